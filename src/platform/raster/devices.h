@@ -1,0 +1,39 @@
+// The device table: every driver and mode that the graphics library knows, with its size,
+// colour count, pixel aspect and palette. These are facts of the real adapters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace raster {
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct DeviceMode {
+    int16_t driver;          // 1 to 10
+    int16_t mode;            // the driver's own mode number
+    const char* driver_name; // "VGA"
+    const char* mode_name;   // "VGAHI"
+    int width;
+    int height;
+    int colours;             // 2, 4, 16 or 256
+    int16_t xasp;            // a pixel's width over its height, yasp = 10000
+    std::span<const Rgb> palette; // one entry per colour
+};
+
+constexpr int16_t aspect_yasp = 10000;
+
+// The mode, or nullptr when the driver has no such mode.
+const DeviceMode* find_mode(int16_t driver, int16_t mode);
+
+// Every mode of every driver, in driver order.
+std::span<const DeviceMode> all_modes();
+
+// 10000 * 4 * height / (3 * width), rounded: a pixel's width over its height on a 4:3 screen.
+int16_t xasp_for(int width, int height);
+
+} // namespace raster
