@@ -1,0 +1,8 @@
+#include "card/card.h"
+
+void drawcard() {
+    drawframe();
+    drawstrips();
+    drawbands();
+    drawcentre();
+}

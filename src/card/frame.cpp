@@ -1,0 +1,61 @@
+// The card's first layer: background, the large circle, three background-coloured blocks and
+// the grid of whole units over the whole screen.
+#include "card/card.h"
+#include "card/geometry.h"
+#include "platform/graphics.h"
+
+namespace {
+
+void drawbackground() {
+    setfillstyle(1, bkcolor);
+    bar(0, 0, maxx, maxy);
+}
+
+// A white disc of radius 8 units with a one-pixel black rim.
+void drawcircle() {
+    setcolor(0);
+    setfillstyle(1, 15);
+    fillellipse(midx, midy, static_cast<int16_t>((8 * cardwidth + 11) / 22),
+                static_cast<int16_t>((8 * cardheight + 9) / 18));
+}
+
+void drawblocks() {
+    setfillstyle(1, bkcolor);
+    bar(cardx(6, 1), cardy(3, 1), cardx2(16, 1), cardy2(4, 1));
+    bar(cardx(9, 1), cardy(3, 2), cardx2(13, 1), cardy2(5, 2));
+    bar(cardx(9, 1), cardy(31, 2), cardx2(13, 1), cardy2(33, 2));
+}
+
+// Lines on whole units from the first one at or right of x = 0; the last one drawn lies
+// just beyond the screen and leaves no mark.
+void drawverticalgrid() {
+    int16_t k = static_cast<int16_t>(-(11 * (maxx - cardwidth) / cardwidth));
+    int16_t x;
+    do {
+        x = cardx(k, 1);
+        line(x, 0, x, maxy);
+        ++k;
+    } while (x <= maxx);
+}
+
+void drawhorizontalgrid() {
+    int16_t k = static_cast<int16_t>(-(9 * (maxy - cardheight) / cardheight));
+    int16_t y;
+    do {
+        y = cardy(k, 1);
+        line(0, y, maxx, y);
+        ++k;
+    } while (y <= maxy);
+}
+
+} // namespace
+
+void drawframe() {
+    setlinestyle(0, 0, 1);
+    drawbackground();
+    drawcircle();
+    drawblocks();
+    setcolor(15);
+    drawverticalgrid();
+    drawhorizontalgrid();
+}

@@ -1,0 +1,142 @@
+#include "platform/host/options.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/host/key_codes.h"
+#include "platform/host/run_time.h"
+
+namespace host {
+
+namespace {
+
+enum class Takes { nothing, value };
+
+struct OptionRow {
+    const char* name;
+    Takes takes;
+};
+
+// clang-format off
+constexpr OptionRow option_rows[] = {
+    {"--png",     Takes::value},
+    {"--wav",     Takes::value},
+    {"--clock",   Takes::value},
+    {"--keys",    Takes::value},
+    {"--help",    Takes::nothing},
+    {"--version", Takes::nothing},
+};
+// clang-format on
+
+const OptionRow* find_option(std::string_view name) {
+    for (const OptionRow& row : option_rows)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+bool apply(std::string_view name, const char* value, Options& options, std::string& error) {
+    if (name == "--png") {
+        options.png_path = value;
+    } else if (name == "--wav") {
+        options.wav_path = value;
+    } else if (name == "--clock") {
+        options.clock_seconds = run_time::parse_clock(value);
+        if (!options.clock_seconds) {
+            error = "--clock wants a time of day as HH:MM:SS, not '" + std::string(value) + "'";
+            return false;
+        }
+    } else if (name == "--keys") {
+        auto codes = key_codes::parse_key_script(value, error);
+        if (!codes) {
+            error = "--keys: " + error;
+            return false;
+        }
+        options.keys.insert(options.keys.end(), codes->begin(), codes->end());
+    }
+    return true;
+}
+
+} // namespace
+
+OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error) {
+    options = Options{};
+    options.words.push_back(argc > 0 ? argv[0] : const_cast<char*>("crtcard"));
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        char* word = argv[i];
+        if (options_ended || std::strncmp(word, "--", 2) != 0) {
+            options.words.push_back(word);
+            continue;
+        }
+        std::string_view text(word);
+        if (text == "--") {
+            options_ended = true;
+            continue;
+        }
+        // Both "--png FILE" and "--png=FILE".
+        const size_t equals = text.find('=');
+        const std::string_view name = text.substr(0, equals);
+        const OptionRow* row = find_option(name);
+        if (row == nullptr) {
+            error = "unknown option '" + std::string(name) + "'";
+            return OptionsOutcome::usage_error;
+        }
+        if (name == "--help") return OptionsOutcome::help;
+        if (name == "--version") return OptionsOutcome::version;
+        const char* value = nullptr;
+        if (equals != std::string_view::npos) {
+            value = word + equals + 1;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            error = "option '" + std::string(name) + "' needs a value";
+            return OptionsOutcome::usage_error;
+        }
+        if (!apply(name, value, options, error)) return OptionsOutcome::usage_error;
+    }
+    return OptionsOutcome::run;
+}
+
+std::string usage_line(const char* program) {
+    return std::string("usage: ") + program +
+           " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n"
+           "Try '" + program + " --help' for more.\n";
+}
+
+std::string help_text(const char* program) {
+    std::string text = std::string("usage: ") + program +
+                       " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n"
+                       "\n"
+                       "Draws a display test card for a classic PC graphics adapter, plays the\n"
+                       "start-up melody and shows a clock until a key is pressed.\n"
+                       "\n"
+                       "  ADAPTER   CGA MCGA EGA EGA64 EGAMONO IBM8514 HGC ATT400 VGA PC3270\n"
+                       "            (none: detect the adapter)\n"
+                       "  MODE      CGAC0-CGAC3 CGAHI MCGAC0-MCGAC3 MCGAMED MCGAHI EGALO EGAHI\n"
+                       "            EGA64LO EGA64HI EGAMONOHI HGCHI ATT400C0-ATT400C3 ATT400MED\n"
+                       "            ATT400HI VGALO VGAMED VGAHI PC3270HI IBM8514LO IBM8514HI\n"
+                       "  ASK       choose adapter and mode from two menus\n"
+                       "\n"
+                       "Options:\n"
+                       "  --png FILE        draw offscreen and write the card to FILE as an\n"
+                       "                    indexed PNG when the run ends; needs no display\n"
+                       "  --wav FILE        record the speaker to FILE (16-bit mono PCM)\n"
+                       "  --clock HH:MM:SS  the time of day starts there (reproducible pictures)\n"
+                       "  --keys TEXT       keystrokes waiting before anything is read\n"
+                       "  --help            show this help and exit\n"
+                       "  --version         show the version and exit\n"
+                       "  --                end of options\n"
+                       "\n";
+    text += key_codes::key_script_help();
+    text += "\n"
+            "Exit status: 0 after a key ends the clock or ESC in the adapter menu; 255 after\n"
+            "a bad adapter or mode name; 256 plus the graphics library's error code when the\n"
+            "display cannot start (254: no display, 246: mode not of that adapter); 2 for a\n"
+            "bad option; 1 when an output file cannot be written; 130, 143 and 129 after\n"
+            "SIGINT, SIGTERM and SIGHUP.\n";
+    return text;
+}
+
+std::string version_text() { return std::string("crtcard ") + CRTCARD_VERSION + "\n"; }
+
+} // namespace host

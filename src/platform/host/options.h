@@ -1,0 +1,29 @@
+// The start-up's own options, taken from the command line before the program sees its words.
+// Every other word is passed on unchanged and in order; "--" ends the options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Options {
+    std::vector<char*> words; // the program's words, word 0 (the program) first
+    std::optional<std::string> png_path;
+    std::optional<std::string> wav_path;
+    std::optional<int> clock_seconds; // seconds after midnight
+    std::vector<uint16_t> keys;       // keystrokes waiting before anything is read
+};
+
+enum class OptionsOutcome { run, help, version, usage_error };
+
+// On usage_error, error holds the one-line reason.
+OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error);
+
+std::string help_text(const char* program);
+std::string usage_line(const char* program);
+std::string version_text();
+
+} // namespace host

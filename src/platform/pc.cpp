@@ -1,0 +1,72 @@
+// The PC services over the host back ends: the video teletype writes to the console, the
+// keyboard reads the key buffer, the speaker goes to the live audio and the recording, and
+// time is the run's own time.
+#include "platform/pc.h"
+
+#include "platform/host/display.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/run_time.h"
+#include "platform/host/speaker_output.h"
+#include "platform/host/terminal.h"
+
+namespace {
+
+constexpr int16_t video_interrupt = 0x10;
+constexpr uint8_t teletype_function = 0x0E;
+// The lowest frequency that the speaker's timer can divide down to.
+constexpr uint16_t lowest_frequency_hz = 19;
+// Each poll of the keyboard in virtual time lets this much time pass, so a clock loop that
+// polls without pause still sees the time of day move on.
+constexpr int64_t virtual_poll_step_ms = 1;
+
+void present_display() {
+    if (const host::display::Backend* display = host::display::current())
+        if (display->present != nullptr) display->present();
+}
+
+} // namespace
+
+int16_t int86(int16_t intno, REGS* inregs, REGS* outregs) {
+    if (intno == video_interrupt && inregs->h.ah == teletype_function)
+        host::terminal::write_byte(inregs->h.al);
+    if (outregs != inregs) *outregs = *inregs;
+    return static_cast<int16_t>(outregs->x.ax);
+}
+
+int16_t bioskey(int16_t cmd) {
+    present_display();
+    if (cmd == 1) {
+        host::run_time::advance_virtual(virtual_poll_step_ms);
+        if (!host::keyboard::key_waiting()) return 0;
+        // A waiting keystroke always reads as non-zero, even one whose code is 0.
+        const uint16_t code = host::keyboard::peek_key();
+        return code != 0 ? static_cast<int16_t>(code) : -1;
+    }
+    return static_cast<int16_t>(host::keyboard::take_key());
+}
+
+void sound(uint16_t frequency) {
+    if (frequency < lowest_frequency_hz) return;
+    host::speaker_output::set_frequency(frequency, host::run_time::now_ms());
+}
+
+void nosound() { host::speaker_output::set_frequency(0, host::run_time::now_ms()); }
+
+void delay(uint16_t milliseconds) {
+    present_display();
+    if (host::run_time::is_virtual()) {
+        host::run_time::advance_virtual(milliseconds);
+        return;
+    }
+    const int64_t until_ms = host::run_time::now_ms() + milliseconds;
+    for (int64_t left = milliseconds; left > 0; left = until_ms - host::run_time::now_ms())
+        host::keyboard::wait_keeping_keys(static_cast<int>(left));
+}
+
+void gettime(timeofday* t) {
+    const host::run_time::TimeOfDay now = host::run_time::time_of_day();
+    t->ti_hour = static_cast<uint8_t>(now.hour);
+    t->ti_min = static_cast<uint8_t>(now.minute);
+    t->ti_sec = static_cast<uint8_t>(now.second);
+    t->ti_hund = static_cast<uint8_t>(now.hundredths);
+}

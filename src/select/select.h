@@ -1,0 +1,17 @@
+// Choosing the adapter and mode: from the command line, from two menus, or auto-detection.
+#pragma once
+
+#include <cstdint>
+
+// selectgraph's and askdriver's result when the run goes on; any other result is the exit
+// status that ends the run (0 after ESC in the driver menu, -1 after a bad name).
+constexpr int16_t SELECTED = 1;
+
+// 0 when the command-line word matches the name, whatever the case of its letters, else 1.
+// The comparison runs through the name's terminator, where the word may hold a NUL or a
+// space; it reads nothing beyond either terminator.
+int16_t namecmp(const char* arg, const char* name);
+
+int16_t selectgraph(int16_t count, char* words[]);
+int16_t askdriver();
+void askmode();
