@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
     if (!prepare_outputs(options)) return status_output_failed;
     set_up_host(options);
 
-    const int16_t status =
-        cardmain(static_cast<int16_t>(options.words.size()), options.words.data());
+    // Like argv, the words end with a null pointer that the count leaves out.
+    const auto count = static_cast<int16_t>(options.words.size());
+    options.words.push_back(nullptr);
+    const int16_t status = cardmain(count, options.words.data());
 
     nosound();
     const bool outputs_ok = finish_outputs(options);

@@ -1,0 +1,36 @@
+#include "support/graphics_fixture.h"
+
+#include "card/geometry.h"
+#include "platform/graphics.h"
+#include "platform/host/headless_display.h"
+#include "platform/host/keyboard.h"
+#include "platform/screen.h"
+
+namespace test_support {
+
+int16_t start_graphics_only(int16_t driver, int16_t mode) {
+    screen::reset_for_tests();
+    host::keyboard::reset_for_tests();
+    host::headless::use_offscreen_display();
+    host::headless::save_picture_to(nullptr);
+    registerfarbgidriver(&att_driver);
+    registerfarbgidriver(&cga_driver);
+    registerfarbgidriver(&egavga_driver);
+    registerfarbgidriver(&herc_driver);
+    registerfarbgidriver(&ibm8514_driver);
+    registerfarbgidriver(&pc3270_driver);
+    initgraph(&driver, &mode, "");
+    return graphresult();
+}
+
+int16_t start_graphics(int16_t driver, int16_t mode) {
+    const int16_t result = start_graphics_only(driver, mode);
+    if (result == 0) initgeometry();
+    return result;
+}
+
+const raster::Surface& pixels() { return screen::surface(); }
+
+void stop_graphics() { screen::reset_for_tests(); }
+
+} // namespace test_support
