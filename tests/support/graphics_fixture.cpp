@@ -1,6 +1,7 @@
 #include "support/graphics_fixture.h"
 
 #include "card/geometry.h"
+#include "main/entry.h"
 #include "platform/graphics.h"
 #include "platform/host/headless_display.h"
 #include "platform/host/keyboard.h"
@@ -19,7 +20,9 @@ int16_t start_graphics_only(int16_t driver, int16_t mode) {
     registerfarbgidriver(&herc_driver);
     registerfarbgidriver(&ibm8514_driver);
     registerfarbgidriver(&pc3270_driver);
-    initgraph(&driver, &mode, "");
+    graphdriver = driver;
+    graphmode = mode;
+    initgraph(&graphdriver, &graphmode, "");
     return graphresult();
 }
 
