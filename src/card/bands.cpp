@@ -4,10 +4,8 @@
 
 #include "card/card.h"
 #include "card/geometry.h"
+#include "main/entry.h"
 #include "platform/graphics.h"
-
-// The driver in use, as graphics start-up left it.
-extern int16_t graphdriver;
 
 constexpr int16_t vgadriver = 9;
 constexpr int16_t ibm8514driver = 6;

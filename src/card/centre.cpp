@@ -4,16 +4,9 @@
 
 #include "card/card.h"
 #include "card/geometry.h"
+#include "main/entry.h"
 #include "platform/graphics.h"
-
-// The adapter table and the driver in use, as graphics start-up left it.
-struct driverrow {
-    const char* name;
-    int16_t driver;
-    int16_t defmode;
-};
-extern const driverrow drivertable[10];
-extern int16_t graphdriver;
+#include "select/tables.h"
 
 // One letter of the adapter's name at a time; outtextxy then draws exactly one character.
 static char letterbuf[2] = {' ', '\0'};
@@ -97,7 +90,7 @@ static void drawborder() {
 // A driver that no table row carries gets no name.
 static void drawname() {
     const driverrow* row = nullptr;
-    for (int16_t k = 0; k < 10; k++) {
+    for (int16_t k = 0; k < drivercount; k++) {
         if (drivertable[k].driver == graphdriver) {
             row = &drivertable[k];
             break;
