@@ -28,12 +28,17 @@ int16_t start_graphics_only(int16_t driver, int16_t mode) {
 
 int16_t start_graphics(int16_t driver, int16_t mode) {
     const int16_t result = start_graphics_only(driver, mode);
-    if (result == 0) initgeometry();
+    if (result == 0)
+        initgeometry();
     return result;
 }
 
-const raster::Surface& pixels() { return screen::surface(); }
+const raster::Surface& pixels() {
+    return screen::surface();
+}
 
-void stop_graphics() { screen::reset_for_tests(); }
+void stop_graphics() {
+    screen::reset_for_tests();
+}
 
 } // namespace test_support

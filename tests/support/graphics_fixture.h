@@ -9,7 +9,8 @@
 namespace test_support {
 
 // Resets the library, registers every driver, enters driver/mode through the globals
-// graphdriver and graphmode, and sets up the card's geometry. Returns graphresult's code (0 on success).
+// graphdriver and graphmode, and sets up the card's geometry. Returns graphresult's code (0 on
+// success).
 int16_t start_graphics(int16_t driver, int16_t mode);
 
 // The same without the geometry set-up.
