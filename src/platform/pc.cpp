@@ -3,11 +3,11 @@
 // time is the run's own time.
 #include "platform/pc.h"
 
+#include "platform/host/console.h"
 #include "platform/host/display.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/run_time.h"
 #include "platform/host/speaker_output.h"
-#include "platform/host/terminal.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void present_display() {
 
 int16_t int86(int16_t intno, REGS* inregs, REGS* outregs) {
     if (intno == video_interrupt && inregs->h.ah == teletype_function)
-        host::terminal::write_byte(inregs->h.al);
+        host::console::write_byte(inregs->h.al);
     if (outregs != inregs) *outregs = *inregs;
     return static_cast<int16_t>(outregs->x.ax);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,8 @@ struct Surface {
     std::vector<uint8_t> pixels; // row-major, width * height colour numbers
 
     void resize(int new_width, int new_height);
-    uint8_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
-    const uint8_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+    uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
+    const uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
     uint8_t at(int x, int y) const { return row(y)[x]; }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
