@@ -1,0 +1,244 @@
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/raster/ellipse_outline.h"
+#include "platform/raster/primitives.h"
+#include "platform/raster/span.h"
+
+namespace raster {
+
+namespace {
+
+// Sines and cosines in fixed point: round(2^sine_shift * sin(d)) for whole degrees.
+constexpr int sine_shift = 14;
+constexpr int64_t sine_one = int64_t{1} << sine_shift;
+
+// round(16384 * sin(d)) for d = 0..90; the other quadrants follow by symmetry.
+constexpr int64_t quarter_sine[91] = {
+    0,     286,   572,   857,   1143,  1428,  1713,  1997,  2280,  2563,  // 0..9
+    2845,  3126,  3406,  3686,  3964,  4240,  4516,  4790,  5063,  5334,  // 10..19
+    5604,  5872,  6138,  6402,  6664,  6924,  7182,  7438,  7692,  7943,  // 20..29
+    8192,  8438,  8682,  8923,  9162,  9397,  9630,  9860,  10087, 10311, // 30..39
+    10531, 10749, 10963, 11174, 11381, 11585, 11786, 11982, 12176, 12365, // 40..49
+    12551, 12733, 12911, 13085, 13255, 13421, 13583, 13741, 13894, 14044, // 50..59
+    14189, 14330, 14466, 14598, 14726, 14849, 14968, 15082, 15191, 15296, // 60..69
+    15396, 15491, 15582, 15668, 15749, 15826, 15897, 15964, 16026, 16083, // 70..79
+    16135, 16182, 16225, 16262, 16294, 16322, 16344, 16362, 16374, 16382, // 80..89
+    16384,                                                                // 90
+};
+
+int normal_degrees(int64_t degrees) {
+    return static_cast<int>(((degrees % 360) + 360) % 360);
+}
+
+int64_t fixed_sine(int64_t degrees) {
+    const int d = normal_degrees(degrees);
+    if (d <= 90)
+        return quarter_sine[d];
+    if (d <= 180)
+        return quarter_sine[180 - d];
+    if (d <= 270)
+        return -quarter_sine[d - 180];
+    return -quarter_sine[360 - d];
+}
+
+int64_t fixed_cosine(int64_t degrees) {
+    return fixed_sine(degrees + 90);
+}
+
+// radius * value / sine_one rounded to the nearest integer, halves away from zero.
+int64_t scale_rounded(int64_t radius, int64_t value) {
+    const int64_t product = radius * value;
+    const int64_t magnitude = ((product < 0 ? -product : product) + sine_one / 2) >> sine_shift;
+    return product < 0 ? -magnitude : magnitude;
+}
+
+// A direction in the plane with y counted upwards.
+struct Direction {
+    int64_t x;
+    int64_t y;
+};
+
+int64_t cross(const Direction& a, const Direction& b) {
+    return a.x * b.y - a.y * b.x;
+}
+int64_t dot(const Direction& a, const Direction& b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+// The angles of an arc: start in 0..359 and the counter-clockwise sweep from it, or the
+// whole ellipse.
+struct ArcAngles {
+    bool whole = false;
+    int start = 0;
+    int sweep = 0; // 0..359
+};
+
+ArcAngles arc_angles(int start_deg, int end_deg) {
+    ArcAngles angles;
+    if (static_cast<int64_t>(end_deg) - start_deg >= 360) {
+        angles.whole = true;
+        return angles;
+    }
+    angles.start = normal_degrees(start_deg);
+    int end = normal_degrees(end_deg);
+    if (end < angles.start)
+        end += 360;
+    angles.sweep = end - angles.start;
+    return angles;
+}
+
+// Decides whether a direction lies on the arc by the signs of cross products with the start
+// and end directions, so no angle is ever computed.
+class ArcTest {
+  public:
+    explicit ArcTest(const ArcAngles& angles)
+        : whole_(angles.whole),
+          sweep_(angles.sweep), start_{fixed_cosine(angles.start), fixed_sine(angles.start)},
+          end_{fixed_cosine(angles.start + angles.sweep), fixed_sine(angles.start + angles.sweep)} {
+    }
+
+    bool contains(const Direction& p) const {
+        if (whole_)
+            return true;
+        if (sweep_ == 0)
+            return cross(start_, p) == 0 && dot(start_, p) > 0;
+        // Up to a half turn, p must be counter-clockwise of the start and clockwise of the end.
+        if (sweep_ <= 180)
+            return cross(start_, p) >= 0 && cross(p, end_) >= 0;
+        // Beyond a half turn, p is on the arc unless it lies strictly inside the gap from the
+        // end back round to the start.
+        return !(cross(end_, p) > 0 && cross(p, start_) > 0);
+    }
+
+  private:
+    bool whole_;
+    int sweep_;
+    Direction start_;
+    Direction end_;
+};
+
+void plot(Surface& surface, int64_t x, int64_t y, uint8_t colour) {
+    if (x >= 0 && y >= 0 && x < surface.width && y < surface.height) {
+        surface.row(static_cast<int>(y))[x] = colour;
+    }
+}
+
+void plot_mirrored(Surface& surface, int64_t cx, int64_t cy, int64_t dx, int64_t dy,
+                   uint8_t colour) {
+    plot(surface, cx + dx, cy - dy, colour);
+    plot(surface, cx - dx, cy - dy, colour);
+    plot(surface, cx + dx, cy + dy, colour);
+    plot(surface, cx - dx, cy + dy, colour);
+}
+
+bool box_meets_surface(const Surface& surface, int64_t cx, int64_t cy, int64_t rx, int64_t ry) {
+    return surface.width > 0 && surface.height > 0 && cx + rx >= 0 && cx - rx < surface.width &&
+           cy + ry >= 0 && cy - ry < surface.height;
+}
+
+// The arc of an ellipse flattened to a segment: the point at angle a is r * cos a along the
+// horizontal (or r * sin a along the vertical), so the arc covers the segment between the
+// extremes of that function over the arc's angles.
+void draw_flat_arc(Surface& surface, int64_t cx, int64_t cy, const ArcAngles& angles, int64_t rx,
+                   int64_t ry, uint8_t colour) {
+    const int first = angles.whole ? 0 : angles.start;
+    const int last = angles.whole ? 359 : angles.start + angles.sweep;
+    const auto reached = [&](int degrees) {
+        return angles.whole || (first <= degrees && degrees <= last) ||
+               (first <= degrees + 360 && degrees + 360 <= last);
+    };
+    if (rx == 0) {
+        int64_t low = std::min(fixed_sine(first), fixed_sine(last));
+        int64_t high = std::max(fixed_sine(first), fixed_sine(last));
+        if (reached(90))
+            high = sine_one;
+        if (reached(270))
+            low = -sine_one;
+        const int64_t top = cy - scale_rounded(ry, high);
+        const int64_t bottom = cy - scale_rounded(ry, low);
+        if (cx < 0 || cx >= surface.width)
+            return;
+        for (int64_t y = std::max<int64_t>(top, 0);
+             y <= std::min<int64_t>(bottom, surface.height - 1); ++y) {
+            surface.row(static_cast<int>(y))[cx] = colour;
+        }
+    } else {
+        int64_t low = std::min(fixed_cosine(first), fixed_cosine(last));
+        int64_t high = std::max(fixed_cosine(first), fixed_cosine(last));
+        if (reached(0))
+            high = sine_one;
+        if (reached(180))
+            low = -sine_one;
+        write_clipped_run(surface, cy, cx + scale_rounded(rx, low), cx + scale_rounded(rx, high),
+                          colour);
+    }
+}
+
+} // namespace
+
+void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int rx, int ry,
+              uint8_t colour) {
+    const int64_t x_radius = usable_radius(rx);
+    const int64_t y_radius = usable_radius(ry);
+    if (!box_meets_surface(surface, cx, cy, x_radius, y_radius))
+        return;
+    const ArcAngles angles = arc_angles(start_deg, end_deg);
+    if (x_radius == 0 || y_radius == 0) {
+        draw_flat_arc(surface, cx, cy, angles, x_radius, y_radius, colour);
+        return;
+    }
+    const ArcTest arc(angles);
+    // The point (dx, dy) of the outline, dy counted downwards on screen, has the parametric
+    // angle of the direction (dx * ry, -dy * rx).
+    for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t up) {
+        for (const int64_t sx : {int64_t{1}, int64_t{-1}}) {
+            for (const int64_t sy : {int64_t{1}, int64_t{-1}}) {
+                const int64_t x = sx * dx;
+                const int64_t y = -sy * up; // screen offset, downwards
+                if (arc.contains(Direction{x * y_radius, -y * x_radius})) {
+                    plot(surface, cx + x, cy + y, colour);
+                }
+            }
+        }
+    });
+}
+
+void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillStyle& fill,
+                  uint8_t outline_colour) {
+    const int64_t x_radius = usable_radius(rx);
+    const int64_t y_radius = usable_radius(ry);
+    if (!box_meets_surface(surface, cx, cy, x_radius, y_radius))
+        return;
+    // The interior of each visible row reaches the outermost outline point of that row.
+    const int64_t top = std::max<int64_t>(int64_t{cy} - y_radius, 0);
+    const int64_t bottom = std::min<int64_t>(int64_t{cy} + y_radius, surface.height - 1);
+    std::vector<int64_t> half_width(static_cast<size_t>(bottom - top + 1), -1);
+    const auto widen = [&](int64_t y, int64_t dx) {
+        if (y >= top && y <= bottom) {
+            int64_t& extent = half_width[static_cast<size_t>(y - top)];
+            extent = std::max(extent, dx);
+        }
+    };
+    for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t dy) {
+        widen(cy - dy, dx);
+        widen(cy + dy, dx);
+    });
+    for (int64_t y = top; y <= bottom; ++y) {
+        const int64_t extent = half_width[static_cast<size_t>(y - top)];
+        if (extent < 0)
+            continue;
+        const int64_t left = std::max<int64_t>(cx - extent, 0);
+        const int64_t right = std::min<int64_t>(cx + extent, surface.width - 1);
+        if (left <= right) {
+            write_span(surface, static_cast<int>(y), static_cast<int>(left),
+                       static_cast<int>(right), fill);
+        }
+    }
+    for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t dy) {
+        plot_mirrored(surface, cx, cy, dx, dy, outline_colour);
+    });
+}
+
+} // namespace raster

@@ -1,0 +1,66 @@
+#include <algorithm>
+#include <cstring>
+
+#include "platform/raster/primitives.h"
+#include "platform/raster/span.h"
+
+namespace raster {
+
+void write_span(Surface& surface, int y, int x_left, int x_right, const FillStyle& fill) {
+    uint8_t* row = surface.row(y);
+    const size_t count = static_cast<size_t>(x_right - x_left) + 1;
+    const uint8_t bits = fill.pattern[static_cast<size_t>(y & 7)];
+    // Whole rows of one colour are the common case (solid bars, the empty style that clears
+    // to colour 0), and memset is the fastest way to write them.
+    if (bits == 0xFF) {
+        std::memset(row + x_left, fill.colour, count);
+        return;
+    }
+    if (bits == 0x00) {
+        std::memset(row + x_left, 0, count);
+        return;
+    }
+    // A patterned row repeats every 8 pixels from absolute x = 0, so expand the byte once
+    // into its eight colours and index them by the low bits of x.
+    uint8_t cells[8];
+    for (int bit = 0; bit < 8; ++bit) {
+        cells[bit] = (bits & (0x80 >> bit)) != 0 ? fill.colour : 0;
+    }
+    for (int x = x_left; x <= x_right; ++x) {
+        row[x] = cells[x & 7];
+    }
+}
+
+void write_clipped_run(Surface& surface, int64_t y, int64_t x_left, int64_t x_right,
+                       uint8_t colour) {
+    if (y < 0 || y >= surface.height)
+        return;
+    if (x_left > x_right)
+        std::swap(x_left, x_right);
+    x_left = std::max<int64_t>(x_left, 0);
+    x_right = std::min<int64_t>(x_right, surface.width - 1);
+    if (x_left > x_right)
+        return;
+    std::memset(surface.row(static_cast<int>(y)) + x_left, colour,
+                static_cast<size_t>(x_right - x_left) + 1);
+}
+
+// The rectangle is clipped once here, so the row loop below touches only pixels that exist.
+void fill_rect(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle& fill) {
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), surface.width - 1);
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), surface.height - 1);
+    if (left > right || top > bottom)
+        return;
+    for (int y = top; y <= bottom; ++y) {
+        write_span(surface, y, left, right, fill);
+    }
+}
+
+void put_pixel(Surface& surface, int x, int y, uint8_t colour) {
+    if (surface.contains(x, y))
+        surface.row(y)[x] = colour;
+}
+
+} // namespace raster

@@ -1,0 +1,61 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/raster/font8x8.h"
+#include "platform/raster/primitives.h"
+
+namespace raster {
+
+const uint8_t* glyph(const Font& font, unsigned char c) {
+    if (c < font.first_char || c >= font.first_char + font.char_count)
+        return nullptr;
+    return font.glyphs[c - font.first_char];
+}
+
+namespace {
+
+// Paints the set bits of one glyph as scale by scale blocks. The caller has checked that the
+// whole cell lies on the surface, so no pixel needs its own check.
+void paint_glyph(Surface& surface, int x, int y, const uint8_t* rows, int scale, uint8_t colour) {
+    for (int row = 0; row < font8x8.height; ++row) {
+        const uint8_t bits = rows[row];
+        if (bits == 0)
+            continue;
+        for (int column = 0; column < font8x8.width; ++column) {
+            if ((bits & (0x80 >> column)) == 0)
+                continue;
+            const int left = x + column * scale;
+            for (int line = 0; line < scale; ++line) {
+                std::memset(surface.row(y + row * scale + line) + left, colour,
+                            static_cast<size_t>(scale));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void draw_text(Surface& surface, int x, int y, const char* text, int scale, uint8_t colour) {
+    if (text == nullptr)
+        return;
+    scale = std::max(scale, 1);
+    const int64_t cell = int64_t{font8x8.width} * scale;
+    const int64_t cell_height = int64_t{font8x8.height} * scale;
+    if (y < 0 || y + cell_height > surface.height)
+        return; // every cell is off the surface
+    int64_t left = x;
+    for (const char* c = text; *c != '\0'; ++c, left += cell) {
+        // Cells only move right, so once one starts past the right edge none can follow.
+        if (left >= surface.width)
+            break;
+        if (left < 0 || left + cell > surface.width)
+            continue;
+        const uint8_t* rows = glyph(font8x8, static_cast<unsigned char>(*c));
+        if (rows != nullptr) {
+            paint_glyph(surface, static_cast<int>(left), y, rows, scale, colour);
+        }
+    }
+}
+
+} // namespace raster
