@@ -1,0 +1,84 @@
+// Every mode's whole card, drawn by the binary at a fixed time of day, against its reference
+// picture under tests/reference/. Pixels are compared, not file bytes. A missing reference is
+// written and the test fails; on a mismatch the actual picture and a diff (white where the
+// pixels differ) are written beside the reference for a look.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/host/png_reader.h"
+#include "platform/host/png_writer.h"
+#include "platform/raster/devices.h"
+#include "platform/raster/palettes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path reference_dir = fs::path(CRTCARD_TEST_DATA) / "reference";
+
+std::string mode_label(const testing::TestParamInfo<raster::DeviceMode>& info) {
+    return info.param.mode_name;
+}
+
+class ReferencePicture : public testing::TestWithParam<raster::DeviceMode> {};
+
+raster::Surface diff_of(const host::png::DecodedPng& a, const host::png::DecodedPng& b) {
+    raster::Surface diff;
+    diff.resize(a.width, a.height);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            diff.row(y)[x] = a.at(x, y) != b.at(x, y) ? 1 : 0;
+    return diff;
+}
+
+TEST_P(ReferencePicture, MatchesPixelForPixel) {
+    const raster::DeviceMode& mode = GetParam();
+    const fs::path out_dir =
+        fs::temp_directory_path() / ("crtcard-ref-" + std::to_string(getpid()));
+    fs::create_directories(out_dir);
+    const fs::path actual = out_dir / (std::string(mode.mode_name) + ".png");
+    const std::string command = std::string(CRTCARD_BINARY) + " --png " + actual.string() +
+                                " --clock 12:00:00 " + mode.driver_name + " " + mode.mode_name +
+                                " </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const fs::path reference = reference_dir / (std::string(mode.mode_name) + ".png");
+    if (!fs::exists(reference)) {
+        fs::create_directories(reference_dir);
+        fs::copy_file(actual, reference);
+        fs::remove_all(out_dir);
+        FAIL() << "no reference picture yet: wrote " << reference << "; look at it, then commit it";
+    }
+    const auto got = host::png::decode_file(actual.string());
+    const auto want = host::png::decode_file(reference.string());
+    ASSERT_TRUE(got && want);
+    ASSERT_EQ(got->width, want->width);
+    ASSERT_EQ(got->height, want->height);
+    EXPECT_EQ(got->palette, want->palette);
+    int differing = 0;
+    for (size_t i = 0; i < got->pixels.size(); ++i)
+        differing += got->pixels[i] != want->pixels[i];
+    if (differing != 0) {
+        const fs::path kept = reference_dir / (std::string(mode.mode_name) + ".actual.png");
+        const fs::path diff = reference_dir / (std::string(mode.mode_name) + ".diff.png");
+        fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
+        const std::vector<uint8_t> bytes =
+            host::png::encode(diff_of(*got, *want), raster::palettes::black_and_white(), {});
+        FILE* f = std::fopen(diff.c_str(), "wb");
+        if (f != nullptr) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        ADD_FAILURE() << differing << " pixels differ; see " << kept << " and " << diff;
+    }
+    fs::remove_all(out_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, ReferencePicture,
+                         testing::ValuesIn(raster::all_modes().begin(), raster::all_modes().end()),
+                         mode_label);
+
+} // namespace

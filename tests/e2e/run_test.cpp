@@ -1,0 +1,201 @@
+// The crtcard binary at a terminal: every way a run can end, the menus byte for byte, and the
+// terminal left as it was found.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "select/tables.h"
+#include "support/pty_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string driver_menu = drivermenu;
+const std::string mode_menu = modemenu;
+
+// A scratch folder for the pictures of one test.
+class Scratch {
+  public:
+    Scratch() : dir_(fs::temp_directory_path() / ("crtcard-e2e-" + std::to_string(::getpid()))) {
+        fs::create_directories(dir_);
+    }
+    ~Scratch() { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  private:
+    fs::path dir_;
+};
+
+pty_run::Options crtcard(std::vector<std::string> args) {
+    pty_run::Options options;
+    options.program = CRTCARD_BINARY;
+    options.args = std::move(args);
+    // No display: graphics start-up can only succeed offscreen.
+    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.timeout_ms = 20000;
+    return options;
+}
+
+void expect_clean_end(const pty_run::Result& result, int status, const std::string& console) {
+    EXPECT_TRUE(result.exited_with(status)) << result.summary();
+    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(console));
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
+
+struct EndingCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<pty_run::Step> steps;
+    int status;
+    std::string console;
+};
+
+class RunEndings : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(RunEndings, PrintExactlyTheirTextAndEndWithTheirStatus) {
+    const EndingCase& c = GetParam();
+    pty_run::Options options = crtcard(c.args);
+    options.steps = c.steps;
+    expect_clean_end(pty_run::run(options), c.status, c.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunEndings,
+    testing::Values(
+        EndingCase{
+            "KeyEndsTheClock", {"--png", "/tmp/crtcard-e2e-ending.png", "--keys", "x"}, {}, 0, ""},
+        EndingCase{"EscInTheDriverMenu",
+                   {"ASK"},
+                   {pty_run::expect_then_send(": ", "\x1b")},
+                   0,
+                   driver_menu},
+        EndingCase{"BadDriverName", {"DETECT"}, {}, 255, "Bad driver name\r\n"},
+        EndingCase{"BadModeName", {"vga", "VGAXX"}, {}, 255, "Bad mode name\r\n"},
+        EndingCase{"ModeTheDriverLacks",
+                   {"VGA", "CGAHI"},
+                   {},
+                   246,
+                   " Graphics System Error: Invalid graphics mode for selected driver\r\n"},
+        EndingCase{"NoDisplayToShowOn",
+                   {},
+                   {},
+                   254,
+                   " Graphics System Error: Graphics hardware not detected\r\n"}),
+    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+TEST(Menus, AskAtTheTerminalIgnoringOtherKeysThenDrawTheCard) {
+    Scratch scratch;
+    const std::string png = scratch.path("card.png");
+    pty_run::Options options = crtcard({"ASK", "--png", png});
+    // Letters, an arrow, a function key and Enter's neighbours do nothing in the driver menu;
+    // in the mode menu t and arrows do nothing, and p picks VGAHI.
+    options.steps = {pty_run::expect_then_send("detect: ", "x"),
+                     pty_run::send("\x1b[A"),
+                     pty_run::send("\x1bOP"),
+                     pty_run::send("\x1b[15~"),
+                     pty_run::send("8"),
+                     pty_run::expect_then_send("default: ", "t"),
+                     pty_run::send("\x1b[D"),
+                     pty_run::send("p")};
+    const pty_run::Result result = pty_run::run(options);
+    expect_clean_end(result, 0, driver_menu + "VGA\r\n" + mode_menu + "VGAHI\r\n");
+    EXPECT_TRUE(fs::exists(png));
+}
+
+TEST(Menus, PauseThreeHundredMillisecondsAfterTheModeMenu) {
+    pty_run::Options options = crtcard({"ASK"});
+    options.steps = {pty_run::expect_then_send("detect: ", "8"),
+                     pty_run::expect_then_send("default: ", "\r")};
+    const pty_run::Result result = pty_run::run(options);
+    const std::string error = " Graphics System Error: Graphics hardware not detected\r\n";
+    expect_clean_end(result, 254, driver_menu + "VGA\r\n" + mode_menu + "DEFAULT\r\n" + error);
+    const auto echoed = result.time_of("DEFAULT\r\n");
+    const auto failed = result.time_of(error);
+    ASSERT_TRUE(echoed && failed) << result.summary();
+    EXPECT_GE(*failed - *echoed, 290.0);
+    EXPECT_LT(*failed - *echoed, 1000.0);
+}
+
+TEST(Menus, NoPauseWhenTheCommandLineNamesTheAdapter) {
+    pty_run::Options options = crtcard({"VGA"});
+    const pty_run::Result result = pty_run::run(options);
+    expect_clean_end(result, 254, " Graphics System Error: Graphics hardware not detected\r\n");
+    EXPECT_LT(result.end_time_ms, 290.0);
+}
+
+TEST(Menus, AnsweredByTheKeyScriptOrByAPipeGiveTheSameBytes) {
+    Scratch scratch;
+    const std::string expected = driver_menu + "EGA\r\n" + mode_menu + "EGAHI\r\n";
+
+    pty_run::Options scripted =
+        crtcard({"--keys", "2<Up>c", "--png", scratch.path("a.png"), "ASK"});
+    expect_clean_end(pty_run::run(scripted), 0, expected);
+
+    pty_run::Options piped = crtcard({"ASK", "--png", scratch.path("b.png")});
+    piped.input = pty_run::Input::pipe;
+    piped.piped_input = "2\x1b[Ac";
+    expect_clean_end(pty_run::run(piped), 0, expected);
+}
+
+TEST(Menus, EndedInputGivesEscapeSoNothingWaitsForever) {
+    pty_run::Options options = crtcard({"ASK"});
+    options.input = pty_run::Input::null_device;
+    expect_clean_end(pty_run::run(options), 0, driver_menu);
+}
+
+struct SignalCase {
+    const char* name;
+    int signal_number;
+    int status;
+};
+
+class SignalsInAMenu : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalsInAMenu, EndTheRunAndRestoreTheTerminal) {
+    const SignalCase& c = GetParam();
+    pty_run::Options options = crtcard({"ASK"});
+    if (c.signal_number == SIGINT) {
+        options.steps = {pty_run::expect_then_send("detect: ", "\x03")}; // Ctrl-C
+    } else {
+        options.steps = {pty_run::expect("detect: "), pty_run::snapshot_termios(),
+                         pty_run::expect_then_signal("", c.signal_number)};
+    }
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_TRUE(result.exited_with(c.status)) << result.summary();
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+    EXPECT_EQ(result.standard_output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalsInAMenu,
+                         testing::Values(SignalCase{"Interrupt", SIGINT, 130},
+                                         SignalCase{"Terminate", SIGTERM, 143},
+                                         SignalCase{"HangUp", SIGHUP, 129}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Options, HelpAndVersionGoToStandardOutput) {
+    for (const char* option : {"--help", "--version"}) {
+        const pty_run::Result result = pty_run::run(crtcard({option}));
+        EXPECT_TRUE(result.exited_with(0)) << result.summary();
+        EXPECT_NE(result.standard_output.find("crtcard"), std::string::npos) << option;
+        EXPECT_EQ(result.terminal, "");
+    }
+}
+
+TEST(Options, UnknownOptionIsAUsageErrorOnStandardError) {
+    pty_run::Options options = crtcard({"--bogus", "VGA"});
+    options.standard_error = pty_run::Output::pipe;
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_TRUE(result.exited_with(2)) << result.summary();
+    EXPECT_NE(result.standard_error.find("--bogus"), std::string::npos);
+    EXPECT_NE(result.standard_error.find("usage:"), std::string::npos);
+    EXPECT_EQ(result.standard_output, "");
+}
+
+} // namespace
