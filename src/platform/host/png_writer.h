@@ -1,0 +1,41 @@
+// The picture as an indexed PNG: one palette entry per colour of the device, each pixel's
+// value its colour number, and the mode's facts (driver, mode, size, colours and the pixel
+// aspect) in the file for anyone who looks at it later.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/raster/devices.h"
+#include "platform/raster/surface.h"
+
+namespace host::png {
+
+// What the file says about the picture besides its pixels.
+struct PngInfo {
+    std::string driver; // the "Driver" text, "VGA (9)"; no chunk when empty
+    std::string mode;   // the "Mode" text, "VGAHI (2)"; no chunk when empty
+    // A pixel's width over its height is xasp / yasp. They become the pHYs chunk, with unit
+    // "unknown": yasp pixels per unit across and xasp pixels per unit down.
+    int xasp = raster::aspect_yasp;
+    int yasp = raster::aspect_yasp;
+};
+
+// The texts and aspect of a device mode: "VGA (9)", "VGAHI (2)", its xasp over 10000.
+PngInfo info_for(const raster::DeviceMode& mode);
+
+// The smallest PNG bit depth whose values reach every colour: 1, 2, 4 or 8.
+int bit_depth_for(int colours);
+
+// The PNG file of surface with palette (2 to 256 entries, one per device colour), encoded in
+// memory. The bit depth is the smallest that holds the palette; every pixel must be a colour
+// number below palette.size(). Rows are stored unfiltered and deflated at zlib level 6.
+// Text chunks: "Software" = "crtcard", "Driver", "Mode", "Size" = "640x480", "Colours" =
+// "16", "Aspect" = "xasp 10000 yasp 10000". Returns an empty vector when the picture cannot
+// be encoded (an empty surface, a palette of 0 or more than 256 colours, libpng failing).
+std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const raster::Rgb> palette,
+                            const PngInfo& info);
+
+} // namespace host::png

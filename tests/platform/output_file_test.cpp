@@ -1,0 +1,337 @@
+#include "platform/host/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using host::OutputFile;
+using Temporary = host::OutputFile::Temporary;
+
+std::span<const uint8_t> bytes_of(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// A fresh directory for each test, removed with everything in it afterwards.
+class OutputFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/output_file_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+    }
+    void TearDown() override {
+        const std::string command = "rm -rf '" + directory_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string at(const std::string& name) const { return directory_ + "/" + name; }
+
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        DIR* dir = opendir(directory_.c_str());
+        while (dirent* entry = dir != nullptr ? readdir(dir) : nullptr)
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.insert(entry->d_name);
+        if (dir != nullptr)
+            closedir(dir);
+        return names;
+    }
+
+    static std::string contents(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    static void put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::string directory_;
+};
+
+class OutputFileKindTest : public OutputFileTest, public testing::WithParamInterface<Temporary> {};
+
+TEST_P(OutputFileKindTest, CreatesTheFileOnlyOnCommitWithTheUmaskMode) {
+    const mode_t saved_umask = umask(027);
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, GetParam());
+    umask(saved_umask);
+    ASSERT_TRUE(file.has_value()) << error;
+    EXPECT_TRUE(file->is_pending());
+    EXPECT_EQ(entries().count("card.png"), 0u);
+
+    ASSERT_TRUE(file->commit(bytes_of("picture"), error)) << error;
+    EXPECT_FALSE(file->is_pending());
+    EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+    EXPECT_EQ(contents(at("card.png")), "picture");
+    struct stat status {};
+    ASSERT_EQ(stat(at("card.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_P(OutputFileKindTest, KeepsTheEarlierFileUntilCommitThenReplacesIt) {
+    put(at("card.png"), "earlier");
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, GetParam());
+    ASSERT_TRUE(file.has_value()) << error;
+    EXPECT_EQ(contents(at("card.png")), "earlier");
+    ASSERT_TRUE(file->commit(bytes_of("later"), error)) << error;
+    EXPECT_EQ(contents(at("card.png")), "later");
+    EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+}
+
+TEST_P(OutputFileKindTest, DiscardLeavesTheEarlierFileAndNothingElse) {
+    put(at("card.png"), "earlier");
+    std::string error;
+    {
+        std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, GetParam());
+        ASSERT_TRUE(file.has_value()) << error;
+        std::optional<OutputFile> second = OutputFile::prepare(at("card.png"), error, GetParam());
+        ASSERT_TRUE(second.has_value()) << error;
+        file->discard();
+        EXPECT_FALSE(file->is_pending());
+        EXPECT_FALSE(file->commit(bytes_of("later"), error));
+        // second goes out of scope uncommitted.
+    }
+    EXPECT_EQ(contents(at("card.png")), "earlier");
+    EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+}
+
+TEST_P(OutputFileKindTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
+    put(at("card.png"), "earlier");
+    // A child with a small file size limit: the write fails with EFBIG part-way.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, GetParam());
+        if (!file)
+            _exit(2);
+        const std::vector<uint8_t> big(100000, 'x');
+        if (file->commit(big, error))
+            _exit(3);
+        if (error != "cannot write " + at("card.png") + ": File too large")
+            _exit(4);
+        if (file->is_pending())
+            _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(contents(at("card.png")), "earlier");
+    EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+}
+
+TEST_P(OutputFileKindTest, AFailedRenameRemovesTheTemporary) {
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, GetParam());
+    ASSERT_TRUE(file.has_value()) << error;
+    // Someone makes the target a directory meanwhile; a file cannot be renamed over it.
+    ASSERT_EQ(mkdir(at("card.png").c_str(), 0755), 0);
+    EXPECT_FALSE(file->commit(bytes_of("picture"), error));
+    EXPECT_EQ(error, "cannot write " + at("card.png") + ": Is a directory");
+    EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+}
+
+TEST_P(OutputFileKindTest, AMovedFileIsCommittedByItsNewOwner) {
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, GetParam());
+    ASSERT_TRUE(file.has_value()) << error;
+    OutputFile owner = std::move(*file);
+    file.reset();
+    ASSERT_TRUE(owner.commit(bytes_of("moved"), error)) << error;
+    EXPECT_EQ(contents(at("card.png")), "moved");
+    EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTemporaries, OutputFileKindTest,
+                         testing::Values(Temporary::automatic, Temporary::named),
+                         [](const testing::TestParamInfo<Temporary>& info) {
+                             return info.param == Temporary::automatic ? "automatic" : "named";
+                         });
+
+TEST_F(OutputFileTest, UsesAnAnonymousFileWhereTheFileSystemHasThem) {
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error);
+    ASSERT_TRUE(file.has_value()) << error;
+    if (!file->is_anonymous())
+        GTEST_SKIP() << "no O_TMPFILE on this file system";
+    EXPECT_TRUE(entries().empty());
+    std::optional<OutputFile> named = OutputFile::prepare(at("card.png"), error, Temporary::named);
+    ASSERT_TRUE(named.has_value()) << error;
+    EXPECT_FALSE(named->is_anonymous());
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries().begin()->rfind(".card.png.", 0), 0u) << *entries().begin();
+}
+
+TEST_F(OutputFileTest, RefusesPathsThatCannotBeWritten) {
+    put(at("plain"), "x");
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("missing-target", at("dangling").c_str()), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {at("no/such/folder/card.png"), "No such file or directory"},
+        {directory_, "Is a directory"},
+        {directory_ + "/", "Is a directory"},
+        {at("new-folder/"), "No such file or directory"},
+        {at("plain/card.png"), "Not a directory"},
+        {"/dev/full", "Not a regular file"},
+        {at("fifo"), "Not a regular file"},
+        {at("dangling"), "No such file or directory"},
+        {"", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(OutputFile::prepare(c.path, error).has_value()) << c.path;
+        EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason);
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"dangling", "fifo", "plain"}));
+}
+
+TEST_F(OutputFileTest, RefusesWhatPermissionsForbid) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    put(at("read-only.png"), "earlier");
+    ASSERT_EQ(chmod(at("read-only.png").c_str(), 0444), 0);
+    ASSERT_EQ(mkdir(at("locked").c_str(), 0555), 0);
+    for (const std::string& path : {at("read-only.png"), at("locked/card.png")}) {
+        std::string error;
+        EXPECT_FALSE(OutputFile::prepare(path, error).has_value()) << path;
+        EXPECT_EQ(error, "cannot write " + path + ": Permission denied");
+    }
+    EXPECT_EQ(contents(at("read-only.png")), "earlier");
+}
+
+TEST_F(OutputFileTest, WritesThroughASymbolicLink) {
+    put(at("real.png"), "earlier");
+    ASSERT_EQ(symlink("real.png", at("link.png").c_str()), 0);
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("link.png"), error);
+    ASSERT_TRUE(file.has_value()) << error;
+    ASSERT_TRUE(file->commit(bytes_of("later"), error)) << error;
+    struct stat status {};
+    ASSERT_EQ(lstat(at("link.png").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(contents(at("real.png")), "later");
+    EXPECT_EQ(entries(), (std::set<std::string>{"link.png", "real.png"}));
+}
+
+TEST_F(OutputFileTest, WritesARelativePathAfterTheWorkingDirectoryMoves) {
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare("card.png", error, Temporary::named);
+    ASSERT_EQ(chdir("/"), 0);
+    ASSERT_TRUE(file.has_value()) << error;
+    const bool committed = file->commit(bytes_of("picture"), error);
+    ASSERT_EQ(chdir(saved), 0);
+    ASSERT_TRUE(committed) << error;
+    EXPECT_EQ(contents(at("card.png")), "picture");
+}
+
+// A child prepares the file and says so through a pipe; then the parent kills it.
+pid_t prepare_in_child(const std::string& path, Temporary temporary, bool with_cleanup_handler,
+                       char& report) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_fds[0]);
+        if (with_cleanup_handler) {
+            struct sigaction action {};
+            action.sa_handler = [](int) {
+                OutputFile::emergency_cleanup();
+                _exit(1);
+            };
+            sigaction(SIGTERM, &action, nullptr);
+        }
+        std::string error;
+        std::optional<OutputFile> file = OutputFile::prepare(path, error, temporary);
+        const char message = !file ? 'f' : file->is_anonymous() ? 'a' : 'n';
+        if (write(pipe_fds[1], &message, 1) != 1)
+            _exit(2);
+        for (;;)
+            pause();
+    }
+    close(pipe_fds[1]);
+    report = 0;
+    if (child > 0 && read(pipe_fds[0], &report, 1) != 1)
+        report = 0;
+    close(pipe_fds[0]);
+    return child;
+}
+
+TEST_F(OutputFileTest, AKilledProcessLeavesNothingBehind) {
+    put(at("card.png"), "earlier");
+    char report = 0;
+    const pid_t child = prepare_in_child(at("card.png"), Temporary::automatic, false, report);
+    ASSERT_GT(child, 0);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_NE(report, 'f');
+    if (report != 'a')
+        GTEST_SKIP() << "no O_TMPFILE on this file system";
+    EXPECT_EQ(contents(at("card.png")), "earlier");
+    EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+}
+
+TEST_F(OutputFileTest, EmergencyCleanupRemovesANamedTemporaryOnASignal) {
+    put(at("card.png"), "earlier");
+    char report = 0;
+    const pid_t child = prepare_in_child(at("card.png"), Temporary::named, true, report);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(report, 'n');
+    EXPECT_EQ(entries().size(), 2u);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(contents(at("card.png")), "earlier");
+    EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+}
+
+TEST_F(OutputFileTest, ExitRemovesANamedTemporaryThatWasNeverUnwound) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        // Held on the heap and never destroyed, as when exit() is called deep in the run
+        // with the file on the stack: only the exit handler can remove the temporary.
+        static auto* file = new std::optional<OutputFile>(
+            OutputFile::prepare(at("card.png"), error, Temporary::named));
+        std::exit(file->has_value() && entries().size() == 1 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(entries().empty());
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "platform/host/png_reader.h"
+#include "platform/host/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using host::png::decode;
+using host::png::encode;
+using host::png::PngInfo;
+
+raster::Surface make_surface(int width, int height, int colours) {
+    raster::Surface surface;
+    surface.width = width;
+    surface.height = height;
+    surface.pixels.resize(static_cast<size_t>(width) * height);
+    // Every colour appears, and neighbours differ so that packing errors show.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            surface.pixels[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>((x * 7 + y * 13 + x * y) % colours);
+    return surface;
+}
+
+std::vector<raster::Rgb> make_palette(int colours) {
+    std::vector<raster::Rgb> palette;
+    for (int i = 0; i < colours; ++i)
+        palette.push_back(
+            {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 37)});
+    return palette;
+}
+
+PngInfo vga_info() {
+    return {"VGA (9)", "VGAHI (2)", 10000, 10000};
+}
+
+uint32_t big_endian_32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+struct Chunk {
+    std::string type;
+    std::vector<uint8_t> data;
+};
+
+// The file's chunks as stored, read without libpng so that what libpng hides (filters, chunk
+// order) can be checked.
+std::vector<Chunk> chunks_of(const std::vector<uint8_t>& file) {
+    std::vector<Chunk> chunks;
+    size_t at = 8;
+    while (at + 12 <= file.size()) {
+        const uint32_t length = big_endian_32(&file[at]);
+        Chunk chunk;
+        chunk.type.assign(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        chunk.data.assign(file.begin() + at + 8, file.begin() + at + 8 + length);
+        chunks.push_back(std::move(chunk));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// The inflated image data: for each row a filter byte, then the packed pixels.
+std::vector<uint8_t> raw_image_data(const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> compressed;
+    for (const Chunk& chunk : chunks_of(file))
+        if (chunk.type == "IDAT")
+            compressed.insert(compressed.end(), chunk.data.begin(), chunk.data.end());
+    std::vector<uint8_t> raw(1 << 24);
+    uLongf raw_size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &raw_size, compressed.data(), compressed.size()), Z_OK);
+    raw.resize(raw_size);
+    return raw;
+}
+
+struct DepthCase {
+    int colours;
+    int width;
+    int height;
+    int bit_depth;
+};
+
+class PngDepthTest : public testing::TestWithParam<DepthCase> {};
+
+TEST_P(PngDepthTest, RoundTripsPixelsPaletteAndChunks) {
+    const DepthCase& c = GetParam();
+    const raster::Surface surface = make_surface(c.width, c.height, c.colours);
+    const std::vector<raster::Rgb> palette = make_palette(c.colours);
+    const std::vector<uint8_t> file =
+        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000});
+    ASSERT_FALSE(file.empty());
+
+    const std::optional<host::png::DecodedPng> decoded = decode(file);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width, c.width);
+    EXPECT_EQ(decoded->height, c.height);
+    EXPECT_EQ(decoded->bit_depth, c.bit_depth);
+    EXPECT_FALSE(decoded->interlaced);
+    EXPECT_EQ(decoded->palette, palette);
+    EXPECT_EQ(decoded->pixels, surface.pixels);
+    ASSERT_TRUE(decoded->has_physical_size);
+    EXPECT_EQ(decoded->physical_unit, 0);
+    EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
+    EXPECT_EQ(decoded->y_pixels_per_unit, 7750u);
+    EXPECT_EQ(decoded->text("Size"), std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(decoded->text("Colours"), std::to_string(c.colours));
+    EXPECT_EQ(decoded->text("Aspect"), "xasp 7750 yasp 10000");
+}
+
+TEST_P(PngDepthTest, StoresEveryRowUnfiltered) {
+    const DepthCase& c = GetParam();
+    const std::vector<uint8_t> file =
+        encode(make_surface(c.width, c.height, c.colours), make_palette(c.colours), vga_info());
+    const std::vector<uint8_t> raw = raw_image_data(file);
+    const size_t row_bytes = (static_cast<size_t>(c.width) * c.bit_depth + 7) / 8;
+    ASSERT_EQ(raw.size(), (row_bytes + 1) * c.height);
+    for (int y = 0; y < c.height; ++y)
+        EXPECT_EQ(raw[y * (row_bytes + 1)], 0) << "row " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllDepths, PngDepthTest,
+                         testing::Values(DepthCase{2, 3, 5, 1}, DepthCase{2, 17, 4, 1},
+                                         DepthCase{4, 7, 3, 2}, DepthCase{4, 320, 200, 2},
+                                         DepthCase{16, 5, 2, 4}, DepthCase{16, 640, 480, 4},
+                                         DepthCase{256, 9, 4, 8}, DepthCase{256, 320, 200, 8}));
+
+TEST(PngWriter, PacksSmallDepthsLeftmostPixelHighestWithZeroPadding) {
+    struct Case {
+        int colours;
+        std::vector<uint8_t> row;
+        std::vector<uint8_t> packed;
+    };
+    const Case cases[] = {
+        {2, {1, 0, 1}, {0b1010'0000}},
+        {2, {1, 1, 0, 0, 1, 0, 1, 1, 1}, {0b1100'1011, 0b1000'0000}},
+        {4, {3, 0, 2, 1, 1}, {0b11'00'10'01, 0b01'00'00'00}},
+        {16, {0xA, 0x5, 0xF}, {0xA5, 0xF0}},
+        {256, {200, 7, 0}, {200, 7, 0}},
+    };
+    for (const Case& c : cases) {
+        raster::Surface surface;
+        surface.width = static_cast<int>(c.row.size());
+        surface.height = 1;
+        surface.pixels = c.row;
+        const std::vector<uint8_t> raw =
+            raw_image_data(encode(surface, make_palette(c.colours), vga_info()));
+        std::vector<uint8_t> expected{0};
+        expected.insert(expected.end(), c.packed.begin(), c.packed.end());
+        EXPECT_EQ(raw, expected) << c.colours << " colours";
+    }
+}
+
+TEST(PngWriter, WritesTheModeTextsAndSquarePixels) {
+    const raster::Rgb palette_data[16] = {};
+    const raster::DeviceMode mode{9, 2, "VGA", "VGAHI", 640, 480, 16, 10000, palette_data};
+    const std::optional<host::png::DecodedPng> decoded =
+        decode(encode(make_surface(640, 480, 16), palette_data, host::png::info_for(mode)));
+    ASSERT_TRUE(decoded.has_value());
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Software", "crtcard"}, {"Driver", "VGA (9)"}, {"Mode", "VGAHI (2)"},
+        {"Size", "640x480"},     {"Colours", "16"},     {"Aspect", "xasp 10000 yasp 10000"},
+    };
+    EXPECT_EQ(decoded->texts, expected);
+    EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
+    EXPECT_EQ(decoded->y_pixels_per_unit, 10000u);
+}
+
+TEST(PngWriter, ChunksAreUncompressedTextsAndAPaletteBeforeTheImage) {
+    const std::vector<uint8_t> file = encode(make_surface(4, 4, 4), make_palette(4), vga_info());
+    std::vector<std::string> types;
+    for (const Chunk& chunk : chunks_of(file))
+        if (types.empty() || types.back() != chunk.type)
+            types.push_back(chunk.type);
+    const std::vector<std::string> expected{"IHDR", "PLTE", "pHYs", "tEXt", "IDAT", "IEND"};
+    EXPECT_EQ(types, expected);
+    for (const Chunk& chunk : chunks_of(file))
+        if (chunk.type == "PLTE") {
+            EXPECT_EQ(chunk.data.size(), 4u * 3);
+        }
+}
+
+TEST(PngWriter, RefusesWhatPngCannotHold) {
+    const raster::Surface surface = make_surface(4, 4, 2);
+    EXPECT_TRUE(encode(raster::Surface{}, make_palette(2), vga_info()).empty());
+    EXPECT_TRUE(encode(surface, {}, vga_info()).empty());
+    EXPECT_TRUE(encode(surface, make_palette(257), vga_info()).empty());
+    raster::Surface short_pixels = surface;
+    short_pixels.pixels.pop_back();
+    EXPECT_TRUE(encode(short_pixels, make_palette(2), vga_info()).empty());
+}
+
+TEST(PngReader, RefusesDamagedAndNonIndexedFiles) {
+    std::vector<uint8_t> file = encode(make_surface(8, 8, 16), make_palette(16), vga_info());
+    ASSERT_TRUE(decode(file).has_value());
+    EXPECT_FALSE(decode(std::vector<uint8_t>(file.begin(), file.end() - 20)).has_value());
+    std::vector<uint8_t> corrupt = file;
+    corrupt[file.size() / 2] ^= 0xFF;
+    EXPECT_FALSE(decode(corrupt).has_value());
+    EXPECT_FALSE(decode(std::vector<uint8_t>{1, 2, 3}).has_value());
+    // A well-formed file of another colour type: the header of an 8-bit picture says truecolour
+    // (2), where a palette is only a suggestion, with its checksum made right again.
+    std::vector<uint8_t> truecolour =
+        encode(make_surface(8, 8, 256), make_palette(256), vga_info());
+    ASSERT_TRUE(decode(truecolour).has_value());
+    constexpr size_t header_type = 12, colour_type = 25, header_end = 29;
+    truecolour[colour_type] = 2;
+    const uLong crc = crc32(0, &truecolour[header_type], header_end - header_type);
+    for (int i = 0; i < 4; ++i)
+        truecolour[header_end + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    EXPECT_FALSE(decode(truecolour).has_value());
+}
+
+TEST(PngReader, ReadsAFile) {
+    const raster::Surface surface = make_surface(33, 7, 4);
+    const std::vector<uint8_t> file = encode(surface, make_palette(4), vga_info());
+    char path[] = "/tmp/png_reader_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    close(fd);
+    const std::optional<host::png::DecodedPng> decoded = host::png::decode_file(path);
+    unlink(path);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->pixels, surface.pixels);
+    EXPECT_EQ(decoded->at(32, 6), surface.at(32, 6));
+    EXPECT_FALSE(host::png::decode_file("/nonexistent/card.png").has_value());
+}
+
+} // namespace
