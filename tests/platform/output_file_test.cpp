@@ -211,17 +211,33 @@ TEST_F(OutputFileTest, RefusesPathsThatCannotBeWritten) {
 }
 
 TEST_F(OutputFileTest, RefusesWhatPermissionsForbid) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     put(at("read-only.png"), "earlier");
     ASSERT_EQ(chmod(at("read-only.png").c_str(), 0444), 0);
     ASSERT_EQ(mkdir(at("locked").c_str(), 0555), 0);
-    for (const std::string& path : {at("read-only.png"), at("locked/card.png")}) {
-        std::string error;
-        EXPECT_FALSE(OutputFile::prepare(path, error).has_value()) << path;
-        EXPECT_EQ(error, "cannot write " + path + ": Permission denied");
+    ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
+    const std::string paths[] = {at("read-only.png"), at("locked/card.png")};
+    // Permissions do not bind root, so a child run as root becomes an ordinary user first.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(10);
+        for (int i = 0; i < 2; ++i) {
+            std::string error;
+            if (OutputFile::prepare(paths[i], error).has_value())
+                _exit(1 + 2 * i);
+            if (error != "cannot write " + paths[i] + ": Permission denied")
+                _exit(2 + 2 * i);
+        }
+        _exit(0);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1, 2: the read-only file; 3, 4: the locked folder";
     EXPECT_EQ(contents(at("read-only.png")), "earlier");
+    EXPECT_EQ(entries(), (std::set<std::string>{"locked", "read-only.png"}));
 }
 
 TEST_F(OutputFileTest, WritesThroughASymbolicLink) {

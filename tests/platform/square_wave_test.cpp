@@ -160,8 +160,10 @@ TEST(DcBlocker, AHeldLevelDecaysToZero) {
     std::vector<int16_t> samples(48000, amplitude);
     block_dc(blocker, samples);
     EXPECT_EQ(samples[0], amplitude);
-    // About 30 Hz: a time constant of 256 samples, so after a tenth of a second it is gone.
-    EXPECT_LT(std::abs(samples[4800]), 8);
+    // A time constant of 1024 samples: after 1024 samples about 1 / e is left, after half a
+    // second nothing.
+    EXPECT_NEAR(samples[1024], amplitude * 0.368, amplitude * 0.01);
+    EXPECT_EQ(samples[24000], 0);
     EXPECT_EQ(samples.back(), 0);
 }
 
@@ -171,9 +173,9 @@ TEST(DcBlocker, AnAudibleToneKeepsItsShapeAndSilenceStaysSilent) {
     DcBlocker blocker;
     block_dc(blocker, samples);
     for (size_t i = 0; i < samples.size(); ++i) {
-        // A half-period of 8 samples loses at most 8 / 256 of its level.
-        ASSERT_GT(std::abs(samples[i]), amplitude * 95 / 100) << i;
-        ASSERT_LE(std::abs(samples[i]), amplitude * 105 / 100) << i;
+        // A half-period of 8 samples loses less than 1% of its level.
+        ASSERT_GT(std::abs(samples[i]), amplitude * 99 / 100) << i;
+        ASSERT_LE(std::abs(samples[i]), amplitude * 101 / 100) << i;
     }
     std::vector<int16_t> silence(1000, 0);
     DcBlocker fresh;

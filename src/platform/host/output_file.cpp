@@ -25,6 +25,8 @@ constexpr int cleanup_slot_count = 16;
 enum SlotState : int { slot_free = 0, slot_filling = 1, slot_active = 2 };
 struct CleanupSlot {
     std::atomic<int> state{slot_free};
+    // A forked child that exits must not remove its parent's files.
+    pid_t owner = 0;
     int directory_fd = -1;
     char name[NAME_MAX + 1] = {};
 };
@@ -45,6 +47,7 @@ int claim_cleanup_slot(int directory_fd, const std::string& name) {
         int expected = slot_free;
         if (!cleanup_slots[slot].state.compare_exchange_strong(expected, slot_filling))
             continue;
+        cleanup_slots[slot].owner = getpid();
         cleanup_slots[slot].directory_fd = directory_fd;
         std::memcpy(cleanup_slots[slot].name, name.c_str(), name.size() + 1);
         cleanup_slots[slot].state.store(slot_active, std::memory_order_release);
@@ -357,8 +360,9 @@ bool OutputFile::commit(std::span<const uint8_t> bytes, std::string& error) {
 }
 
 void OutputFile::emergency_cleanup() noexcept {
+    const pid_t self = getpid();
     for (CleanupSlot& slot : cleanup_slots)
-        if (slot.state.load(std::memory_order_acquire) == slot_active)
+        if (slot.state.load(std::memory_order_acquire) == slot_active && slot.owner == self)
             unlinkat(slot.directory_fd, slot.name, 0);
 }
 

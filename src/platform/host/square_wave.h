@@ -30,16 +30,17 @@ struct SquareWave {
 void generate(SquareWave& state, int frequency_hz, int sample_rate_hz, int16_t amplitude,
               std::span<int16_t> out);
 
-// A first-order DC blocker, y[n] = x[n] - x[n-1] + pole * y[n-1], with pole = 1 - 2^-8: about
-// 30 Hz at 48000 Hz. The live output runs the wave through it so that the step from a held
-// level to silence, when a tone stops, settles gently instead of leaving the sound device
-// with a standing offset. The recording does not: the WAV file is the ideal square wave,
-// sample for sample, which is what anyone measuring its tones expects.
+// A first-order DC blocker, y[n] = x[n] - x[n-1] + pole * y[n-1], with pole = 1 - 2^-10: a
+// corner of about 7.5 Hz at 48000 Hz, well below the speaker's lowest tone (19 Hz). The live
+// output runs the wave through it so that no standing offset reaches the sound device: a tone
+// cut part-way through a half-period leaves the average off zero, which speakers answer with a
+// thump. The recording does not: the WAV file is the ideal square wave, sample for sample,
+// which is what anyone measuring its tones expects.
 struct DcBlocker {
     int32_t previous_input = 0;
     int64_t previous_output = 0; // scaled by 2^dc_blocker_fraction_bits
 };
-constexpr int dc_blocker_pole_shift = 8;
+constexpr int dc_blocker_pole_shift = 10;
 constexpr int dc_blocker_fraction_bits = 16;
 
 // Filters samples in place, carrying the state from call to call.
