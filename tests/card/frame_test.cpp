@@ -10,6 +10,9 @@ namespace {
 
 using test_support::pixels;
 
+// Colour 15 as the device shows it: 1 with two colours, 3 with four.
+int white() { return numcolors >= 16 ? 15 : numcolors - 1; }
+
 std::vector<int> white_columns_on_row(int y) {
     std::vector<int> xs;
     for (int x = 0; x < pixels().width; ++x)
