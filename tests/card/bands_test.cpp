@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ struct ColourBarCase {
     int a, b, c, d, blue; // as the device shows them
 };
 
+void PrintTo(const ColourBarCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ColourBars : public testing::TestWithParam<ColourBarCase> {
   protected:
     void TearDown() override { test_support::stop_graphics(); }
@@ -206,6 +211,10 @@ int rampcolour(Ramp ramp, int m) {
         return (m / 32) % 2;
     }
     return -1;
+}
+
+void PrintTo(const RampCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class PaletteRamp : public testing::TestWithParam<RampCase> {

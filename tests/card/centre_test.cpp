@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ struct StepCase {
     std::vector<int> starts; // where each step begins on the screen; empty: not checked
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ColourSteps : public testing::TestWithParam<StepCase> {
   protected:
     void TearDown() override { test_support::stop_graphics(); }
@@ -160,21 +165,61 @@ class Target640x480 : public testing::Test {
     void TearDown() override { test_support::stop_graphics(); }
 };
 
-// The target at (2, 2): disc centred on (80, 53) with radius 53, square from (54, 27) to
+// The target at (2, 2) at 640x480: disc centred on (80, 53), square from (54, 27) to
 // (106, 79), its thirds ending at rows 44 and 61.
-TEST_F(Target640x480, WhiteDiscWithABlackRim) {
-    EXPECT_EQ(pixels().at(27, 53), 0);
-    EXPECT_EQ(pixels().at(26, 53), untouched);
-    EXPECT_EQ(pixels().at(133, 53), 0);
-    EXPECT_EQ(pixels().at(134, 53), untouched);
-    EXPECT_EQ(pixels().at(80, 0), 0);
-    EXPECT_EQ(pixels().at(80, 106), 0);
-    EXPECT_EQ(pixels().at(80, 107), untouched);
+TEST_F(Target640x480, WhiteDiscAroundTheSquare) {
     for (int x : {30, 44, 53, 107, 120, 130})
         EXPECT_EQ(pixels().at(x, 53), 15) << x;
     for (int y : {3, 20, 26, 80, 95, 103})
         EXPECT_EQ(pixels().at(80, y), 15) << y;
 }
+
+struct DiscCase {
+    const char* name;
+    int16_t driver, mode;
+    int cx, cy, rx, ry; // the target at (2, 2)
+};
+
+void PrintTo(const DiscCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TargetDisc : public testing::TestWithParam<DiscCase> {
+  protected:
+    void TearDown() override { test_support::stop_graphics(); }
+};
+
+// The rim is black and one pixel wide, two units from the centre each way, to the nearest
+// pixel.
+TEST_P(TargetDisc, RimTwoUnitsFromTheCentre) {
+    const DiscCase& p = GetParam();
+    ASSERT_EQ(test_support::start_graphics(p.driver, p.mode), 0);
+    paintscreen(untouched);
+    drawtarget(2, 2);
+    EXPECT_EQ(pixels().at(p.cx - p.rx, p.cy), 0);
+    EXPECT_EQ(pixels().at(p.cx - p.rx - 1, p.cy), untouched);
+    EXPECT_EQ(pixels().at(p.cx - p.rx + 1, p.cy), 15);
+    EXPECT_EQ(pixels().at(p.cx + p.rx, p.cy), 0);
+    EXPECT_EQ(pixels().at(p.cx + p.rx + 1, p.cy), untouched);
+    EXPECT_EQ(pixels().at(p.cx, p.cy - p.ry), 0);
+    EXPECT_EQ(pixels().at(p.cx, p.cy + p.ry), 0);
+    EXPECT_EQ(pixels().at(p.cx, p.cy + p.ry + 1), untouched);
+    EXPECT_EQ(pixels().at(p.cx, p.cy + p.ry - 1), 15);
+}
+
+// On EGA's 640x350 the vertical radius, 38.8 pixels, rounds up to 39.
+// clang-format off
+const DiscCase disccases[] = {
+    {"Vga",       9, 2,  80, 53, 53, 53},
+    {"Ega",       3, 1,  81, 39, 53, 39},
+    {"Ibm8514Hi", 6, 1, 128, 85, 85, 85},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(ByMode, TargetDisc, testing::ValuesIn(disccases),
+                         [](const testing::TestParamInfo<DiscCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Target640x480, MiddleThirdIsBlackCrossedByWhiteCentreLines) {
     for (int y = 45; y <= 61; ++y)
@@ -326,6 +371,10 @@ struct NameCase {
     std::vector<int> xs; // each letter's cell
     const char* letters;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AdapterName : public testing::TestWithParam<NameCase> {
   protected:

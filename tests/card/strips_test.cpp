@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,6 +149,10 @@ struct GratingCase {
     int checkedto;               // columns x1 to checkedto are compared
     std::vector<Stripe> stripes; // every white stripe in that range
 };
+
+void PrintTo(const GratingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Grating : public testing::TestWithParam<GratingCase> {
   protected:
