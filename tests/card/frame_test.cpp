@@ -11,12 +11,14 @@ namespace {
 using test_support::pixels;
 
 // Colour 15 as the device shows it: 1 with two colours, 3 with four.
-int white() { return numcolors >= 16 ? 15 : numcolors - 1; }
+int white() {
+    return numcolors >= 16 ? 15 : numcolors - 1;
+}
 
 std::vector<int> white_columns_on_row(int y) {
     std::vector<int> xs;
     for (int x = 0; x < pixels().width; ++x)
-        if (pixels().at(x, y) == 15)
+        if (pixels().at(x, y) == white())
             xs.push_back(x);
     return xs;
 }
@@ -24,7 +26,7 @@ std::vector<int> white_columns_on_row(int y) {
 std::vector<int> white_rows_in_column(int x) {
     std::vector<int> ys;
     for (int y = 0; y < pixels().height; ++y)
-        if (pixels().at(x, y) == 15)
+        if (pixels().at(x, y) == white())
             ys.push_back(y);
     return ys;
 }
