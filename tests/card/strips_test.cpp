@@ -154,6 +154,21 @@ void PrintTo(const GratingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Whether columns x1 to checkedto of the field are white exactly in its stripes, on every
+// row of the field.
+::testing::AssertionResult fieldshows(const GratingCase& c) {
+    for (int x = c.x1; x <= c.checkedto; ++x) {
+        bool white = false;
+        for (const Stripe& s : c.stripes)
+            white = white || (x >= s.left && x <= s.right);
+        for (int y = c.y1; y <= c.y2; ++y)
+            if (pixels().at(x, y) != (white ? 15 : 0))
+                return ::testing::AssertionFailure()
+                       << "(" << x << ", " << y << ") is " << int(pixels().at(x, y));
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class Grating : public testing::TestWithParam<GratingCase> {
   protected:
     void TearDown() override { test_support::stop_graphics(); }
@@ -164,13 +179,7 @@ TEST_P(Grating, DrawsItsStripesOnABlackField) {
     ASSERT_EQ(test_support::start_graphics(c.driver, c.mode), 0);
     paintscreen(untouched);
     drawgrating(c.x1, c.y1, c.x2, c.y2, c.n);
-    for (int x = c.x1; x <= c.checkedto; ++x) {
-        bool white = false;
-        for (const Stripe& s : c.stripes)
-            white = white || (x >= s.left && x <= s.right);
-        for (int y = c.y1; y <= c.y2; ++y)
-            ASSERT_EQ(pixels().at(x, y), white ? 15 : 0) << "(" << x << ", " << y << ")";
-    }
+    EXPECT_TRUE(fieldshows(c));
     // Nothing outside the field.
     if (c.x1 > 0) {
         EXPECT_EQ(pixels().at(c.x1 - 1, c.y1), untouched);
@@ -192,7 +201,7 @@ const GratingCase gratingcases[] = {
     {"CentreField640", 9, 2, 287, 293, 362, 319, 5, 298,
      {{289, 289}, {291, 291}, {293, 293}, {295, 295}, {297, 298}}},
     // The right-hand field at 1024x768: stripes two and three pixels wide.
-    {"RightField1024", 6, 1, 870, 470, 1023, 510, 2, 904,
+    {"RightField1024", 6, 1, 870, 469, 1023, 511, 2, 904,
      {{877, 878}, {885, 887}, {894, 895}, {902, 904}}},
     // Fields narrower than two cells hold no stripe; then one, then two.
     {"OneCell",    9, 2, 100, 20, 104, 30, 2, 104, {}},
@@ -205,6 +214,20 @@ INSTANTIATE_TEST_SUITE_P(Fields, Grating, testing::ValuesIn(gratingcases),
                          [](const testing::TestParamInfo<GratingCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The first three cases are fields of the grating strip itself.
+TEST(GratingStrip, DrawsTheOuterAndCentreFields) {
+    for (int i = 0; i < 3; ++i) {
+        const GratingCase& c = gratingcases[i];
+        ASSERT_EQ(test_support::start_graphics(c.driver, c.mode), 0);
+        paintscreen(untouched);
+        drawstrips();
+        EXPECT_TRUE(fieldshows(c)) << c.name;
+        EXPECT_EQ(pixels().at(c.x1, c.y1 - 1), untouched) << c.name;
+        EXPECT_EQ(pixels().at(c.x1, c.y2 + 1), untouched) << c.name;
+    }
+    test_support::stop_graphics();
+}
 
 TEST_F(Strips640x480, GratingLeavesSolidWhiteFillAndTheColourAsItWas) {
     setcolor(4);
