@@ -138,6 +138,20 @@ bool box_meets_surface(const Surface& surface, int64_t cx, int64_t cy, int64_t r
            cy + ry >= 0 && cy - ry < surface.height;
 }
 
+// Which quadrant offsets can land on the surface in some mirror image: dx up to the farther
+// side of the surface, dy down to the nearest row. The outline walk moves outwards in dx and
+// inwards in dy, so once a point is past either limit the rest of the walk is off the surface.
+struct VisibleOffsets {
+    int64_t dx_limit;
+    int64_t dy_floor;
+
+    VisibleOffsets(const Surface& surface, int64_t cx, int64_t cy)
+        : dx_limit(std::max(cx, surface.width - 1 - cx)),
+          dy_floor(cy < 0 ? -cy : (cy >= surface.height ? cy - (surface.height - 1) : 0)) {}
+
+    bool passed(int64_t dx, int64_t dy) const { return dx > dx_limit || dy < dy_floor; }
+};
+
 // The arc of an ellipse flattened to a segment: the point at angle a is r * cos a along the
 // horizontal (or r * sin a along the vertical), so the arc covers the segment between the
 // extremes of that function over the arc's angles.
@@ -192,7 +206,10 @@ void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int 
     const ArcTest arc(angles);
     // The point (dx, dy) of the outline, dy counted downwards on screen, has the parametric
     // angle of the direction (dx * ry, -dy * rx).
+    const VisibleOffsets visible(surface, cx, cy);
     for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t up) {
+        if (visible.passed(dx, up))
+            return false;
         for (const int64_t sx : {int64_t{1}, int64_t{-1}}) {
             for (const int64_t sy : {int64_t{1}, int64_t{-1}}) {
                 const int64_t x = sx * dx;
@@ -202,6 +219,7 @@ void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int 
                 }
             }
         }
+        return true;
     });
 }
 
@@ -221,9 +239,20 @@ void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillSt
             extent = std::max(extent, dx);
         }
     };
+    const VisibleOffsets visible(surface, cx, cy);
     for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t dy) {
+        if (dy < visible.dy_floor)
+            return false; // every visible row has been seen
+        if (dx > visible.dx_limit) {
+            // This row and every one nearer the centre reach past both sides of the surface.
+            for (int64_t y = std::max(top, cy - dy); y <= std::min(bottom, cy + dy); ++y) {
+                widen(y, dx);
+            }
+            return false;
+        }
         widen(cy - dy, dx);
         widen(cy + dy, dx);
+        return true;
     });
     for (int64_t y = top; y <= bottom; ++y) {
         const int64_t extent = half_width[static_cast<size_t>(y - top)];
@@ -237,7 +266,10 @@ void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillSt
         }
     }
     for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t dy) {
+        if (visible.passed(dx, dy))
+            return false;
         plot_mirrored(surface, cx, cy, dx, dy, outline_colour);
+        return true;
     });
 }
 

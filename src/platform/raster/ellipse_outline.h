@@ -8,9 +8,10 @@
 
 namespace raster {
 
-// Radii beyond this are drawn at this size. It is far beyond any adapter's screen, keeps every
-// 64-bit error term below 2^56, and bounds the work of one ellipse to a few million steps.
-constexpr int64_t max_radius = int64_t{1} << 17;
+// Radii beyond this are drawn at this size: twice the largest radius a 16-bit caller can pass
+// and far beyond any adapter's screen. It keeps every 64-bit error term below 2^53 and bounds
+// the work of one ellipse to a few hundred thousand steps.
+constexpr int64_t max_radius = int64_t{1} << 16;
 
 // The magnitude of a radius, limited to max_radius: a negative radius means its absolute value.
 inline int64_t usable_radius(int radius) {
@@ -20,15 +21,20 @@ inline int64_t usable_radius(int radius) {
 
 // Visits the outline's points in the quadrant right of and above the centre as offsets
 // (dx, dy) with dy counted upwards, from (0, ry) to (rx, 0), every row and column reached and
-// each point 8-connected to the one before. The other quadrants are its mirror images. A zero
-// radius gives the straight segment along the other axis (a single point when both are zero).
-// Both radii must lie in 0..max_radius.
+// each point 8-connected to the one before: dx never falls and dy never rises. The other
+// quadrants are its mirror images. A zero radius gives the straight segment along the other
+// axis (a single point when both are zero). Both radii must lie in 0..max_radius. The visitor
+// returns false to stop the walk early, once the rest of the outline is of no interest.
 template <typename Visit> void for_each_quadrant_point(int64_t rx, int64_t ry, Visit visit) {
     if (rx == 0 || ry == 0) {
-        for (int64_t dy = ry; dy > 0; --dy)
-            visit(int64_t{0}, dy);
-        for (int64_t dx = 0; dx <= rx; ++dx)
-            visit(dx, int64_t{0});
+        for (int64_t dy = ry; dy > 0; --dy) {
+            if (!visit(int64_t{0}, dy))
+                return;
+        }
+        for (int64_t dx = 0; dx <= rx; ++dx) {
+            if (!visit(dx, int64_t{0}))
+                return;
+        }
         return;
     }
     const int64_t rx2 = rx * rx;
@@ -41,7 +47,8 @@ template <typename Visit> void for_each_quadrant_point(int64_t rx, int64_t ry, V
     // (x + 1, y - 1/2), so that they stay integers.
     int64_t error = 4 * ry2 - 4 * rx2 * ry + rx2;
     while (ry2 * x < rx2 * y) {
-        visit(x, y);
+        if (!visit(x, y))
+            return;
         ++x;
         if (error < 0) {
             error += 4 * ry2 * (2 * x + 1);
@@ -55,7 +62,8 @@ template <typename Visit> void for_each_quadrant_point(int64_t rx, int64_t ry, V
     // by the difference of the two midpoints, with no large products.
     error += -ry2 * (4 * x + 3) - rx2 * (4 * y - 3);
     while (true) {
-        visit(x, y);
+        if (!visit(x, y))
+            return;
         if (y == 0)
             break;
         --y;
@@ -70,7 +78,8 @@ template <typename Visit> void for_each_quadrant_point(int64_t rx, int64_t ry, V
     // rest of that row.
     while (x < rx) {
         ++x;
-        visit(x, int64_t{0});
+        if (!visit(x, int64_t{0}))
+            return;
     }
 }
 

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/raster/primitives.h"
@@ -10,26 +13,54 @@ namespace {
 
 // One bit per pixel, set once the pixel is painted. Painting may put the border colour or any
 // other colour on the surface (a pattern's clear bits paint colour 0), so the surface's colours
-// alone cannot tell what is done; this set can, and it makes every pixel be painted once.
+// alone cannot tell what is done; this set can, and it makes every pixel be painted once. Each
+// row starts on a fresh 64-bit word so that runs of a row are searched a word at a time.
 class VisitedSet {
   public:
     VisitedSet(int width, int height)
-        : width_(width), words_((static_cast<size_t>(width) * height + 63) / 64, 0) {}
+        : words_per_row_((static_cast<size_t>(width) + 63) / 64),
+          words_(words_per_row_ * static_cast<size_t>(height), 0) {}
 
-    bool contains(int x, int y) const {
-        const size_t index = static_cast<size_t>(y) * width_ + x;
-        return (words_[index / 64] >> (index % 64) & 1) != 0;
+    // The first visited x in from..limit, or limit + 1 when there is none.
+    int next_visited(int y, int from, int limit) const {
+        for (int x = from; x <= limit;) {
+            const uint64_t bits = word(y, x) >> (x % 64);
+            if (bits != 0)
+                return std::min(x + std::countr_zero(bits), limit + 1);
+            x += 64 - x % 64;
+        }
+        return limit + 1;
     }
 
+    // The first unvisited x in from..limit, or limit + 1 when there is none.
+    int next_unvisited(int y, int from, int limit) const {
+        for (int x = from; x <= limit;) {
+            const int ones = std::countr_one(word(y, x) >> (x % 64));
+            if (x % 64 + ones < 64)
+                return std::min(x + ones, limit + 1);
+            x += 64 - x % 64;
+        }
+        return limit + 1;
+    }
+
+    bool contains(int y, int x) const { return (word(y, x) >> (x % 64) & 1) != 0; }
+
     void insert_run(int y, int x_left, int x_right) {
-        for (int x = x_left; x <= x_right; ++x) {
-            const size_t index = static_cast<size_t>(y) * width_ + x;
-            words_[index / 64] |= uint64_t{1} << (index % 64);
+        for (int x = x_left; x <= x_right;) {
+            const int count = std::min(64 - x % 64, x_right - x + 1);
+            const uint64_t mask = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1);
+            words_[index(y, x)] |= mask << (x % 64);
+            x += count;
         }
     }
 
   private:
-    int width_;
+    size_t index(int y, int x) const {
+        return static_cast<size_t>(y) * words_per_row_ + static_cast<size_t>(x / 64);
+    }
+    uint64_t word(int y, int x) const { return words_[index(y, x)]; }
+
+    size_t words_per_row_;
     std::vector<uint64_t> words_;
 };
 
@@ -48,20 +79,23 @@ struct Span {
 void flood_fill(Surface& surface, int x, int y, uint8_t border, const FillStyle& fill) {
     if (!surface.contains(x, y) || surface.at(x, y) == border)
         return;
+    const int last_x = surface.width - 1;
     VisitedSet visited(surface.width, surface.height);
-    const auto fillable = [&](int px, int py) {
-        return surface.at(px, py) != border && !visited.contains(px, py);
-    };
     std::vector<Span> pending;
-    // Paints the whole run of fillable pixels through (px, py) and remembers it; returns the
-    // run's right end so that the caller can continue scanning after it.
+    // Paints the whole run of fillable pixels through (px, py), which is fillable itself, and
+    // remembers it; returns the run's right end so that the caller can go on after it.
     const auto take_run = [&](int px, int py) {
+        const uint8_t* row = surface.row(py);
         int left = px;
-        while (left > 0 && fillable(left - 1, py))
+        while (left > 0 && row[left - 1] != border && !visited.contains(py, left - 1))
             --left;
-        int right = px;
-        while (right < surface.width - 1 && fillable(right + 1, py))
-            ++right;
+        const void* border_after =
+            std::memchr(row + px, border, static_cast<size_t>(last_x - px + 1));
+        const int border_x =
+            border_after == nullptr
+                ? last_x + 1
+                : static_cast<int>(static_cast<const uint8_t*>(border_after) - row);
+        const int right = std::min(border_x, visited.next_visited(py, px, last_x)) - 1;
         visited.insert_run(py, left, right);
         write_span(surface, py, left, right, fill);
         pending.push_back(Span{py, left, right});
@@ -71,12 +105,14 @@ void flood_fill(Surface& surface, int x, int y, uint8_t border, const FillStyle&
     while (!pending.empty()) {
         const Span span = pending.back();
         pending.pop_back();
-        for (const int row : {span.y - 1, span.y + 1}) {
-            if (row < 0 || row >= surface.height)
+        for (const int row_y : {span.y - 1, span.y + 1}) {
+            if (row_y < 0 || row_y >= surface.height)
                 continue;
-            for (int px = span.x_left; px <= span.x_right; ++px) {
-                if (fillable(px, row))
-                    px = take_run(px, row);
+            const uint8_t* row = surface.row(row_y);
+            for (int px = visited.next_unvisited(row_y, span.x_left, span.x_right);
+                 px <= span.x_right; px = visited.next_unvisited(row_y, px + 1, span.x_right)) {
+                if (row[px] != border)
+                    px = take_run(px, row_y);
             }
         }
     }
