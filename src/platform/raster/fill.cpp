@@ -20,15 +20,24 @@ void write_span(Surface& surface, int y, int x_left, int x_right, const FillStyl
         std::memset(row + x_left, 0, count);
         return;
     }
-    // A patterned row repeats every 8 pixels from absolute x = 0, so expand the byte once
-    // into its eight colours and index them by the low bits of x.
-    uint8_t cells[8];
-    for (int bit = 0; bit < 8; ++bit) {
-        cells[bit] = (bits & (0x80 >> bit)) != 0 ? fill.colour : 0;
+    // A patterned row repeats every 8 pixels from absolute x = 0, so expand the byte once into
+    // the eight colours that start at x_left and repeat them to a wider block: every step of the
+    // block's size from there has the same phase and is one copy of it, a few wide stores.
+    constexpr size_t period = 8;
+    constexpr size_t block = 32;
+    uint8_t cells[block];
+    for (size_t k = 0; k < period; ++k) {
+        cells[k] =
+            (bits & (0x80 >> ((static_cast<size_t>(x_left) + k) & 7))) != 0 ? fill.colour : 0;
     }
-    for (int x = x_left; x <= x_right; ++x) {
-        row[x] = cells[x & 7];
+    for (size_t k = period; k < block; k += period)
+        std::memcpy(cells + k, cells, period);
+    uint8_t* out = row + x_left;
+    size_t left_over = count;
+    for (; left_over >= block; left_over -= block, out += block) {
+        std::memcpy(out, cells, block);
     }
+    std::memcpy(out, cells, left_over);
 }
 
 void write_clipped_run(Surface& surface, int64_t y, int64_t x_left, int64_t x_right,

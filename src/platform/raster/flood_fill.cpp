@@ -24,10 +24,10 @@ class VisitedSet {
     // The first visited x in from..limit, or limit + 1 when there is none.
     int next_visited(int y, int from, int limit) const {
         for (int x = from; x <= limit;) {
-            const uint64_t bits = word(y, x) >> (x % 64);
+            const uint64_t bits = word(y, x) >> bit_of(x);
             if (bits != 0)
                 return std::min(x + std::countr_zero(bits), limit + 1);
-            x += 64 - x % 64;
+            x += 64 - bit_of(x);
         }
         return limit + 1;
     }
@@ -35,28 +35,30 @@ class VisitedSet {
     // The first unvisited x in from..limit, or limit + 1 when there is none.
     int next_unvisited(int y, int from, int limit) const {
         for (int x = from; x <= limit;) {
-            const int ones = std::countr_one(word(y, x) >> (x % 64));
-            if (x % 64 + ones < 64)
+            const int ones = std::countr_one(word(y, x) >> bit_of(x));
+            if (bit_of(x) + ones < 64)
                 return std::min(x + ones, limit + 1);
-            x += 64 - x % 64;
+            x += 64 - bit_of(x);
         }
         return limit + 1;
     }
 
-    bool contains(int y, int x) const { return (word(y, x) >> (x % 64) & 1) != 0; }
+    bool contains(int y, int x) const { return (word(y, x) >> bit_of(x) & 1) != 0; }
 
     void insert_run(int y, int x_left, int x_right) {
         for (int x = x_left; x <= x_right;) {
-            const int count = std::min(64 - x % 64, x_right - x + 1);
+            const int count = std::min(64 - bit_of(x), x_right - x + 1);
             const uint64_t mask = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1);
-            words_[index(y, x)] |= mask << (x % 64);
+            words_[index(y, x)] |= mask << bit_of(x);
             x += count;
         }
     }
 
   private:
+    // Coordinates are never negative here, so unsigned arithmetic gives plain shifts and masks.
+    static int bit_of(int x) { return static_cast<int>(static_cast<unsigned>(x) % 64); }
     size_t index(int y, int x) const {
-        return static_cast<size_t>(y) * words_per_row_ + static_cast<size_t>(x / 64);
+        return static_cast<size_t>(y) * words_per_row_ + static_cast<unsigned>(x) / 64;
     }
     uint64_t word(int y, int x) const { return words_[index(y, x)]; }
 
@@ -95,7 +97,8 @@ void flood_fill(Surface& surface, int x, int y, uint8_t border, const FillStyle&
             border_after == nullptr
                 ? last_x + 1
                 : static_cast<int>(static_cast<const uint8_t*>(border_after) - row);
-        const int right = std::min(border_x, visited.next_visited(py, px, last_x)) - 1;
+        // The run ends before the next border pixel or the next painted one, whichever is first.
+        const int right = visited.next_visited(py, px, border_x - 1) - 1;
         visited.insert_run(py, left, right);
         write_span(surface, py, left, right, fill);
         pending.push_back(Span{py, left, right});
