@@ -1,5 +1,7 @@
 #include "platform/raster/devices.h"
 
+#include <cstdio>
+
 #include "platform/raster/palettes.h"
 
 namespace raster {
@@ -86,9 +88,36 @@ std::array<DeviceMode, mode_count> make_modes() {
 
 const std::array<DeviceMode, mode_count> modes = make_modes();
 
+// ---- a VGA mode of the user's size ----
+
+struct CustomMode {
+    bool set = false;
+    char name[32] = {};
+    DeviceMode mode{};
+};
+CustomMode custom;
+
 } // namespace
 
+void use_custom_vga_mode(int width, int height) {
+    std::snprintf(custom.name, sizeof custom.name, "VGA %dx%d", width, height);
+    custom.mode = DeviceMode{
+        custom_vga_driver, custom_vga_mode_number, "VGA", custom.name, width, height, 256,
+        aspect_yasp,       palettes::vga256()};
+    custom.set = true;
+}
+
+void clear_custom_vga_mode() {
+    custom = CustomMode{};
+}
+
+const DeviceMode* custom_vga_mode() {
+    return custom.set ? &custom.mode : nullptr;
+}
+
 const DeviceMode* find_mode(int16_t driver, int16_t mode) {
+    if (custom.set && driver == custom_vga_driver && mode == custom_vga_mode_number)
+        return &custom.mode;
     for (const DeviceMode& m : modes)
         if (m.driver == driver && m.mode == mode)
             return &m;
