@@ -14,14 +14,16 @@ constexpr int16_t ibm8514driver = 6;
 // to 4 and from 18, six black unit bars from 6 to 17, and a white line along the lower edge.
 // The gaps between the bars show the large circle and the grid beneath.
 static void drawbwbars(int16_t top, int16_t bottom) {
+    const int16_t cardleft = static_cast<int16_t>(scrwidth - cardwidth) / 2;
+    const int16_t cardright = static_cast<int16_t>(maxx + cardwidth) / 2;
     setfillstyle(1, 15);
-    bar(0, top, (scrwidth - cardwidth) / 2, bottom);
-    bar((maxx + cardwidth) / 2, top, maxx, bottom);
+    bar(0, top, cardleft, bottom);
+    bar(cardright, top, maxx, bottom);
     bar(cardx(4, 1), top, cardx2(5, 1), bottom);
     bar(cardx(17, 1), top, cardx2(18, 1), bottom);
     setfillstyle(1, 0);
-    bar((scrwidth - cardwidth) / 2, top, cardx2(4, 1), bottom);
-    bar(cardx(18, 1), top, (maxx + cardwidth) / 2, bottom);
+    bar(cardleft, top, cardx2(4, 1), bottom);
+    bar(cardx(18, 1), top, cardright, bottom);
     for (int16_t i = 0; i <= 10; i += 2) {
         bar(cardx(i + 6, 1), top, cardx2(i + 7, 1), bottom);
     }
@@ -35,7 +37,8 @@ static void drawbwbars(int16_t top, int16_t bottom) {
 // filled over.
 static void swapoutsidecircle(int16_t bottom) {
     floodfill(cardx(5, 1) + 1, bottom - 1, 15);
-    ellipse(midx, midy, 312, 319, (8 * cardwidth + 11) / 22, (8 * cardheight + 9) / 18);
+    ellipse(midx, midy, 312, 319, static_cast<int16_t>(8 * cardwidth + 11) / 22,
+            static_cast<int16_t>(8 * cardheight + 9) / 18);
     setfillstyle(1, 15);
     floodfill(cardx2(17, 1) - 1, bottom - 1, 15);
 }

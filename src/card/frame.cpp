@@ -11,12 +11,13 @@ void drawbackground() {
     bar(0, 0, maxx, maxy);
 }
 
-// A white disc of radius 8 units with a one-pixel black rim.
+// A white disc of radius 8 units with a one-pixel black rim. The radii are 16-bit all
+// through, their numerators too.
 void drawcircle() {
     setcolor(0);
     setfillstyle(1, 15);
-    fillellipse(midx, midy, static_cast<int16_t>((8 * cardwidth + 11) / 22),
-                static_cast<int16_t>((8 * cardheight + 9) / 18));
+    fillellipse(midx, midy, static_cast<int16_t>(static_cast<int16_t>(8 * cardwidth + 11) / 22),
+                static_cast<int16_t>(static_cast<int16_t>(8 * cardheight + 9) / 18));
 }
 
 void drawblocks() {
@@ -27,9 +28,10 @@ void drawblocks() {
 }
 
 // Lines on whole units from the first one at or right of x = 0; the last one drawn lies
-// just beyond the screen and leaves no mark.
+// just beyond the screen and leaves no mark. The first index's product is 16-bit.
 void drawverticalgrid() {
-    int16_t k = static_cast<int16_t>(-(11 * (maxx - cardwidth) / cardwidth));
+    const auto product = static_cast<int16_t>(11 * static_cast<int16_t>(maxx - cardwidth));
+    int16_t k = static_cast<int16_t>(-(product / cardwidth));
     int16_t x;
     do {
         x = cardx(k, 1);
@@ -39,7 +41,8 @@ void drawverticalgrid() {
 }
 
 void drawhorizontalgrid() {
-    int16_t k = static_cast<int16_t>(-(9 * (maxy - cardheight) / cardheight));
+    const auto product = static_cast<int16_t>(9 * static_cast<int16_t>(maxy - cardheight));
+    int16_t k = static_cast<int16_t>(-(product / cardheight));
     int16_t y;
     do {
         y = cardy(k, 1);

@@ -68,7 +68,7 @@ static void rightlabelfield(int16_t a, int16_t top, int16_t bottom, int16_t ty, 
 static void drawgratings() {
     int16_t top = cardy(11, 1);
     int16_t bottom = cardy2(12, 1);
-    int16_t ty = (top + bottom + 1) / 2 - charhalfh;
+    int16_t ty = static_cast<int16_t>(top + bottom + 1) / 2 - charhalfh;
     setfillstyle(1, 0);
     bar(0, top, maxx, bottom);
     leftlabelfield(cardx(47, 5), top, bottom, ty, "5", cardx2(63, 5), 5);
