@@ -1,0 +1,310 @@
+#include "platform/host/size_limits.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+
+namespace host::size_limits {
+
+namespace {
+
+int64_t highest_of(int bits) {
+    return bits == 16 ? std::numeric_limits<int16_t>::max() : std::numeric_limits<int32_t>::max();
+}
+
+int64_t lowest_of(int bits) {
+    return bits == 16 ? std::numeric_limits<int16_t>::min() : std::numeric_limits<int32_t>::min();
+}
+
+// The geometry globals, exact. Divisions truncate toward zero, as the card's do.
+struct Card {
+    int64_t numcolors, maxx, maxy, scrwidth, scrheight, midx, midy;
+    int64_t xasp, yasp, cardwidth, cardheight, charw, charhalfh;
+};
+
+struct Field {
+    int64_t x1, x2, n;
+};
+
+// One pass through the card's computation in wide arithmetic. Every value the card holds in
+// 16 or 32 bits goes through bits16 or bits32, which keep the first one out of range; the
+// pass goes on with the exact values, so it always ends.
+class Walk {
+  public:
+    std::optional<Overflow> overflow;
+
+    int64_t bits16(const char* quantity, int64_t value) { return checked(16, quantity, value); }
+    int64_t bits32(const char* quantity, int64_t value) { return checked(32, quantity, value); }
+
+    Card fit_card(const Screen& screen);
+
+    // The mapping of a card position num/den: (t * whole - (t - num) * span) / (2 * t) with
+    // t = half * den, its terms 32-bit and its result 16-bit.
+    int64_t map(int64_t num, int64_t den, int64_t half, int64_t whole, int64_t span) {
+        const int64_t t = half * den;
+        const int64_t front = bits32("a card mapping's t * screen size", t * whole);
+        const int64_t back = bits32("a card mapping's (t - num) * card size", (t - num) * span);
+        const int64_t difference = bits32("a card mapping's difference", front - back);
+        return bits16("a mapped card position",
+                      difference / bits32("a card mapping's 2 * t", 2 * t));
+    }
+    int64_t cardx(const Card& c, int64_t num, int64_t den) {
+        return map(num, den, 11, c.scrwidth, c.cardwidth);
+    }
+    int64_t cardx2(const Card& c, int64_t num, int64_t den) {
+        return map(num, den, 11, c.maxx, c.cardwidth);
+    }
+    int64_t cardy(const Card& c, int64_t num, int64_t den) {
+        return map(num, den, 9, c.scrheight, c.cardheight);
+    }
+    int64_t cardy2(const Card& c, int64_t num, int64_t den) {
+        return map(num, den, 9, c.maxy, c.cardheight);
+    }
+
+    std::array<Field, 7> grating_fields(const Card& c);
+
+    void follow_frame(const Card& c);
+    void follow_strips(const Card& c);
+    void follow_bands(const Card& c);
+    void follow_centre(const Card& c);
+    void follow_clock(const Card& c);
+
+  private:
+    int64_t checked(int bits, const char* quantity, int64_t value) {
+        if (!overflow && (value < lowest_of(bits) || value > highest_of(bits)))
+            overflow = Overflow{quantity, value, bits};
+        return value;
+    }
+
+    void follow_grid(const Card& c, bool vertical);
+    void follow_grating(const Card& c, const Field& f);
+};
+
+Card Walk::fit_card(const Screen& screen) {
+    Card card{};
+    card.numcolors = screen.colours;
+    card.maxx = bits16("the largest x maxx", int64_t{screen.width} - 1);
+    card.scrwidth = bits16("the screen's width scrwidth = maxx + 1", card.maxx + 1);
+    card.midx = card.scrwidth / 2;
+    card.maxy = bits16("the largest y maxy", int64_t{screen.height} - 1);
+    card.scrheight = bits16("the screen's height scrheight = maxy + 1", card.maxy + 1);
+    card.midy = card.scrheight / 2;
+    card.xasp = screen.xasp;
+    card.yasp = screen.yasp;
+    const int64_t a =
+        bits32("the aspect test's 9 * scrwidth * xasp", 9 * card.scrwidth * card.xasp);
+    const int64_t b =
+        bits32("the aspect test's 11 * scrheight * yasp", 11 * card.scrheight * card.yasp);
+    if (a >= b) {
+        card.cardheight = card.maxy;
+        const int64_t num = bits32("the card width's 11 * maxy * yasp", 11 * card.maxy * card.yasp);
+        card.cardwidth = bits16("cardwidth", num / bits32("9 * xasp", 9 * card.xasp));
+    } else {
+        card.cardwidth = card.maxx;
+        const int64_t num = bits32("the card height's 9 * maxx * xasp", 9 * card.maxx * card.xasp);
+        card.cardheight = bits16("cardheight", num / bits32("11 * yasp", 11 * card.yasp));
+    }
+    const int64_t textscale =
+        std::clamp<int64_t>(std::min(card.cardheight / 216, card.cardwidth / 352), 1, 10);
+    card.charw = 8 * textscale;
+    card.charhalfh = 4 * textscale;
+    return card;
+}
+
+// The grid's index k runs from its first value to the first line beyond the screen; the
+// mapping grows with k, so the two ends hold the extreme values. Line k lies near the
+// screen's centre plus (k - half) units of span / (2 * half) pixels, which finds the last one
+// in a few steps.
+void Walk::follow_grid(const Card& c, bool vertical) {
+    const int64_t half = vertical ? 11 : 9;
+    const int64_t last = vertical ? c.maxx : c.maxy;
+    const int64_t span = vertical ? c.cardwidth : c.cardheight;
+    const int64_t centre = vertical ? c.midx : c.midy;
+    const auto line_at = [&](int64_t k) { return vertical ? cardx(c, k, 1) : cardy(c, k, 1); };
+    const int64_t margin = vertical ? bits16("maxx - cardwidth", c.maxx - c.cardwidth)
+                                    : bits16("maxy - cardheight", c.maxy - c.cardheight);
+    const int64_t product =
+        vertical ? bits16("the vertical grid's first index 11 * (maxx - cardwidth)", 11 * margin)
+                 : bits16("the horizontal grid's first index 9 * (maxy - cardheight)", 9 * margin);
+    const int64_t first = -(product / span);
+    line_at(first);
+    int64_t k = std::max(first, half + (last - centre) * 2 * half / span);
+    while (k > first && line_at(k - 1) > last)
+        --k;
+    while (line_at(k) <= last)
+        ++k;
+    bits16("the grid's last index", k);
+}
+
+void Walk::follow_frame(const Card& c) {
+    bits16("the large circle's horizontal radius 8 * cardwidth + 11", 8 * c.cardwidth + 11);
+    bits16("the large circle's vertical radius 8 * cardheight + 9", 8 * c.cardheight + 9);
+    follow_grid(c, true);
+    follow_grid(c, false);
+}
+
+// The seven fields of the grating strip, as the strip lays them out.
+std::array<Field, 7> Walk::grating_fields(const Card& c) {
+    const int64_t w = c.charw;
+    const int64_t a1 = cardx(c, 47, 5), a2 = cardx2(c, 47, 5), a3 = cardx(c, 63, 5);
+    const int64_t a4 = cardx2(c, 31, 5), a5 = cardx(c, 79, 5), a6 = cardx2(c, 3, 1);
+    const int64_t a7 = cardx(c, 19, 1);
+    return {{
+        {a1 + w + 2, cardx2(c, 63, 5), 5},
+        {cardx(c, 31, 5), a2 - w - 2, 4},
+        {a3 + w + 2, cardx2(c, 79, 5), 4},
+        {cardx(c, 3, 1), a4 - w - 2, 3},
+        {a5 + w + 2, cardx2(c, 19, 1), 3},
+        {0, a6 - w - 2, 2},
+        {a7 + w + 2, c.maxx, 2},
+    }};
+}
+
+void Walk::follow_grating(const Card& c, const Field& f) {
+    const int64_t cells =
+        bits32("a grating's width in cells (x2 - x1) * n * 110", (f.x2 - f.x1) * f.n * 110);
+    const int64_t count = bits16("a grating's count of cells", cells / c.cardwidth);
+    const int64_t d = 220 * f.n;
+    // The last stripe, the largest odd number below count, has the largest terms.
+    const int64_t s = count % 2 == 0 ? count - 1 : count - 2;
+    if (s < 1)
+        return;
+    const int64_t start = bits32("a grating stripe's x1 * d", f.x1 * d);
+    bits32("a grating stripe's right edge x1 * d + (2s + 2) * cardwidth",
+           start + (2 * s + 2) * c.cardwidth);
+    bits32("a grating stripe's left edge x1 * d + (2s + 1) * cardwidth + d - 1",
+           start + (2 * s + 1) * c.cardwidth + d - 1);
+}
+
+void Walk::follow_strips(const Card& c) {
+    const int64_t top = cardy(c, 11, 1);
+    const int64_t bottom = cardy2(c, 12, 1);
+    bits16("the grating labels' row top + bottom + 1", top + bottom + 1);
+    for (const Field& f : grating_fields(c))
+        follow_grating(c, f);
+}
+
+void Walk::follow_bands(const Card& c) {
+    bits16("the card's left edge scrwidth - cardwidth", c.scrwidth - c.cardwidth);
+    bits16("the card's right edge maxx + cardwidth", c.maxx + c.cardwidth);
+    // The palette ramp's positions in 256ths hold the mapping's largest terms.
+    cardx(c, 768, 256);
+    cardx2(c, 16 * 255 + 784, 256);
+}
+
+void Walk::follow_centre(const Card& c) {
+    const int64_t h = c.numcolors / 2;
+    cardx(c, -h, h);
+    cardx2(c, 24 * h - h, h);
+    bits16("a corner target's horizontal radius 2 * cardwidth + 11", 2 * c.cardwidth + 11);
+    bits16("a corner target's vertical radius 2 * cardheight + 9", 2 * c.cardheight + 9);
+    for (const int64_t col : {2, 20}) {
+        const int64_t left = cardx(c, col - 1, 1);
+        follow_grating(c, Field{left, cardx2(c, col + 1, 1), 3});
+        follow_grating(c, Field{left, cardx2(c, col + 1, 1), 4});
+    }
+}
+
+void Walk::follow_clock(const Card& c) {
+    const int64_t y1 = cardy(c, 3, 1) + 1;
+    const int64_t y2 = cardy2(c, 4, 1) - 1;
+    bits16("the clock digits' row y1 + y2 + 1", y1 + y2 + 1);
+}
+
+std::string size_text(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+template <typename Accepts> std::optional<Range> accepted_range(Accepts accepts) {
+    std::optional<Range> range;
+    for (int side = 1; side <= largest_side; ++side) {
+        if (!accepts(side))
+            continue;
+        if (!range)
+            range = Range{side, side};
+        range->highest = side;
+    }
+    return range;
+}
+
+} // namespace
+
+std::optional<Overflow> first_overflow(const Screen& screen) {
+    Walk walk;
+    const Card card = walk.fit_card(screen);
+    // Below one pixel the card's divisions fail; that is a screen too small, not a wrap.
+    if (!walk.overflow && card.cardwidth >= 1 && card.cardheight >= 1) {
+        walk.follow_frame(card);
+        walk.follow_strips(card);
+        walk.follow_bands(card);
+        walk.follow_centre(card);
+        walk.follow_clock(card);
+    }
+    return walk.overflow;
+}
+
+std::optional<std::string> first_shortfall(const Screen& screen) {
+    Walk walk;
+    const Card card = walk.fit_card(screen);
+    if (walk.overflow)
+        return std::nullopt; // too large, not too small
+    const int64_t cell = card.charw;
+    if (card.cardwidth < 22 * cell || card.cardheight < 18 * cell) {
+        return "a card unit must hold a character cell of " + std::to_string(cell) + " by " +
+               std::to_string(cell) + " pixels, but the card would be " +
+               std::to_string(card.cardwidth) + " by " + std::to_string(card.cardheight) +
+               " pixels, its units " + std::to_string(card.cardwidth / 22) + " by " +
+               std::to_string(card.cardheight / 18);
+    }
+    if (walk.cardx(card, 1, 1) - cell - 1 < 0)
+        return std::string("the corner targets' labels would begin left of the screen");
+    for (const Field& f : walk.grating_fields(card))
+        if (f.x2 <= f.x1)
+            return std::string("a grating field would be empty");
+    return std::nullopt;
+}
+
+Screen square_screen(int width, int height) {
+    return Screen{width, height, 256, 10000, 10000};
+}
+
+bool accepted(int width, int height) {
+    const Screen screen = square_screen(width, height);
+    return !first_overflow(screen) && !first_shortfall(screen);
+}
+
+std::optional<Range> accepted_widths(int height) {
+    return accepted_range([height](int width) { return accepted(width, height); });
+}
+
+std::optional<Range> accepted_heights(int width) {
+    return accepted_range([width](int height) { return accepted(width, height); });
+}
+
+std::string refusal(int width, int height) {
+    const Screen screen = square_screen(width, height);
+    std::string text;
+    if (const std::optional<Overflow> overflow = first_overflow(screen)) {
+        text = size_text(width, height) + " is too large for the card's " +
+               std::to_string(overflow->bits) + "-bit arithmetic: " + overflow->quantity +
+               " would be " + std::to_string(overflow->value) + ", beyond " +
+               std::to_string(overflow->value < 0 ? lowest_of(overflow->bits)
+                                                  : highest_of(overflow->bits));
+    } else if (const std::optional<std::string> shortfall = first_shortfall(screen)) {
+        text = size_text(width, height) + " is too small for the card: " + *shortfall;
+    } else {
+        return {};
+    }
+    std::string hints;
+    if (const std::optional<Range> widths = accepted_widths(height))
+        hints += "at height " + std::to_string(height) + " the width can be " +
+                 std::to_string(widths->lowest) + " to " + std::to_string(widths->highest);
+    if (const std::optional<Range> heights = accepted_heights(width))
+        hints += std::string(hints.empty() ? "" : ", ") + "at width " + std::to_string(width) +
+                 " the height can be " + std::to_string(heights->lowest) + " to " +
+                 std::to_string(heights->highest);
+    return text + "; " + (hints.empty() ? "see --help for the sizes that work" : hints);
+}
+
+} // namespace host::size_limits

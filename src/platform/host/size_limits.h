@@ -1,0 +1,58 @@
+// The screen sizes at which the card can be drawn truly. The card's integers are 16-bit and a
+// few of its products 32-bit, so beyond some size one of them would wrap and the picture would
+// be wrong; below some size its text no longer fits its card units. These functions follow
+// every size-dependent value of the card through the card's own computation in wide
+// arithmetic, for a screen of a given size, colour count and pixel aspect, and report the
+// first one that leaves its range.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace host::size_limits {
+
+struct Screen {
+    int width = 0;
+    int height = 0;
+    int colours = 256;
+    int xasp = 10000; // a pixel's width is to its height as xasp is to yasp
+    int yasp = 10000;
+};
+
+// A value of the card that leaves the range of its integer type.
+struct Overflow {
+    std::string quantity; // the value in the card's own terms, e.g. "8 * cardwidth + 11"
+    int64_t value = 0;    // its exact value
+    int bits = 16;        // 16 or 32: the width the card computes it in
+};
+
+// The first value, in the order the card computes them, that leaves its range; none when
+// every one fits.
+std::optional<Overflow> first_overflow(const Screen& screen);
+
+// Why the card does not fit a screen this small (a card unit must hold a character cell, the
+// corner targets' labels must lie on the screen, every grating field must be at least one
+// pixel wide); none when it fits.
+std::optional<std::string> first_shortfall(const Screen& screen);
+
+// A screen of square pixels and 256 colours, the VGA mode of the user's size.
+Screen square_screen(int width, int height);
+
+bool accepted(int width, int height);
+
+// The message that refuses a size of square pixels, naming the value that breaks and the
+// widths that work at that height (or the heights at that width); empty when accepted.
+std::string refusal(int width, int height);
+
+// Every width, or every height, accepted with the other side fixed, found by trying each one
+// up to largest_side; the accepted ones always form one unbroken range.
+struct Range {
+    int lowest = 0;
+    int highest = 0;
+};
+constexpr int largest_side = 32768; // the card's coordinates are 16-bit: maxx at most 32767
+std::optional<Range> accepted_widths(int height);
+std::optional<Range> accepted_heights(int width);
+
+} // namespace host::size_limits
