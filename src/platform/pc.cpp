@@ -59,7 +59,9 @@ void delay(uint16_t milliseconds) {
         return;
     }
     const int64_t until_ms = host::run_time::now_ms() + milliseconds;
-    for (int64_t left = milliseconds; left > 0; left = until_ms - host::run_time::now_ms())
+    // A window that the user closed ends the run: its waits end at once.
+    for (int64_t left = milliseconds; left > 0 && !host::display::waits_ended();
+         left = until_ms - host::run_time::now_ms())
         host::keyboard::wait_keeping_keys(static_cast<int>(left));
 }
 

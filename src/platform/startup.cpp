@@ -1,18 +1,27 @@
 // The process start-up: takes its own options, sets up the host back ends, runs the program's
 // entry routine and hands its status to the system.
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include "platform/host/display.h"
 #include "platform/host/headless_display.h"
+#include "platform/host/key_codes.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/options.h"
 #include "platform/host/output_file.h"
 #include "platform/host/run_time.h"
 #include "platform/host/speaker_output.h"
+#include "platform/host/square_wave.h"
 #include "platform/host/terminal.h"
 #include "platform/pc.h"
+#include "platform/screen.h"
+#include "platform/sdl/module_interface.h"
 
 namespace {
 
@@ -22,8 +31,93 @@ constexpr int status_output_failed = 1;
 std::optional<host::OutputFile> png_file;
 std::optional<host::OutputFile> wav_file;
 
-// Runs from a signal handler: only async-signal-safe work.
-void emergency_cleanup() { host::OutputFile::emergency_cleanup(); }
+// ---- the window ----
+//
+// Without --png the screen is shown in a window. The window module, and with it SDL, is
+// loaded only when graphics mode starts, so that a run that never leaves text mode (a menu
+// ended with ESC, a bad name) starts as fast as a headless one. When the module or a display
+// is missing, graphics start-up finds no hardware, as with no back end at all.
+
+sdl_module::WindowSettings window_settings;
+// Read by the signal handler.
+const sdl_module::WindowModule* volatile window_module = nullptr;
+
+const sdl_module::HostServices window_services{
+    sdl_module::interface_version, screen::surface,         host::key_codes::code_for_byte,
+    host::key_codes::function_key, host::speaker::generate, host::speaker::block_dc,
+    host::display::end_waits,
+};
+
+// The module sits next to the program's binary.
+std::string window_module_path() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return sdl_module::file_name;
+    const std::string binary(path, static_cast<size_t>(length));
+    return binary.substr(0, binary.rfind('/') + 1) + sdl_module::file_name;
+}
+
+const sdl_module::WindowModule* load_window_module() {
+    void* handle = dlopen(window_module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return nullptr;
+    // The module stays loaded until the process ends: its window and audio thread may
+    // outlive any point where unloading would be safe.
+    const auto entry =
+        reinterpret_cast<sdl_module::EntryFunction>(dlsym(handle, sdl_module::entry_name));
+    return entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
+}
+
+// The back end chosen at start-up: graphics start-up loads the module, hands over to the
+// module's own back end, and opens the window through it.
+bool open_window(const raster::DeviceMode& mode) {
+    // Without a desktop to show it on there is no window, unless SDL is told which video
+    // driver to use (such as kmsdrm on a text console).
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr)
+        return false;
+    if (window_module == nullptr)
+        window_module = load_window_module();
+    const sdl_module::WindowModule* module = window_module;
+    if (module == nullptr)
+        return false;
+    host::display::select(module->backend);
+    host::speaker_output::set_live_output(module->set_frequency);
+    return module->backend->open(mode);
+}
+
+void close_nothing() {}
+
+const host::display::Backend window_loader{"window", open_window, nullptr, nullptr, close_nothing};
+
+void use_window(const host::Options& options) {
+    window_settings.scale = options.window_scale;
+    window_settings.fullscreen = options.fullscreen;
+    window_settings.display_index = options.display_index;
+    window_settings.aspect = options.aspect;
+    switch (options.phosphor) {
+    case host::Phosphor::white:
+        window_settings.phosphor = sdl_module::Phosphor::white;
+        break;
+    case host::Phosphor::green:
+        window_settings.phosphor = sdl_module::Phosphor::green;
+        break;
+    case host::Phosphor::amber:
+        window_settings.phosphor = sdl_module::Phosphor::amber;
+        break;
+    }
+    window_settings.mute = options.mute;
+    host::display::select(&window_loader);
+}
+
+// Runs from a signal handler: only async-signal-safe work. The window closes with the
+// process.
+void emergency_cleanup() {
+    if (const sdl_module::WindowModule* module = window_module)
+        module->silence();
+    host::OutputFile::emergency_cleanup();
+}
 
 void complain(const std::string& message) {
     std::fprintf(stderr, "crtcard: %s\n", message.c_str());
@@ -53,6 +147,8 @@ void set_up_host(const host::Options& options) {
         host::run_time::use_virtual_time();
         host::headless::use_offscreen_display();
         host::headless::save_picture_to(&*png_file);
+    } else {
+        use_window(options);
     }
     if (options.clock_seconds) host::run_time::start_clock_at(*options.clock_seconds);
     if (wav_file) host::speaker_output::start_recording();

@@ -27,4 +27,9 @@ struct Backend {
 void select(const Backend* backend);
 const Backend* current();
 
+// Set by a back end when the user closed its window, which ends the run as a key would: from
+// then until graphics mode starts again, waits in real time end at once.
+void end_waits(bool ended);
+bool waits_ended();
+
 } // namespace host::display

@@ -1,6 +1,9 @@
 #include "platform/host/options.h"
 
+#include <charconv>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/host/key_codes.h"
@@ -19,12 +22,18 @@ struct OptionRow {
 
 // clang-format off
 constexpr OptionRow option_rows[] = {
-    {"--png",     Takes::value},
-    {"--wav",     Takes::value},
-    {"--clock",   Takes::value},
-    {"--keys",    Takes::value},
-    {"--help",    Takes::nothing},
-    {"--version", Takes::nothing},
+    {"--png",        Takes::value},
+    {"--wav",        Takes::value},
+    {"--clock",      Takes::value},
+    {"--keys",       Takes::value},
+    {"--scale",      Takes::value},
+    {"--fullscreen", Takes::nothing},
+    {"--display",    Takes::value},
+    {"--aspect",     Takes::value},
+    {"--mono",       Takes::value},
+    {"--mute",       Takes::nothing},
+    {"--help",       Takes::nothing},
+    {"--version",    Takes::nothing},
 };
 // clang-format on
 
@@ -32,6 +41,72 @@ const OptionRow* find_option(std::string_view name) {
     for (const OptionRow& row : option_rows)
         if (name == row.name) return &row;
     return nullptr;
+}
+
+// A whole number from lowest to highest, the whole word and nothing else.
+std::optional<int> parse_number(const char* text, int lowest, int highest) {
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, failure] = std::from_chars(text, end, value);
+    if (failure != std::errc{} || stop != end || text == end || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+constexpr int largest_scale = 16;
+constexpr int largest_display = 63;
+
+// clang-format off
+constexpr struct {
+    const char* name;
+    Phosphor phosphor;
+} phosphor_rows[] = {
+    {"white", Phosphor::white},
+    {"green", Phosphor::green},
+    {"amber", Phosphor::amber},
+};
+// clang-format on
+
+bool apply_window_option(std::string_view name, const char* value, Options& options,
+                         std::string& error) {
+    if (name == "--fullscreen") {
+        options.fullscreen = true;
+    } else if (name == "--mute") {
+        options.mute = true;
+    } else if (name == "--scale") {
+        const std::optional<int> scale = parse_number(value, 1, largest_scale);
+        if (!scale) {
+            error = "--scale wants a whole number from 1 to " + std::to_string(largest_scale) +
+                    ", not '" + value + "'";
+            return false;
+        }
+        options.window_scale = *scale;
+    } else if (name == "--display") {
+        const std::optional<int> display = parse_number(value, 0, largest_display);
+        if (!display) {
+            error = "--display wants a display number from 0 to " +
+                    std::to_string(largest_display) + ", not '" + value + "'";
+            return false;
+        }
+        options.display_index = *display;
+    } else if (name == "--aspect") {
+        const std::string_view text(value);
+        if (text != "on" && text != "off") {
+            error = "--aspect wants on or off, not '" + std::string(text) + "'";
+            return false;
+        }
+        options.aspect = text == "on";
+    } else if (name == "--mono") {
+        for (const auto& row : phosphor_rows) {
+            if (std::string_view(value) == row.name) {
+                options.phosphor = row.phosphor;
+                return true;
+            }
+        }
+        error = "--mono wants white, green or amber, not '" + std::string(value) + "'";
+        return false;
+    }
+    return true;
 }
 
 bool apply(std::string_view name, const char* value, Options& options, std::string& error) {
@@ -52,6 +127,8 @@ bool apply(std::string_view name, const char* value, Options& options, std::stri
             return false;
         }
         options.keys.insert(options.keys.end(), codes->begin(), codes->end());
+    } else {
+        return apply_window_option(name, value, options, error);
     }
     return true;
 }
@@ -84,7 +161,12 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
         if (name == "--help") return OptionsOutcome::help;
         if (name == "--version") return OptionsOutcome::version;
         const char* value = nullptr;
-        if (equals != std::string_view::npos) {
+        if (row->takes == Takes::nothing) {
+            if (equals != std::string_view::npos) {
+                error = "option '" + std::string(name) + "' takes no value";
+                return OptionsOutcome::usage_error;
+            }
+        } else if (equals != std::string_view::npos) {
             value = word + equals + 1;
         } else if (i + 1 < argc) {
             value = argv[++i];
@@ -126,6 +208,18 @@ std::string help_text(const char* program) {
                        "  --help            show this help and exit\n"
                        "  --version         show the version and exit\n"
                        "  --                end of options\n"
+                       "\n"
+                       "Window options (without --png, where a display can be shown):\n"
+                       "  --scale N         window N times the mode's width (default: the\n"
+                       "                    largest that fits three quarters of the desktop)\n"
+                       "  --fullscreen      desktop full screen, letter-boxed, no cursor;\n"
+                       "                    Alt+Enter switches between window and full screen\n"
+                       "  --display N       the display to show on, counted from 0\n"
+                       "  --aspect on|off   on (default): every mode on a 4:3 area, as on the\n"
+                       "                    monitors of the time; off: square pixels\n"
+                       "  --mono white|green|amber\n"
+                       "                    the phosphor of two-colour modes (default white)\n"
+                       "  --mute            no sound from the speaker\n"
                        "\n";
     text += key_codes::key_script_help();
     text += "\n"

@@ -9,12 +9,23 @@
 
 namespace host {
 
+// The colour of a two-colour mode's lit pixels in the window.
+enum class Phosphor { white, green, amber };
+
 struct Options {
     std::vector<char*> words; // the program's words, word 0 (the program) first
     std::optional<std::string> png_path;
     std::optional<std::string> wav_path;
     std::optional<int> clock_seconds; // seconds after midnight
     std::vector<uint16_t> keys;       // keystrokes waiting before anything is read
+
+    // The window, when there is no --png.
+    int window_scale = 0; // whole-number size; 0: chosen from the desktop
+    bool fullscreen = false;
+    int display_index = 0; // counted from 0
+    bool aspect = true;    // every mode on a 4:3 area; false: square pixels
+    Phosphor phosphor = Phosphor::white;
+    bool mute = false;
 };
 
 enum class OptionsOutcome { run, help, version, usage_error };

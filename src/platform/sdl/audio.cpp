@@ -1,0 +1,87 @@
+#include "platform/sdl/audio.h"
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include <SDL.h>
+
+namespace sdl::audio {
+
+namespace {
+
+constexpr int sample_rate_hz = 48000;
+// 512 frames: a change of tone is heard within about 11 ms, and the callback runs often
+// enough that a busy desktop does not starve it.
+constexpr int callback_frames = 512;
+
+// Written by the program's thread (and a signal handler), read by the callback.
+std::atomic<int> frequency_hz{0};
+std::atomic<bool> silenced{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the callback and the signal handler need atomics that never lock");
+
+// Owned by the callback alone while the device runs.
+struct Generator {
+    const sdl_module::HostServices* services = nullptr;
+    host::speaker::SquareWave wave;
+    host::speaker::DcBlocker dc_blocker;
+};
+Generator generator;
+SDL_AudioDeviceID device = 0;
+
+void fill(void* user_data, Uint8* stream, int length_bytes) {
+    auto& state = *static_cast<Generator*>(user_data);
+    const std::span<int16_t> samples(reinterpret_cast<int16_t*>(stream),
+                                     static_cast<size_t>(length_bytes) / sizeof(int16_t));
+    const int frequency =
+        silenced.load(std::memory_order_relaxed) ? 0 : frequency_hz.load(std::memory_order_relaxed);
+    // The wave's phase runs on through silences, so back-to-back notes join without a click.
+    state.services->generate(state.wave, frequency, sample_rate_hz,
+                             host::speaker::default_amplitude, samples);
+    state.services->block_dc(state.dc_blocker, samples);
+}
+
+} // namespace
+
+void open(const sdl_module::HostServices& services, bool mute) {
+    if (mute || device != 0)
+        return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    generator = Generator{&services, {}, {}};
+    SDL_AudioSpec wanted{};
+    wanted.freq = sample_rate_hz;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = callback_frames;
+    wanted.callback = fill;
+    wanted.userdata = &generator;
+    // No changes allowed: SDL converts to whatever the device wants, so the callback always
+    // makes 16-bit mono samples at our rate.
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(device, 0);
+}
+
+void close() {
+    if (device == 0)
+        return;
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void set_frequency(int frequency) {
+    frequency_hz.store(frequency, std::memory_order_relaxed);
+}
+
+void silence() {
+    silenced.store(true, std::memory_order_relaxed);
+    frequency_hz.store(0, std::memory_order_relaxed);
+}
+
+} // namespace sdl::audio

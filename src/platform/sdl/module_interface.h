@@ -1,0 +1,69 @@
+// What passes between the program and the window module (crtcard_sdl.so), which the start-up
+// loads with dlopen only when a window is wanted, so that a headless run never loads SDL.
+//
+// The module calls nothing of the program by name: everything it needs from the program comes
+// in the HostServices table, and everything it offers goes back in the WindowModule table.
+// Both sides are built from the same sources at the same time; the version number only guards
+// against a stale module left beside a newer program.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/host/display.h"
+#include "platform/host/square_wave.h"
+#include "platform/raster/surface.h"
+
+namespace sdl_module {
+
+constexpr int interface_version = 1;
+
+// The file next to the program's own binary, and the symbol the start-up looks up in it.
+constexpr const char* file_name = "crtcard_sdl.so";
+constexpr const char* entry_name = "crtcard_sdl_module";
+
+// The colour of a two-colour mode's lit pixels.
+enum class Phosphor { white, green, amber };
+
+struct WindowSettings {
+    int scale = 0; // whole-number size of the window; 0 chooses one from the desktop
+    bool fullscreen = false;
+    int display_index = 0; // counted from 0
+    bool aspect = true;    // every mode on a 4:3 area; false: square pixels
+    Phosphor phosphor = Phosphor::white;
+    bool mute = false;
+};
+
+struct HostServices {
+    int version;
+    // The screen as the graphics library holds it now.
+    const raster::Surface& (*surface)();
+    // PC codes of the US layout: a typed character, and F1..F12.
+    uint16_t (*code_for_byte)(uint8_t byte);
+    uint16_t (*function_key)(int number);
+    // The speaker's square wave and the live output's DC blocker.
+    void (*generate)(host::speaker::SquareWave& state, int frequency_hz, int sample_rate_hz,
+                     int16_t amplitude, std::span<int16_t> out);
+    void (*block_dc)(host::speaker::DcBlocker& state, std::span<int16_t> samples);
+    // Tells the program that the user closed the window: its waits end at once.
+    void (*end_waits)(bool ended);
+};
+
+struct WindowModule {
+    const host::display::Backend* backend;
+    // The speaker's live output: takes every change of frequency (0: silence). Never blocks.
+    void (*set_frequency)(int frequency_hz);
+    // Silences the speaker at once. Async-signal-safe, for the signal handlers.
+    void (*silence)();
+};
+
+using EntryFunction = const WindowModule* (*)(const HostServices* services,
+                                              const WindowSettings* settings);
+
+} // namespace sdl_module
+
+// The module's one exported symbol (the module hides all others). nullptr when the versions
+// disagree.
+extern "C" __attribute__((visibility("default"))) const sdl_module::WindowModule*
+crtcard_sdl_module(const sdl_module::HostServices* services,
+                   const sdl_module::WindowSettings* settings);

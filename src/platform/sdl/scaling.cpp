@@ -1,0 +1,57 @@
+#include "platform/sdl/scaling.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace sdl::scaling {
+
+namespace {
+
+// The picture's shape as width to height.
+Size shape(int mode_width, int mode_height, bool aspect) {
+    if (aspect)
+        return {4, 3};
+    return {mode_width, mode_height};
+}
+
+// a * b / c, rounded to the nearest whole number.
+int scale_rounded(int a, int b, int c) {
+    return static_cast<int>((int64_t{a} * b + c / 2) / c);
+}
+
+} // namespace
+
+Size picture_size(int mode_width, int mode_height, bool aspect, int scale) {
+    const Size ratio = shape(mode_width, mode_height, aspect);
+    const int width = mode_width * scale;
+    return {width, scale_rounded(width, ratio.height, ratio.width)};
+}
+
+int default_scale(int mode_width, int mode_height, bool aspect, int desktop_height) {
+    const int room = desktop_height * 3 / 4;
+    int scale = 1;
+    while (picture_size(mode_width, mode_height, aspect, scale + 1).height <= room)
+        ++scale;
+    return scale;
+}
+
+Rect picture_rect(Size output, int mode_width, int mode_height, bool aspect) {
+    const Size ratio = shape(mode_width, mode_height, aspect);
+    Size picture{};
+    if (int64_t{output.width} * ratio.height <= int64_t{output.height} * ratio.width) {
+        picture = {output.width, scale_rounded(output.width, ratio.height, ratio.width)};
+    } else {
+        picture = {scale_rounded(output.height, ratio.width, ratio.height), output.height};
+    }
+    picture.width = std::clamp(picture.width, 1, std::max(output.width, 1));
+    picture.height = std::clamp(picture.height, 1, std::max(output.height, 1));
+    return {(output.width - picture.width) / 2, (output.height - picture.height) / 2, picture.width,
+            picture.height};
+}
+
+Size prescale(Size picture, int mode_width, int mode_height) {
+    return {std::max(1, picture.width / std::max(mode_width, 1)),
+            std::max(1, picture.height / std::max(mode_height, 1))};
+}
+
+} // namespace sdl::scaling

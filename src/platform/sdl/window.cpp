@@ -1,0 +1,257 @@
+#include "platform/sdl/window.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/sdl/scaling.h"
+
+namespace sdl::window {
+
+namespace {
+
+// The lit colour of each phosphor for two-colour modes. White is the palette's own colour.
+// clang-format off
+constexpr raster::Rgb green_phosphor = { 51, 255,  51};
+constexpr raster::Rgb amber_phosphor = {255, 176,   0};
+// clang-format on
+
+struct State {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr; // the picture after the whole-number pre-scale
+    scaling::Size factors{1, 1};    // the texture's pre-scale
+    int mode_width = 0;
+    int mode_height = 0;
+    bool aspect = true;
+    bool fullscreen = false;
+    bool visible = false;
+    std::array<uint32_t, 256> colours{}; // ARGB8888 of each colour number
+    std::vector<uint8_t> shown;          // the colour numbers on screen now
+    std::vector<uint32_t> row_pixels;    // one pre-scaled row, reused
+};
+State state;
+
+uint32_t argb(raster::Rgb colour) {
+    return 0xFF000000u | uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
+}
+
+void make_colours(const raster::DeviceMode& mode, sdl_module::Phosphor phosphor) {
+    const std::span<const raster::Rgb> palette = mode.palette;
+    for (size_t number = 0; number < state.colours.size(); ++number)
+        state.colours[number] =
+            palette.empty() ? 0xFF000000u : argb(palette[number % palette.size()]);
+    if (mode.colours == 2 && phosphor != sdl_module::Phosphor::white)
+        state.colours[1] =
+            argb(phosphor == sdl_module::Phosphor::green ? green_phosphor : amber_phosphor);
+}
+
+scaling::Size output_size() {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(state.renderer, &width, &height) != 0)
+        return {1, 1};
+    return {std::max(width, 1), std::max(height, 1)};
+}
+
+// Writes rows first..last (inclusive) of the shown picture into the texture, each colour
+// number repeated factors.width times across and each row factors.height times down.
+void upload_rows(int first, int last) {
+    const int width = state.mode_width * state.factors.width;
+    const SDL_Rect area{0, first * state.factors.height, width,
+                        (last - first + 1) * state.factors.height};
+    void* locked = nullptr;
+    int pitch_bytes = 0;
+    if (SDL_LockTexture(state.texture, &area, &locked, &pitch_bytes) != 0)
+        return;
+    state.row_pixels.resize(static_cast<size_t>(width));
+    auto* out = static_cast<uint8_t*>(locked);
+    for (int y = first; y <= last; ++y) {
+        const uint8_t* numbers = state.shown.data() + static_cast<size_t>(y) * state.mode_width;
+        uint32_t* pixel = state.row_pixels.data();
+        for (int x = 0; x < state.mode_width; ++x) {
+            const uint32_t colour = state.colours[numbers[x]];
+            for (int repeat = 0; repeat < state.factors.width; ++repeat)
+                *pixel++ = colour;
+        }
+        for (int repeat = 0; repeat < state.factors.height; ++repeat) {
+            std::memcpy(out, state.row_pixels.data(), state.row_pixels.size() * sizeof(uint32_t));
+            out += pitch_bytes;
+        }
+    }
+    SDL_UnlockTexture(state.texture);
+}
+
+// Makes the texture fit the picture's size on screen now; true when it was made anew (and so
+// holds nothing yet).
+bool fit_texture(scaling::Rect picture) {
+    const scaling::Size factors =
+        scaling::prescale({picture.width, picture.height}, state.mode_width, state.mode_height);
+    if (state.texture != nullptr && factors == state.factors)
+        return false;
+    if (state.texture != nullptr)
+        SDL_DestroyTexture(state.texture);
+    state.factors = factors;
+    state.texture =
+        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          state.mode_width * factors.width, state.mode_height * factors.height);
+    // The one smooth step from the pre-scaled picture to the exact size on screen.
+    if (state.texture != nullptr)
+        SDL_SetTextureScaleMode(state.texture, SDL_ScaleModeLinear);
+    return true;
+}
+
+void render() {
+    const scaling::Rect picture =
+        scaling::picture_rect(output_size(), state.mode_width, state.mode_height, state.aspect);
+    if (fit_texture(picture) && !state.shown.empty())
+        upload_rows(0, state.mode_height - 1);
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+    if (state.texture != nullptr) {
+        const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+        SDL_RenderCopy(state.renderer, state.texture, nullptr, &target);
+    }
+    SDL_RenderPresent(state.renderer);
+}
+
+// When no real display answers, SDL falls back to drivers that show nothing; a window there
+// could never be seen nor given a key. Only someone who asks for one by name gets it.
+bool shows_anything() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr)
+        return false;
+    const std::string_view name(driver);
+    if (name != "offscreen" && name != "dummy")
+        return true;
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    return wanted != nullptr && name == wanted;
+}
+
+} // namespace
+
+bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
+    if (state.window != nullptr)
+        close();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    if (!shows_anything()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    const int displays = SDL_GetNumVideoDisplays();
+    const int display = settings.display_index < displays ? settings.display_index : 0;
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0)
+        desktop.h = 768;
+
+    state.mode_width = mode.width;
+    state.mode_height = mode.height;
+    state.aspect = settings.aspect;
+    state.fullscreen = settings.fullscreen;
+    state.visible = false;
+    state.shown.clear();
+    make_colours(mode, settings.phosphor);
+
+    const int scale = settings.scale > 0 ? settings.scale
+                                         : scaling::default_scale(mode.width, mode.height,
+                                                                  settings.aspect, desktop.h);
+    const scaling::Size size =
+        scaling::picture_size(mode.width, mode.height, settings.aspect, scale);
+    const std::string title = std::string("crtcard - ") + mode.driver_name + " " + mode.mode_name;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    state.window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                         SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.width, size.height, flags);
+    if (state.window != nullptr) {
+        // Vsync where the renderer offers it; the renderer itself is SDL's choice (or the
+        // SDL_RENDER_DRIVER environment variable's).
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+        state.renderer = SDL_CreateRenderer(state.window, -1, 0);
+    }
+    if (state.renderer == nullptr) {
+        close();
+        return false;
+    }
+    SDL_ShowCursor(settings.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    // Keys arrive as key presses; text input would only add work for an input method.
+    SDL_StopTextInput();
+    return true;
+}
+
+void close() {
+    if (state.texture != nullptr)
+        SDL_DestroyTexture(state.texture);
+    if (state.renderer != nullptr)
+        SDL_DestroyRenderer(state.renderer);
+    if (state.window != nullptr)
+        SDL_DestroyWindow(state.window);
+    state.texture = nullptr;
+    state.renderer = nullptr;
+    state.window = nullptr;
+    state.shown.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool show(const raster::Surface& surface) {
+    if (state.renderer == nullptr || surface.width != state.mode_width ||
+        surface.height != state.mode_height)
+        return false;
+    const size_t row_bytes = static_cast<size_t>(state.mode_width);
+    int first = 0;
+    int last = state.mode_height - 1;
+    if (state.shown.size() == surface.pixels.size()) {
+        // The common case, a clock that has not moved on: one comparison of the whole screen.
+        if (std::memcmp(state.shown.data(), surface.pixels.data(), state.shown.size()) == 0)
+            return false;
+        while (std::memcmp(state.shown.data() + first * row_bytes,
+                           surface.pixels.data() + first * row_bytes, row_bytes) == 0)
+            ++first;
+        while (std::memcmp(state.shown.data() + last * row_bytes,
+                           surface.pixels.data() + last * row_bytes, row_bytes) == 0)
+            --last;
+        std::memcpy(state.shown.data() + first * row_bytes,
+                    surface.pixels.data() + first * row_bytes, (last - first + 1) * row_bytes);
+    } else {
+        state.shown = surface.pixels;
+    }
+    if (!state.visible) {
+        SDL_ShowWindow(state.window);
+        state.visible = true;
+    }
+    const scaling::Rect picture =
+        scaling::picture_rect(output_size(), state.mode_width, state.mode_height, state.aspect);
+    if (fit_texture(picture)) {
+        upload_rows(0, state.mode_height - 1);
+    } else {
+        upload_rows(first, last);
+    }
+    render();
+    return true;
+}
+
+void redraw() {
+    if (state.renderer == nullptr || !state.visible)
+        return;
+    render();
+}
+
+void toggle_fullscreen() {
+    if (state.window == nullptr)
+        return;
+    state.fullscreen = !state.fullscreen;
+    SDL_SetWindowFullscreen(state.window, state.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(state.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    redraw();
+}
+
+} // namespace sdl::window

@@ -1,0 +1,26 @@
+// The window that shows the graphics screen: created when graphics mode starts, shown with
+// the first picture, updated only when the picture changed, destroyed when graphics mode ends.
+#pragma once
+
+#include "platform/raster/devices.h"
+#include "platform/raster/surface.h"
+#include "platform/sdl/module_interface.h"
+
+namespace sdl::window {
+
+// False when no window can be shown (no display, or SDL cannot start its video).
+bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings);
+void close();
+
+// Shows the surface when it differs from the picture on screen, uploading only the rows that
+// changed; shows the window itself the first time. True when the picture changed.
+bool show(const raster::Surface& surface);
+
+// Draws the picture on screen again, for a window that was exposed, resized or made full
+// screen. Cheap: nothing is uploaded unless the scale changed.
+void redraw();
+
+// Alt+Enter: between a window and the desktop's full screen (letter-boxed, no cursor).
+void toggle_fullscreen();
+
+} // namespace sdl::window
