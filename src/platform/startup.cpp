@@ -20,6 +20,7 @@
 #include "platform/host/square_wave.h"
 #include "platform/host/terminal.h"
 #include "platform/pc.h"
+#include "platform/raster/devices.h"
 #include "platform/screen.h"
 #include "platform/sdl/module_interface.h"
 
@@ -123,6 +124,20 @@ void complain(const std::string& message) {
     std::fprintf(stderr, "crtcard: %s\n", message.c_str());
 }
 
+// ---- the size of VGA's default mode ----
+
+// Word 2 is the mode word, after an adapter name or ASK; the program ignores further words.
+bool names_a_mode(const host::Options& options) {
+    return options.words.size() > 2;
+}
+
+// --size, already checked against the card's limits, gives VGA's default mode its size, for
+// detection and for the VGA driver without a mode word; a mode word keeps the classic mode.
+void use_size(const host::Options& options) {
+    if (options.size && !names_a_mode(options))
+        raster::use_custom_vga_mode(options.size->width, options.size->height);
+}
+
 bool prepare_outputs(const host::Options& options) {
     std::string error;
     if (options.png_path) {
@@ -202,6 +217,7 @@ int main(int argc, char** argv) {
     host::terminal::install_signal_handlers(emergency_cleanup);
     if (!prepare_outputs(options)) return status_output_failed;
     set_up_host(options);
+    use_size(options);
 
     // Like argv, the words end with a null pointer that the count leaves out.
     const auto count = static_cast<int16_t>(options.words.size());

@@ -8,6 +8,7 @@
 
 #include "platform/host/key_codes.h"
 #include "platform/host/run_time.h"
+#include "platform/host/size_limits.h"
 
 namespace host {
 
@@ -26,6 +27,7 @@ constexpr OptionRow option_rows[] = {
     {"--wav",        Takes::value},
     {"--clock",      Takes::value},
     {"--keys",       Takes::value},
+    {"--size",       Takes::value},
     {"--scale",      Takes::value},
     {"--fullscreen", Takes::nothing},
     {"--display",    Takes::value},
@@ -109,6 +111,44 @@ bool apply_window_option(std::string_view name, const char* value, Options& opti
     return true;
 }
 
+// WIDTHxHEIGHT in whole pixels, each at least 1.
+std::optional<PixelSize> parse_size(std::string_view text) {
+    const auto side = [](std::string_view digits) -> std::optional<int> {
+        int value = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [stop, failure] = std::from_chars(digits.data(), end, value);
+        if (digits.empty() || failure != std::errc{} || stop != end || value < 1)
+            return std::nullopt;
+        return value;
+    };
+    const size_t cross = text.find_first_of("xX");
+    if (cross == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<int> width = side(text.substr(0, cross));
+    const std::optional<int> height = side(text.substr(cross + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return PixelSize{*width, *height};
+}
+
+// A size is taken only where the card's arithmetic holds, so that a refused size stops the
+// run before anything is drawn.
+bool apply_size(const char* value, Options& options, std::string& error) {
+    const std::optional<PixelSize> size = parse_size(value);
+    if (!size) {
+        error = "--size wants WIDTHxHEIGHT in pixels, such as 1920x1080, not '" +
+                std::string(value) + "'";
+        return false;
+    }
+    const std::string refusal = size_limits::refusal(size->width, size->height);
+    if (!refusal.empty()) {
+        error = "--size " + refusal;
+        return false;
+    }
+    options.size = size;
+    return true;
+}
+
 bool apply(std::string_view name, const char* value, Options& options, std::string& error) {
     if (name == "--png") {
         options.png_path = value;
@@ -127,6 +167,8 @@ bool apply(std::string_view name, const char* value, Options& options, std::stri
             return false;
         }
         options.keys.insert(options.keys.end(), codes->begin(), codes->end());
+    } else if (name == "--size") {
+        return apply_size(value, options, error);
     } else {
         return apply_window_option(name, value, options, error);
     }
@@ -205,6 +247,8 @@ std::string help_text(const char* program) {
                        "  --wav FILE        record the speaker to FILE (16-bit mono PCM)\n"
                        "  --clock HH:MM:SS  the time of day starts there (reproducible pictures)\n"
                        "  --keys TEXT       keystrokes waiting before anything is read\n"
+                       "  --size WxH        VGA's default mode at W by H pixels with 256 colours\n"
+                       "                    and square pixels (see Sizes below)\n"
                        "  --help            show this help and exit\n"
                        "  --version         show the version and exit\n"
                        "  --                end of options\n"
@@ -222,6 +266,19 @@ std::string help_text(const char* program) {
                        "  --mute            no sound from the speaker\n"
                        "\n";
     text += key_codes::key_script_help();
+    text += "\n"
+            "Sizes: --size WxH gives the VGA adapter's default mode W by H pixels, the\n"
+            "VGA's 256 colours and square pixels. It serves detection (no words), VGA\n"
+            "without a MODE word, and VGAHI or DEFAULT in the ASK menus; a MODE word on\n"
+            "the command line keeps the classic mode. The card's 16-bit arithmetic sets\n"
+            "the largest sizes. On a screen wider than 11:9 the card is as high as the\n"
+            "screen: the height can be up to 3351 (the circle's radius 8 * cardwidth + 11)\n"
+            "and the screen at most 2979 pixels wider than the card (the grid's first\n"
+            "index 11 * (maxx - cardwidth)), so the width up to 4297 at 1080 high, 5617\n"
+            "at 2160 and 7073 at 3351. On a narrower screen the width can be up to 4095\n"
+            "and the screen at most 3641 pixels higher than the card. A card unit must\n"
+            "hold a character: the smallest sizes are 178x145 and, from 154 high, 188\n"
+            "wide. Other sizes are refused with status 2 before anything is drawn.\n";
     text += "\n"
             "Exit status: 0 after a key ends the clock or ESC in the adapter menu; 255 after\n"
             "a bad adapter or mode name; 256 plus the graphics library's error code when the\n"

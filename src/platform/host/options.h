@@ -12,12 +12,19 @@ namespace host {
 // The colour of a two-colour mode's lit pixels in the window.
 enum class Phosphor { white, green, amber };
 
+// A screen size in pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
 struct Options {
     std::vector<char*> words; // the program's words, word 0 (the program) first
     std::optional<std::string> png_path;
     std::optional<std::string> wav_path;
     std::optional<int> clock_seconds; // seconds after midnight
     std::vector<uint16_t> keys;       // keystrokes waiting before anything is read
+    std::optional<PixelSize> size;    // --size: VGA's default mode at this size
 
     // The window, when there is no --png.
     int window_scale = 0; // whole-number size; 0: chosen from the desktop
