@@ -1,0 +1,218 @@
+// Fuzzes the choice of adapter and mode: arbitrary command-line words and arbitrary keystrokes
+// into both menus. An input is a header byte, a count of keystrokes and their 16-bit codes, then
+// the words, each ended by a NUL byte. Every word is handed over in a buffer that ends at its
+// terminator, so that AddressSanitizer sees any read past it, and the word list ends with a null
+// pointer like the one the start-up passes.
+//
+// The outcome must be one of the ways a run can go on or end (SELECTED, 0 after ESC, -1 after a
+// bad name), the console must show one of the texts that the selection can print, and the
+// adapter and mode chosen must be the ones the echoed names stand for.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "main/entry.h"
+#include "platform/graphics.h"
+#include "platform/host/console.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/run_time.h"
+#include "platform/host/terminal.h"
+#include "select/select.h"
+#include "select/tables.h"
+
+namespace {
+
+constexpr size_t max_words = 8;
+constexpr uint16_t esc = 0x011B;
+
+void require(bool condition, const char* what) {
+    if (condition)
+        return;
+    std::fprintf(stderr, "select fuzz: %s\n", what);
+    std::abort();
+}
+
+const std::string crlf_text = "\r\n";
+const std::string bad_driver = "Bad driver name\r\n";
+const std::string bad_mode = "Bad mode name\r\n";
+
+// Takes prefix off the front of text when text starts with it.
+bool take(std::string_view& text, std::string_view prefix) {
+    if (text.substr(0, prefix.size()) != prefix)
+        return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// The driver menu's echo: an adapter's row, or -1 for DETECT. False when the text has none.
+bool take_driver_echo(std::string_view& text, int& row) {
+    if (take(text, "DETECT\r\n")) {
+        row = -1;
+        return true;
+    }
+    // Each name is matched with its line end, so EGA cannot be taken for EGA64 or EGAMONO.
+    for (int r = 0; r < drivercount; ++r) {
+        if (take(text, std::string(drivertable[r].name) + crlf_text)) {
+            row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The mode menu's echo: a mode's row, or -1 for DEFAULT.
+bool take_mode_echo(std::string_view& text, int& row) {
+    if (take(text, "DEFAULT\r\n")) {
+        row = -1;
+        return true;
+    }
+    for (int r = 0; r < modecount; ++r) {
+        if (take(text, std::string(modetable[r].name) + crlf_text)) {
+            row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_some_driver(int16_t driver) {
+    for (const driverrow& row : drivertable)
+        if (row.driver == driver)
+            return true;
+    return false;
+}
+
+bool is_some_mode(int16_t mode) {
+    for (const moderow& row : modetable)
+        if (row.mode == mode)
+            return true;
+    return false;
+}
+
+// Checks the result, the console text and the chosen adapter and mode against each other.
+void require_legal_outcome(int16_t result, const std::string& console, int16_t count) {
+    require(result == SELECTED || result == 0 || result == -1, "an outcome no run can have");
+    std::string_view text = console;
+    if (take(text, drivermenu)) {
+        if (text.empty()) {
+            require(result == 0, "the driver menu ended without ESC's status");
+            return;
+        }
+        int driver_row = 0;
+        int mode_row = 0;
+        require(take_driver_echo(text, driver_row), "the driver menu echoed no adapter");
+        require(take(text, modemenu), "the mode menu did not follow the adapter's echo");
+        require(take_mode_echo(text, mode_row), "the mode menu echoed no mode");
+        if (text == bad_mode) {
+            require(count > 2 && result == -1, "a bad mode name after the menus");
+            return;
+        }
+        require(text.empty(), "text after the mode menu's echo");
+        require(result == SELECTED, "the menus chose without SELECTED");
+        const int16_t driver = driver_row < 0 ? DETECT : drivertable[driver_row].driver;
+        require(graphdriver == driver, "the adapter is not the one echoed");
+        if (count > 2) {
+            require(is_some_mode(graphmode), "the mode word set no mode of the table");
+        } else if (mode_row >= 0) {
+            require(graphmode == modetable[mode_row].mode, "the mode is not the one echoed");
+        } else {
+            const int16_t mode = driver_row < 0 ? 0 : drivertable[driver_row].defmode;
+            require(graphmode == mode, "DEFAULT did not keep the adapter's own mode");
+        }
+        return;
+    }
+    if (console == bad_driver) {
+        require(count > 1 && result == -1, "a bad driver name without a word or -1");
+        return;
+    }
+    if (console == bad_mode) {
+        require(count > 2 && result == -1, "a bad mode name without a word or -1");
+        return;
+    }
+    require(console.empty(), "console text that the selection never prints");
+    require(result == SELECTED, "a silent selection that did not go on");
+    if (count <= 1) {
+        require(graphdriver == DETECT && graphmode == 0, "no words but not detection");
+        return;
+    }
+    require(is_some_driver(graphdriver), "a named adapter that is not in the table");
+    if (count == 2) {
+        bool is_pair = false;
+        for (const driverrow& row : drivertable)
+            is_pair = is_pair || (row.driver == graphdriver && row.defmode == graphmode);
+        require(is_pair, "a named adapter without its own mode");
+    } else {
+        require(is_some_mode(graphmode), "a named mode that is not in the table");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    host::run_time::use_virtual_time();
+    // Every key comes from the script. Should the script ever run dry, the keyboard would read
+    // standard input: there it finds its end at once instead of waiting on a terminal, and
+    // the check after each run notices.
+    const int null_device = open("/dev/null", O_RDONLY);
+    if (null_device >= 0) {
+        dup2(null_device, STDIN_FILENO);
+        close(null_device);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size_t at = 0;
+    const auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    const uint8_t header = next();
+    const size_t key_count = next();
+    std::vector<uint16_t> keys;
+    for (size_t i = 0; i < key_count && at < size; ++i)
+        keys.push_back(static_cast<uint16_t>(next() | next() << 8));
+    // Each menu ends at the latest at an ESC, and there are at most two menus.
+    keys.push_back(esc);
+    keys.push_back(esc);
+
+    // The words: the program's name, "ASK" when the header's low bit asks for the menus, then
+    // the input's words, each in a buffer of exactly its length and terminator.
+    std::vector<std::vector<char>> buffers;
+    buffers.push_back({'c', 'r', 't', 'c', 'a', 'r', 'd', '\0'});
+    if ((header & 1) != 0)
+        buffers.push_back({'A', 'S', 'K', '\0'});
+    while (at < size && buffers.size() < max_words) {
+        const auto* start = reinterpret_cast<const char*>(data + at);
+        const size_t length = strnlen(start, size - at);
+        std::vector<char> word(start, start + length);
+        word.push_back('\0');
+        word.shrink_to_fit();
+        buffers.push_back(std::move(word));
+        at += length + 1;
+    }
+    std::vector<char*> words;
+    for (std::vector<char>& buffer : buffers)
+        words.push_back(buffer.data());
+    words.push_back(nullptr);
+    words.shrink_to_fit();
+    const auto count = static_cast<int16_t>(buffers.size());
+
+    std::string console;
+    host::keyboard::reset_for_tests();
+    host::keyboard::push_scripted(keys);
+    host::console::capture_for_tests(&console);
+    graphdriver = DETECT;
+    graphmode = 0;
+    const int16_t result = selectgraph(count, words.data());
+    host::console::capture_for_tests(nullptr);
+
+    require(!host::terminal::input_ended(), "the selection read past the scripted keys");
+    require_legal_outcome(result, console, count);
+    host::keyboard::reset_for_tests();
+    return 0;
+}
