@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTING := build/test
 
-.PHONY: all setup build run test bench format clean
+.PHONY: all setup build run test bench format clean fuzz fuzz-build fuzz-short
 
 all: build
 
@@ -25,6 +25,39 @@ $(TESTING)/Makefile: CMakeLists.txt | setup
 test: setup $(TESTING)/Makefile
 	cmake --build $(TESTING) -j $(JOBS)
 	cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory fuzz-short; \
+	else \
+	  echo "crtcard: clang++ is not installed, so the fuzz stage is skipped (make setup installs it)"; \
+	fi
+
+# ---- Fuzzing (libFuzzer, clang only) ----
+# `make test` runs each fuzz target for a few seconds; `make fuzz` runs each one for
+# FUZZ_SECONDS on FUZZ_WORKERS cores, keeping what it learns in $(FUZZING)/corpus.
+FUZZING := build/fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_WORKERS ?= $(JOBS)
+FUZZ_TARGETS := graphics select options
+
+$(FUZZING)/Makefile: CMakeLists.txt | setup
+	cmake -S . -B $(FUZZING) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCRTCARD_SANITIZE=ON -DCRTCARD_FUZZ=ON
+
+fuzz-build: setup $(FUZZING)/Makefile
+	cmake --build $(FUZZING) --target crtcard_fuzz -j $(JOBS)
+
+fuzz-short: fuzz-build
+	cd $(FUZZING) && ctest -L fuzz --output-on-failure -j 3
+
+fuzz: fuzz-build
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZING)/corpus/$$target $(FUZZING)/artifacts/$$target || exit 1; \
+	  echo "crtcard: fuzzing $$target for $(FUZZ_SECONDS) s on $(FUZZ_WORKERS) workers"; \
+	  $(FUZZING)/tests/fuzz/$${target}_fuzz -fork=$(FUZZ_WORKERS) \
+	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=$(FUZZING)/artifacts/$$target/ \
+	    $(FUZZING)/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
+	done
 
 bench: build
 	$(RELEASE)/bench/crtcard_bench

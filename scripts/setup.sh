@@ -2,7 +2,8 @@
 # Installs the Debian packages that crtcard needs to build, run and test, when they are missing.
 set -eu
 packages="cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-  libbenchmark-dev clang-format xvfb xdotool x11-apps imagemagick"
+  libbenchmark-dev clang-format xvfb xdotool x11-apps imagemagick
+  clang libclang-rt-14-dev valgrind"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
