@@ -234,12 +234,13 @@ std::optional<Overflow> first_overflow(const Screen& screen) {
     Walk walk;
     const Card card = walk.fit_card(screen);
     // Below one pixel the card's divisions fail; that is a screen too small, not a wrap.
-    if (!walk.overflow && card.cardwidth >= 1 && card.cardheight >= 1) {
-        walk.follow_frame(card);
-        walk.follow_strips(card);
-        walk.follow_bands(card);
-        walk.follow_centre(card);
-        walk.follow_clock(card);
+    if (card.cardwidth < 1 || card.cardheight < 1)
+        return walk.overflow;
+    for (const auto follow : {&Walk::follow_frame, &Walk::follow_strips, &Walk::follow_bands,
+                              &Walk::follow_centre, &Walk::follow_clock}) {
+        if (walk.overflow)
+            break;
+        (walk.*follow)(card);
     }
     return walk.overflow;
 }
@@ -271,7 +272,7 @@ Screen square_screen(int width, int height) {
 
 bool accepted(int width, int height) {
     const Screen screen = square_screen(width, height);
-    return !first_overflow(screen) && !first_shortfall(screen);
+    return !first_shortfall(screen) && !first_overflow(screen);
 }
 
 std::optional<Range> accepted_widths(int height) {

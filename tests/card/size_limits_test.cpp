@@ -1,0 +1,147 @@
+// The sizes at which the card's 16-bit arithmetic holds, found by search: the largest widths
+// and heights, the value that breaks one step beyond each, and the smallest sizes at which a
+// card unit still holds a character.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/size_limits.h"
+#include "platform/raster/devices.h"
+
+namespace {
+
+using host::size_limits::accepted;
+using host::size_limits::accepted_heights;
+using host::size_limits::accepted_widths;
+using host::size_limits::first_overflow;
+using host::size_limits::first_shortfall;
+using host::size_limits::refusal;
+using host::size_limits::square_screen;
+
+struct SideCase {
+    int fixed;  // the height for widths, the width for heights
+    int lowest; // the accepted range found with it
+    int highest;
+};
+
+TEST(SizeLimits, LargestAndSmallestWidthsAtCommonHeights) {
+    for (const SideCase& c :
+         {SideCase{145, 178, 3155}, SideCase{480, 188, 3564}, SideCase{1080, 188, 4297},
+          SideCase{1440, 188, 4737}, SideCase{2160, 188, 5617}, SideCase{3351, 188, 7073},
+          SideCase{3352, 188, 4095}, SideCase{6990, 4095, 4095}}) {
+        const auto widths = accepted_widths(c.fixed);
+        ASSERT_TRUE(widths) << "height " << c.fixed;
+        EXPECT_EQ(widths->lowest, c.lowest) << "height " << c.fixed;
+        EXPECT_EQ(widths->highest, c.highest) << "height " << c.fixed;
+    }
+    EXPECT_FALSE(accepted_widths(6991));
+    EXPECT_FALSE(accepted_widths(144));
+}
+
+TEST(SizeLimits, LargestAndSmallestHeightsAtCommonWidths) {
+    for (const SideCase& c :
+         {SideCase{188, 145, 3794}, SideCase{1920, 145, 5211}, SideCase{3840, 706, 6782},
+          SideCase{4095, 915, 6990}, SideCase{4096, 915, 3351}, SideCase{7073, 3351, 3351}}) {
+        const auto heights = accepted_heights(c.fixed);
+        ASSERT_TRUE(heights) << "width " << c.fixed;
+        EXPECT_EQ(heights->lowest, c.lowest) << "width " << c.fixed;
+        EXPECT_EQ(heights->highest, c.highest) << "width " << c.fixed;
+    }
+    EXPECT_FALSE(accepted_heights(7074));
+    EXPECT_FALSE(accepted_heights(177));
+}
+
+// The search reports a range; every size inside it is accepted, so the range is whole.
+TEST(SizeLimits, AcceptedWidthsFormOneUnbrokenRange) {
+    for (int height : {145, 153, 154, 1080, 2160, 3351, 3352, 5000, 6990}) {
+        const auto widths = accepted_widths(height);
+        if (!widths)
+            continue;
+        for (int width = widths->lowest; width <= widths->highest; ++width)
+            ASSERT_TRUE(accepted(width, height)) << width << "x" << height;
+    }
+}
+
+TEST(SizeLimits, TheModernSizesWork) {
+    for (const auto& [width, height] : {std::pair{1920, 1080},
+                                        {2560, 1440},
+                                        {3840, 2160},
+                                        {5120, 2880},
+                                        {1080, 1920},
+                                        {2160, 3840}})
+        EXPECT_TRUE(accepted(width, height))
+            << width << "x" << height << ": " << refusal(width, height);
+}
+
+struct BeyondCase {
+    int width, height;
+    const char* quantity; // the first value out of range
+    int64_t value;
+};
+
+// One step beyond each limit, the value that leaves the 16-bit range, in the card's terms.
+TEST(SizeLimits, OneStepBeyondEachLimitAValueWraps) {
+    for (const BeyondCase& c : {
+             BeyondCase{5618, 2160, "the vertical grid's first index 11 * (maxx - cardwidth)",
+                        32769},
+             BeyondCase{7074, 3351, "the vertical grid's first index 11 * (maxx - cardwidth)",
+                        32769},
+             BeyondCase{4100, 3352, "the large circle's horizontal radius 8 * cardwidth + 11",
+                        32771},
+             BeyondCase{4096, 4000, "the large circle's horizontal radius 8 * cardwidth + 11",
+                        32771},
+             BeyondCase{4095, 6991, "the horizontal grid's first index 9 * (maxy - cardheight)",
+                        32769},
+             BeyondCase{32769, 1080, "the largest x maxx", 32768},
+         }) {
+        const auto overflow = first_overflow(square_screen(c.width, c.height));
+        ASSERT_TRUE(overflow) << c.width << "x" << c.height;
+        EXPECT_EQ(overflow->quantity, c.quantity) << c.width << "x" << c.height;
+        EXPECT_EQ(overflow->value, c.value) << c.width << "x" << c.height;
+        EXPECT_EQ(overflow->bits, 16);
+    }
+}
+
+TEST(SizeLimits, SmallSizesFailOnTheCardsOwnNeeds) {
+    struct SmallCase {
+        int width, height;
+        const char* reason_start;
+    };
+    for (const SmallCase& c : {
+             SmallCase{178, 144, "a card unit must hold a character cell of 8 by 8 pixels"},
+             SmallCase{200, 143, "a card unit must hold a character cell of 8 by 8 pixels"},
+             SmallCase{187, 180, "the corner targets' labels would begin left of the screen"},
+             SmallCase{177, 145, "the corner targets' labels would begin left of the screen"},
+             SmallCase{1, 1, "a card unit must hold a character cell"},
+         }) {
+        const auto shortfall = first_shortfall(square_screen(c.width, c.height));
+        ASSERT_TRUE(shortfall) << c.width << "x" << c.height;
+        EXPECT_EQ(shortfall->rfind(c.reason_start, 0), 0u) << *shortfall;
+    }
+    EXPECT_TRUE(accepted(178, 145));
+    EXPECT_TRUE(accepted(188, 154));
+}
+
+// The limits follow the card's arithmetic for any aspect: every adapter's own mode passes.
+TEST(SizeLimits, EveryClassicModeIsWithinTheLimits) {
+    for (const raster::DeviceMode& mode : raster::all_modes()) {
+        const host::size_limits::Screen screen{mode.width, mode.height, mode.colours, mode.xasp,
+                                               raster::aspect_yasp};
+        EXPECT_FALSE(first_overflow(screen)) << mode.mode_name;
+        EXPECT_FALSE(first_shortfall(screen)) << mode.mode_name;
+    }
+}
+
+TEST(SizeLimits, RefusalNamesTheValueAndTheSizesThatWork) {
+    EXPECT_EQ(refusal(1920, 1080), "");
+    EXPECT_EQ(refusal(5618, 2160),
+              "5618x2160 is too large for the card's 16-bit arithmetic: the vertical grid's first "
+              "index 11 * (maxx - cardwidth) would be 32769, beyond 32767; at height 2160 the "
+              "width can be 188 to 5617, at width 5618 the height can be 2161 to 3351");
+    EXPECT_EQ(refusal(100, 100),
+              "100x100 is too small for the card: a card unit must hold a character cell of 8 by "
+              "8 pixels, but the card would be 99 by 81 pixels, its units 4 by 4; see --help for "
+              "the sizes that work");
+}
+
+} // namespace
