@@ -1,6 +1,7 @@
 #!/bin/sh
-# Draws every mode's card at 12:00:00 into tests/reference/. Look at each picture before you
-# commit it: a reference only freezes what you have seen to be right.
+# Draws every mode's card, and VGA's default mode at three modern sizes, at 12:00:00 into
+# tests/reference/. Look at each picture before you commit it: a reference only freezes what
+# you have seen to be right.
 set -eu
 cd "$(dirname "$0")/.."
 binary=${1:-build/release/crtcard}
@@ -40,4 +41,7 @@ VGA VGAMED
 VGA VGAHI
 PC3270 PC3270HI
 MODES
+for size in 1920x1080 2560x1440 3840x2160; do
+    "$binary" --png "tests/reference/VGA$size.png" --clock 12:00:00 --size "$size" </dev/null
+done
 echo "wrote $(ls tests/reference/*.png | wc -l) pictures to tests/reference/"

@@ -1,12 +1,14 @@
-// Every mode's whole card, drawn by the binary at a fixed time of day, against its reference
-// picture under tests/reference/. Pixels are compared, not file bytes. A missing reference is
-// written and the test fails; on a mismatch the actual picture and a diff (white where the
-// pixels differ) are written beside the reference for a look.
+// Every mode's whole card, and VGA's default mode at three modern sizes, drawn by the binary
+// at a fixed time of day, against its reference picture under tests/reference/. Pixels are
+// compared, not file bytes. A missing reference is written and the test fails; on a mismatch
+// the actual picture and a diff (white where the pixels differ) are written beside the
+// reference for a look.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/host/png_reader.h"
 #include "platform/host/png_writer.h"
@@ -19,11 +21,26 @@ namespace fs = std::filesystem;
 
 const fs::path reference_dir = fs::path(CRTCARD_TEST_DATA) / "reference";
 
-std::string mode_label(const testing::TestParamInfo<raster::DeviceMode>& info) {
-    return info.param.mode_name;
+// A picture: its file name without .png, and the words that draw it.
+struct Picture {
+    std::string name;
+    std::string words;
+};
+
+std::vector<Picture> every_picture() {
+    std::vector<Picture> pictures;
+    for (const raster::DeviceMode& mode : raster::all_modes())
+        pictures.push_back({mode.mode_name, std::string(mode.driver_name) + " " + mode.mode_name});
+    for (const char* size : {"1920x1080", "2560x1440", "3840x2160"})
+        pictures.push_back({std::string("VGA") + size, std::string("--size ") + size});
+    return pictures;
 }
 
-class ReferencePicture : public testing::TestWithParam<raster::DeviceMode> {};
+std::string picture_label(const testing::TestParamInfo<Picture>& info) {
+    return info.param.name;
+}
+
+class ReferencePicture : public testing::TestWithParam<Picture> {};
 
 raster::Surface diff_of(const host::png::DecodedPng& a, const host::png::DecodedPng& b) {
     raster::Surface diff;
@@ -35,17 +52,16 @@ raster::Surface diff_of(const host::png::DecodedPng& a, const host::png::Decoded
 }
 
 TEST_P(ReferencePicture, MatchesPixelForPixel) {
-    const raster::DeviceMode& mode = GetParam();
+    const Picture& picture = GetParam();
     const fs::path out_dir =
         fs::temp_directory_path() / ("crtcard-ref-" + std::to_string(getpid()));
     fs::create_directories(out_dir);
-    const fs::path actual = out_dir / (std::string(mode.mode_name) + ".png");
+    const fs::path actual = out_dir / (picture.name + ".png");
     const std::string command = std::string(CRTCARD_BINARY) + " --png " + actual.string() +
-                                " --clock 12:00:00 " + mode.driver_name + " " + mode.mode_name +
-                                " </dev/null";
+                                " --clock 12:00:00 " + picture.words + " </dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-    const fs::path reference = reference_dir / (std::string(mode.mode_name) + ".png");
+    const fs::path reference = reference_dir / (picture.name + ".png");
     if (!fs::exists(reference)) {
         fs::create_directories(reference_dir);
         fs::copy_file(actual, reference);
@@ -62,8 +78,8 @@ TEST_P(ReferencePicture, MatchesPixelForPixel) {
     for (size_t i = 0; i < got->pixels.size(); ++i)
         differing += got->pixels[i] != want->pixels[i];
     if (differing != 0) {
-        const fs::path kept = reference_dir / (std::string(mode.mode_name) + ".actual.png");
-        const fs::path diff = reference_dir / (std::string(mode.mode_name) + ".diff.png");
+        const fs::path kept = reference_dir / (picture.name + ".actual.png");
+        const fs::path diff = reference_dir / (picture.name + ".diff.png");
         fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
         const std::vector<uint8_t> bytes =
             host::png::encode(diff_of(*got, *want), raster::palettes::black_and_white(), {});
@@ -77,8 +93,7 @@ TEST_P(ReferencePicture, MatchesPixelForPixel) {
     fs::remove_all(out_dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, ReferencePicture,
-                         testing::ValuesIn(raster::all_modes().begin(), raster::all_modes().end()),
-                         mode_label);
+INSTANTIATE_TEST_SUITE_P(EveryMode, ReferencePicture, testing::ValuesIn(every_picture()),
+                         picture_label);
 
 } // namespace
