@@ -60,6 +60,7 @@ struct Library {
     raster::FillStyle fill;
     int text_scale = 1;
     int16_t error = grOk;
+    uint64_t drawing_calls = 0; // calls that may have changed the surface
 };
 Library lib;
 
@@ -81,6 +82,7 @@ uint8_t device_colour(int16_t colour) {
 
 // Every drawing call needs graphics mode; outside it the call only records the error.
 bool drawing_allowed() {
+    ++lib.drawing_calls;
     if (lib.active) return true;
     lib.error = grNoInitGraph;
     return false;
@@ -262,7 +264,11 @@ namespace screen {
 
 bool active() { return lib.active; }
 const raster::Surface& surface() { return lib.surface; }
-raster::Surface& surface_for_drawing() { return lib.surface; }
+raster::Surface& surface_for_drawing() {
+    ++lib.drawing_calls;
+    return lib.surface;
+}
+uint64_t drawing_calls() { return lib.drawing_calls; }
 const raster::DeviceMode& mode() { return *lib.mode; }
 int16_t driver() { return lib.mode->driver; }
 int16_t mode_number() { return lib.mode->mode; }

@@ -11,6 +11,9 @@ namespace screen {
 bool active();
 const raster::Surface& surface();
 raster::Surface& surface_for_drawing();
+// Counts the calls that may have changed the surface (drawing calls and surface_for_drawing),
+// so that a display can tell without reading the surface that it has not changed.
+uint64_t drawing_calls();
 const raster::DeviceMode& mode();
 int16_t driver();
 int16_t mode_number();

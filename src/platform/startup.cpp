@@ -44,9 +44,10 @@ sdl_module::WindowSettings window_settings;
 const sdl_module::WindowModule* volatile window_module = nullptr;
 
 const sdl_module::HostServices window_services{
-    sdl_module::interface_version, screen::surface,         host::key_codes::code_for_byte,
-    host::key_codes::function_key, host::speaker::generate, host::speaker::block_dc,
-    host::display::end_waits,
+    sdl_module::interface_version,  screen::surface,
+    screen::drawing_calls,          host::key_codes::code_for_byte,
+    host::key_codes::function_key,  host::speaker::generate,
+    host::speaker::block_dc,        host::display::end_waits,
 };
 
 // The module sits next to the program's binary.

@@ -29,6 +29,13 @@ struct Generator {
 };
 Generator generator;
 SDL_AudioDeviceID device = 0;
+bool subsystem_started = false;
+
+// After this long without a tone the device is let go: its thread would otherwise wake a
+// hundred times a second for ever to play silence, and the sound server could not idle. The
+// next tone opens it again.
+constexpr Uint64 release_after_ms = 2000;
+Uint64 silent_since_ms = 0;
 
 void fill(void* user_data, Uint8* stream, int length_bytes) {
     auto& state = *static_cast<Generator*>(user_data);
@@ -42,14 +49,10 @@ void fill(void* user_data, Uint8* stream, int length_bytes) {
     state.services->block_dc(state.dc_blocker, samples);
 }
 
-} // namespace
-
-void open(const sdl_module::HostServices& services, bool mute) {
-    if (mute || device != 0)
-        return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
-    generator = Generator{&services, {}, {}};
+// Opens the output device, with a fresh wave; false when there is none.
+bool open_device() {
+    generator.wave = {};
+    generator.dc_blocker = {};
     SDL_AudioSpec wanted{};
     wanted.freq = sample_rate_hz;
     wanted.format = AUDIO_S16SYS;
@@ -60,23 +63,50 @@ void open(const sdl_module::HostServices& services, bool mute) {
     // No changes allowed: SDL converts to whatever the device wants, so the callback always
     // makes 16-bit mono samples at our rate.
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
+    if (device == 0)
+        return false;
     SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+} // namespace
+
+void open(const sdl_module::HostServices& services, bool mute) {
+    if (mute || subsystem_started)
+        return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    subsystem_started = true;
+    generator.services = &services;
+    silent_since_ms = SDL_GetTicks64();
+    if (!open_device())
+        close();
 }
 
 void close() {
-    if (device == 0)
-        return;
-    SDL_CloseAudioDevice(device);
+    if (device != 0)
+        SDL_CloseAudioDevice(device);
     device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (subsystem_started)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_started = false;
 }
 
 void set_frequency(int frequency) {
     frequency_hz.store(frequency, std::memory_order_relaxed);
+    if (frequency == 0) {
+        silent_since_ms = SDL_GetTicks64();
+    } else if (subsystem_started && device == 0 && !silenced.load(std::memory_order_relaxed)) {
+        open_device();
+    }
+}
+
+void release_when_silent() {
+    if (device == 0 || frequency_hz.load(std::memory_order_relaxed) != 0 ||
+        SDL_GetTicks64() - silent_since_ms < release_after_ms)
+        return;
+    SDL_CloseAudioDevice(device);
+    device = 0;
 }
 
 void silence() {

@@ -13,8 +13,12 @@ namespace sdl::audio {
 void open(const sdl_module::HostServices& services, bool mute);
 void close();
 
-// 0 silences. Safe to call at any time, also before open and after close.
+// 0 silences. Safe to call at any time, also before open and after close. A tone after a
+// long silence opens the device again.
 void set_frequency(int frequency_hz);
+
+// Lets the device go after a while without a tone; called from the program's waits.
+void release_when_silent();
 // Async-signal-safe: silences the output for good.
 void silence();
 

@@ -1,7 +1,11 @@
 // The window module's entry and its display back end: the window shows the graphics screen,
 // its keys are the keyboard and SDL audio is the speaker. Waits happen here, in SDL's event
 // wait, so the program sleeps while it has nothing to do and wakes at once for a key.
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 
 #include <SDL.h>
@@ -19,12 +23,13 @@ constexpr uint16_t escape_code = 0x011B;
 // from a loop that waits for a key, such as the clock: it may sleep this long for an event.
 // The loop then costs well under 1% of a core, and a picture it draws after the sleep is on
 // screen at most this much later.
-constexpr int idle_poll_ms = 8;
+constexpr int idle_poll_ms = 12;
 
 const sdl_module::HostServices* services = nullptr;
 sdl_module::WindowSettings settings;
 const raster::DeviceMode* open_mode = nullptr;
 bool changed_at_last_present = true;
+uint64_t drawing_calls_shown = 0;
 // Set when the user closes the window: the run ends, so every wait from then on ends at once
 // with a key.
 bool closed_by_user = false;
@@ -40,10 +45,34 @@ bool open_display(const raster::DeviceMode& mode) {
     return true;
 }
 
+// For measurements (bench/window_*.sh): with CRTCARD_FRAME_LOG naming a file, every picture
+// that reaches the screen adds a line with the time of day it was shown, in milliseconds
+// since the epoch, so that a script can see when the card appeared and how late each new
+// second of the clock came.
+std::FILE* frame_log = nullptr;
+
+void log_frame() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(frame_log, "%lld.%03ld\n",
+                 static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000,
+                 (now.tv_nsec / 1000) % 1000);
+    std::fflush(frame_log);
+}
+
 void present() {
     if (open_mode == nullptr || closed_by_user)
         return;
+    // Nothing drawn since the last look: the picture on screen is still right.
+    const uint64_t drawing_calls = services->drawing_calls();
+    if (drawing_calls == drawing_calls_shown && !changed_at_last_present) {
+        changed_at_last_present = false;
+        return;
+    }
+    drawing_calls_shown = drawing_calls;
     changed_at_last_present = sdl::window::show(services->surface());
+    if (changed_at_last_present && frame_log != nullptr)
+        log_frame();
 }
 
 void close_display() {
@@ -104,33 +133,67 @@ std::optional<uint16_t> handle(const SDL_Event& event, bool& needs_redraw) {
     return std::nullopt;
 }
 
+enum class Wait { event, nothing_came, look_again };
+
+// SDL pumps the window system's events at least this often, also while nothing comes: the
+// pump is where it keeps the screen saver away, which a test card on show wants.
+constexpr Uint64 pump_interval_ms = 1000;
+Uint64 last_pump_ms = 0;
+
+bool take_queued(SDL_Event& event) {
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
+// Takes the next event, waiting up to timeout_ms for one. SDL's own wait pumps the window
+// system's events two or three times per call, at some tens of microseconds each; a loop
+// that waits a hundred times a second would spend most of its time there. On X11 the window
+// pumps only when the X server has sent something (or once a second).
+Wait next_event(SDL_Event& event, int timeout_ms) {
+    if (take_queued(event))
+        return Wait::event;
+    const std::optional<bool> window_events = sdl::window::wait_for_window_events(timeout_ms);
+    if (!window_events) {
+        // Not X11: SDL's own wait.
+        const int got =
+            timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) : SDL_PollEvent(&event);
+        return got != 0 ? Wait::event : (timeout_ms > 0 ? Wait::look_again : Wait::nothing_came);
+    }
+    const Uint64 now_ms = SDL_GetTicks64();
+    if (!*window_events && now_ms - last_pump_ms < pump_interval_ms)
+        return Wait::nothing_came;
+    last_pump_ms = now_ms;
+    SDL_PumpEvents();
+    if (take_queued(event))
+        return Wait::event;
+    return *window_events ? Wait::look_again : Wait::nothing_came;
+}
+
 std::optional<uint16_t> wait_for_key(int timeout_ms) {
     if (closed_by_user)
         return escape_code;
     int wait_ms = timeout_ms;
-    if (wait_ms <= 0 && !changed_at_last_present)
+    if (wait_ms <= 0 && !changed_at_last_present) {
         wait_ms = idle_poll_ms;
-    const Uint64 deadline_ms = SDL_GetTicks64() + static_cast<Uint64>(wait_ms > 0 ? wait_ms : 0);
+        sdl::audio::release_when_silent();
+    }
+    const Uint64 deadline_ms = SDL_GetTicks64() + static_cast<Uint64>(std::max(wait_ms, 0));
     bool needs_redraw = false;
     std::optional<uint16_t> key;
-    for (;;) {
+    while (!key) {
         const Uint64 now_ms = SDL_GetTicks64();
-        SDL_Event event;
-        const bool got =
-            now_ms < deadline_ms
-                ? SDL_WaitEventTimeout(&event, static_cast<int>(deadline_ms - now_ms)) != 0
-                : SDL_PollEvent(&event) != 0;
-        if (!got) {
-            if (needs_redraw) {
-                sdl::window::redraw();
-                needs_redraw = false;
-            }
-            if (SDL_GetTicks64() >= deadline_ms)
-                break;
-            continue;
+        const int left_ms = now_ms < deadline_ms ? static_cast<int>(deadline_ms - now_ms) : 0;
+        // A window that was exposed or resized is drawn again before the wait goes on.
+        if (needs_redraw && !closed_by_user) {
+            sdl::window::redraw();
+            needs_redraw = false;
         }
-        key = handle(event, needs_redraw);
-        if (key)
+        SDL_Event event;
+        const Wait outcome = next_event(event, left_ms);
+        if (outcome == Wait::event)
+            key = handle(event, needs_redraw);
+        else if (outcome == Wait::nothing_came)
+            break;
+        else if (left_ms == 0)
             break;
     }
     if (needs_redraw && !closed_by_user)
@@ -158,6 +221,8 @@ crtcard_sdl_module(const sdl_module::HostServices* host_services,
         return nullptr;
     services = host_services;
     settings = *window_settings;
+    if (const char* path = std::getenv("CRTCARD_FRAME_LOG"))
+        frame_log = std::fopen(path, "w");
     // The program's own handlers end the run on SIGINT, SIGTERM and SIGHUP; SDL's would turn
     // them into a quit event that a program in a delay would not see.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -38,6 +38,8 @@ struct HostServices {
     int version;
     // The screen as the graphics library holds it now.
     const raster::Surface& (*surface)();
+    // Counts the calls that may have changed the surface: unchanged, nothing was drawn.
+    uint64_t (*drawing_calls)();
     // PC codes of the US layout: a typed character, and F1..F12.
     uint16_t (*code_for_byte)(uint8_t byte);
     uint16_t (*function_key)(int number);

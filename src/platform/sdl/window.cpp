@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <poll.h>
+
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "platform/sdl/scaling.h"
 
@@ -36,6 +40,7 @@ struct State {
     std::array<uint32_t, 256> colours{}; // ARGB8888 of each colour number
     std::vector<uint8_t> shown;          // the colour numbers on screen now
     std::vector<uint32_t> row_pixels;    // one pre-scaled row, reused
+    Display* x_display = nullptr;        // the X11 connection, on X11
 };
 State state;
 
@@ -135,6 +140,40 @@ bool shows_anything() {
     return wanted != nullptr && name == wanted;
 }
 
+// An X server without direct rendering (Xvfb, a VNC server, a connection over the network)
+// would have OpenGL drawn by the CPU on its far side; SDL's software renderer, writing
+// straight to the window's framebuffer, then starts several times faster (about 45 against
+// 150 ms under Xvfb) and draws each new picture sooner.
+bool x_server_renders_directly() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    int opcode = 0;
+    int first_event = 0;
+    int first_error = 0;
+    Display* display = info.info.x11.display;
+    return XQueryExtension(display, "DRI3", &opcode, &first_event, &first_error) ||
+           XQueryExtension(display, "DRI2", &opcode, &first_event, &first_error);
+}
+
+// The renderer is SDL's choice, or the SDL_RENDER_DRIVER environment variable's, except on an
+// X server that cannot render directly.
+void choose_renderer() {
+    if (std::getenv("SDL_RENDER_DRIVER") != nullptr || x_server_renders_directly())
+        return;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+Display* find_x_display() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
 } // namespace
 
 bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
@@ -173,8 +212,8 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                          SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.width, size.height, flags);
     if (state.window != nullptr) {
-        // Vsync where the renderer offers it; the renderer itself is SDL's choice (or the
-        // SDL_RENDER_DRIVER environment variable's).
+        // Vsync where the renderer offers it.
+        choose_renderer();
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
         state.renderer = SDL_CreateRenderer(state.window, -1, 0);
     }
@@ -182,6 +221,7 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
         close();
         return false;
     }
+    state.x_display = find_x_display();
     SDL_ShowCursor(settings.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     // Keys arrive as key presses; text input would only add work for an input method.
     SDL_StopTextInput();
@@ -198,6 +238,7 @@ void close() {
     state.texture = nullptr;
     state.renderer = nullptr;
     state.window = nullptr;
+    state.x_display = nullptr;
     state.shown.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -243,6 +284,16 @@ void redraw() {
     if (state.renderer == nullptr || !state.visible)
         return;
     render();
+}
+
+std::optional<bool> wait_for_window_events(int timeout_ms) {
+    if (state.x_display == nullptr)
+        return std::nullopt;
+    // Events that Xlib read while waiting for a reply sit in its queue, not in the socket.
+    if (XEventsQueued(state.x_display, QueuedAlready) > 0)
+        return true;
+    pollfd socket{ConnectionNumber(state.x_display), POLLIN, 0};
+    return poll(&socket, 1, std::max(timeout_ms, 0)) != 0;
 }
 
 void toggle_fullscreen() {

@@ -2,6 +2,8 @@
 // the first picture, updated only when the picture changed, destroyed when graphics mode ends.
 #pragma once
 
+#include <optional>
+
 #include "platform/raster/devices.h"
 #include "platform/raster/surface.h"
 #include "platform/sdl/module_interface.h"
@@ -19,6 +21,11 @@ bool show(const raster::Surface& surface);
 // Draws the picture on screen again, for a window that was exposed, resized or made full
 // screen. Cheap: nothing is uploaded unless the scale changed.
 void redraw();
+
+// On X11, waits up to timeout_ms (0: only looks) for the X server to send events, without
+// reading them: true when SDL has events to pump. nullopt on other video drivers, which
+// have to use SDL's own wait.
+std::optional<bool> wait_for_window_events(int timeout_ms);
 
 // Alt+Enter: between a window and the desktop's full screen (letter-boxed, no cursor).
 void toggle_fullscreen();
