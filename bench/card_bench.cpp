@@ -1,0 +1,105 @@
+// Speed of the complete card, drawn in memory as a run draws it, beside a memset clear of the
+// same surface: at 3840x2160 the card must draw in under eight clears' time. Each drawing
+// benchmark also reports its own time in clears ("clears"), the clear timed on the same
+// surface just before.
+//   build/release/bench/crtcard_bench --benchmark_filter=card
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "card/card.h"
+#include "card/geometry.h"
+#include "main/entry.h"
+#include "platform/graphics.h"
+#include "platform/host/headless_display.h"
+#include "platform/raster/devices.h"
+#include "platform/screen.h"
+
+namespace {
+
+// A classic mode by driver and mode number, or (width, height) for VGA's default mode at that
+// size.
+void start_card(int16_t driver, int16_t mode, int width = 0, int height = 0) {
+    screen::reset_for_tests();
+    raster::clear_custom_vga_mode();
+    if (width > 0)
+        raster::use_custom_vga_mode(width, height);
+    host::headless::use_offscreen_display();
+    host::headless::save_picture_to(nullptr);
+    registerfarbgidriver(&att_driver);
+    registerfarbgidriver(&cga_driver);
+    registerfarbgidriver(&egavga_driver);
+    registerfarbgidriver(&herc_driver);
+    registerfarbgidriver(&ibm8514_driver);
+    registerfarbgidriver(&pc3270_driver);
+    graphdriver = driver;
+    graphmode = mode;
+    initgraph(&graphdriver, &graphmode, "");
+    initgeometry();
+}
+
+void stop_card() {
+    screen::reset_for_tests();
+    raster::clear_custom_vga_mode();
+}
+
+void clear_surface() {
+    raster::Surface& surface = screen::surface_for_drawing();
+    std::memset(surface.pixels.data(), 8, surface.pixels.size());
+    benchmark::DoNotOptimize(surface.pixels.data());
+    benchmark::ClobberMemory();
+}
+
+// The fastest of a few rounds of clears, in seconds per clear.
+double clear_seconds() {
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        constexpr int clears = 20;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < clears; ++i)
+            clear_surface();
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        best = std::min(best, taken.count() / clears);
+    }
+    return best;
+}
+
+void set_pixel_counters(benchmark::State& state) {
+    const auto bytes = static_cast<int64_t>(screen::surface().pixels.size());
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void card(benchmark::State& state, int16_t driver, int16_t mode, int width, int height) {
+    start_card(driver, mode, width, height);
+    const double clear = clear_seconds();
+    double drawing = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        drawcard();
+        benchmark::DoNotOptimize(screen::surface().pixels.data());
+        benchmark::ClobberMemory();
+        drawing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["clears"] = drawing / static_cast<double>(state.iterations()) / clear;
+    set_pixel_counters(state);
+    stop_card();
+}
+
+void clear(benchmark::State& state, int16_t driver, int16_t mode, int width, int height) {
+    start_card(driver, mode, width, height);
+    for (auto _ : state)
+        clear_surface();
+    set_pixel_counters(state);
+    stop_card();
+}
+
+BENCHMARK_CAPTURE(card, 1024x768_IBM8514HI, 6, 1, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(clear, 1024x768_IBM8514HI, 6, 1, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 1920x1080, 9, 2, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(clear, 1920x1080, 9, 2, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 3840x2160, 9, 2, 3840, 2160)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(clear, 3840x2160, 9, 2, 3840, 2160)->Unit(benchmark::kMicrosecond);
+
+} // namespace
