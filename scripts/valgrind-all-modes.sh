@@ -1,0 +1,84 @@
+#!/bin/sh
+# Runs one headless run of every mode of the mode table, and one of detection, under valgrind's
+# memcheck: each draws the card, plays the melody into a recording, shows the clock and writes
+# the picture and the sound. Any memory error or leak fails the run. The runs go in parallel,
+# VALGRIND_JOBS at once (default: one per core).
+#
+#     scripts/valgrind-all-modes.sh [CRTCARD_BINARY]
+#
+# Without a binary, a release build with debug information (for readable reports) is made in
+# build/valgrind; a sanitizer build cannot run under valgrind. Reports are kept in
+# VALGRIND_LOGS (default build/valgrind/logs).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# One run, NAME:ADAPTER with the adapter empty for detection, called by the loop below through
+# xargs. Prints "ok NAME" or why it failed.
+if [ "${1:-}" = "--one" ]; then
+  name=${2%%:*}
+  adapter=${2#*:}
+  words=""
+  [ -n "$adapter" ] && words="$adapter $name"
+  status=0
+  # shellcheck disable=SC2086
+  valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+    --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes \
+    --log-file="$VALGRIND_LOGS/$name.log" \
+    "$CRTCARD_BINARY" --png "$VALGRIND_LOGS/$name.png" --wav "$VALGRIND_LOGS/$name.wav" \
+    --clock 12:34:56 $words </dev/null >"$VALGRIND_LOGS/$name.out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "FAIL $name: status $status (see $VALGRIND_LOGS/$name.log)"
+  elif [ ! -s "$VALGRIND_LOGS/$name.png" ] || [ ! -s "$VALGRIND_LOGS/$name.wav" ]; then
+    echo "FAIL $name: no picture or no sound written (see $VALGRIND_LOGS/$name.out)"
+  else
+    echo "ok $name"
+  fi
+  exit 0
+fi
+
+command -v valgrind >/dev/null || { echo "valgrind-all-modes: valgrind is not installed" >&2; exit 2; }
+if [ $# -ge 1 ]; then
+  CRTCARD_BINARY=$1
+else
+  build="$root/build/valgrind"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
+    -DCRTCARD_TESTS=OFF -DCRTCARD_SANITIZE=OFF >/dev/null
+  cmake --build "$build" --target crtcard -j "$(nproc)" >/dev/null
+  CRTCARD_BINARY="$build/crtcard"
+fi
+VALGRIND_LOGS=${VALGRIND_LOGS:-$root/build/valgrind/logs}
+rm -rf "$VALGRIND_LOGS"
+mkdir -p "$VALGRIND_LOGS"
+export CRTCARD_BINARY VALGRIND_LOGS
+
+# The modes and adapters as the program's own tables name them: a mode belongs to the adapter
+# with the longest name that begins it (EGA64LO to EGA64, not to EGA).
+tables="$root/src/select/tables.cpp"
+drivers=$(sed -n 's/^ *{"\([A-Z0-9]*\)", *[0-9]*, *[0-9]*},.*/\1/p' "$tables")
+modes=$(sed -n 's/^ *{"\([A-Z0-9]*\)", *[0-9]*}, *\/\/.*/\1/p' "$tables")
+if [ -z "$drivers" ] || [ -z "$modes" ]; then
+  echo "valgrind-all-modes: no adapter or mode table in $tables" >&2
+  exit 2
+fi
+runs=""
+for mode in $modes; do
+  owner=""
+  for driver in $drivers; do
+    case $mode in
+      "$driver"*) [ ${#driver} -gt ${#owner} ] && owner=$driver ;;
+    esac
+  done
+  [ -n "$owner" ] || { echo "valgrind-all-modes: no adapter for $mode" >&2; exit 2; }
+  runs="$runs $mode:$owner"
+done
+runs="$runs DETECT:"
+
+results="$VALGRIND_LOGS/results"
+# shellcheck disable=SC2086
+printf '%s\n' $runs | xargs -P "${VALGRIND_JOBS:-$(nproc)}" -n 1 "$0" --one >"$results"
+sort "$results"
+# shellcheck disable=SC2086
+count=$(printf '%s\n' $runs | wc -l)
+passed=$(grep -c '^ok ' "$results" || true)
+echo "valgrind-all-modes: $passed of $count runs clean under memcheck"
+[ "$passed" -eq "$count" ]

@@ -1,0 +1,538 @@
+// The crtcard binary under faults: output paths that cannot be written, a kill while the picture
+// is being written, standard input that is closed, ends or hangs up, and signals in every phase
+// of the run. However a run ends, it ends promptly, leaves no stray file and gives the terminal
+// back with the settings it had.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/host/output_file.h"
+#include "platform/host/png_reader.h"
+#include "select/tables.h"
+#include "support/pty_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string driver_menu = drivermenu;
+const std::string mode_menu = modemenu;
+
+// A folder of its own for each test, removed afterwards. It is open to everyone, so that a run
+// as an ordinary user can reach what lies inside.
+class Scratch {
+  public:
+    Scratch() {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+        for (char& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
+        dir_ = fs::temp_directory_path() /
+               ("crtcard-faults-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::permissions(dir_, fs::perms::all);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::all, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+            fs::permissions(entry.path(), fs::perms::all, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    const fs::path& dir() const { return dir_; }
+
+    // Every name in the folder, hidden ones too.
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+  private:
+    fs::path dir_;
+};
+
+void put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+pty_run::Options crtcard(std::vector<std::string> args) {
+    pty_run::Options options;
+    options.program = CRTCARD_BINARY;
+    options.args = std::move(args);
+    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.standard_error = pty_run::Output::pipe;
+    options.timeout_ms = 20000;
+    return options;
+}
+
+// The run ended by itself, not by the harness's timeout, and put the terminal back.
+void expect_ended_cleanly(const pty_run::Result& result) {
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    EXPECT_EQ(result.failure, "") << result.summary();
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+    EXPECT_EQ(result.standard_output, "");
+}
+
+// ---- Output files that cannot be written ----
+
+struct UnwritableCase {
+    const char* name;
+    std::string (*path)(const Scratch& scratch);
+    const char* reason;
+};
+
+const UnwritableCase unwritable_cases[] = {
+    {"MissingFolder", [](const Scratch& s) { return s.path("missing/card.out"); },
+     "No such file or directory"},
+    {"AFolder", [](const Scratch& s) { return s.dir().string(); }, "Is a directory"},
+    {"FullDevice", [](const Scratch&) { return std::string("/dev/full"); }, "Not a regular file"},
+};
+
+struct OutputCase {
+    UnwritableCase where;
+    const char* option; // the option whose path cannot be written
+};
+
+class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
+
+// Refused before anything is shown: the menus that ASK would print never appear, and the other
+// output, which could have been written, is not left behind either.
+TEST_P(UnwritableOutput, IsRefusedAtOnceWithItsReasonAndLeavesNoFile) {
+    const OutputCase& c = GetParam();
+    Scratch scratch;
+    const std::string bad = c.where.path(scratch);
+    const bool bad_png = std::string(c.option) == "--png";
+    const std::string good = scratch.path(bad_png ? "sound.wav" : "card.png");
+    pty_run::Options options = crtcard({c.option, bad, bad_png ? "--wav" : "--png", good, "ASK"});
+    const pty_run::Result result = pty_run::run(options);
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    EXPECT_EQ(result.standard_error,
+              "crtcard: cannot write " + bad + ": " + std::string(c.where.reason) + "\n");
+    EXPECT_EQ(result.terminal, "");
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{});
+}
+
+std::vector<OutputCase> output_cases() {
+    std::vector<OutputCase> cases;
+    for (const UnwritableCase& where : unwritable_cases) {
+        cases.push_back({where, "--png"});
+        cases.push_back({where, "--wav"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnwritableOutput, testing::ValuesIn(output_cases()),
+                         [](const testing::TestParamInfo<OutputCase>& info) {
+                             return std::string(info.param.where.name) +
+                                    (std::string(info.param.option) == "--png" ? "Png" : "Wav");
+                         });
+
+// Permissions do not bind root, so as root the binary runs as the user nobody.
+TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
+    Scratch scratch;
+    fs::create_directory(scratch.path("locked"));
+    fs::permissions(scratch.path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                                fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+    put(scratch.path("read-only.png"), "earlier");
+    fs::permissions(scratch.path("read-only.png"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::string> prefix;
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "running as root without setpriv to become an ordinary user";
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", CRTCARD_BINARY};
+    }
+    for (const std::string& bad :
+         {scratch.path("locked/card.png"), scratch.path("read-only.png")}) {
+        for (const char* option : {"--png", "--wav"}) {
+            SCOPED_TRACE(std::string(option) + " " + bad);
+            pty_run::Options options = crtcard({});
+            if (!prefix.empty())
+                options.program = "/usr/bin/setpriv";
+            options.args = prefix;
+            for (const std::string& arg : {std::string(option), bad, std::string("ASK")})
+                options.args.push_back(arg);
+            const pty_run::Result result = pty_run::run(options);
+            expect_ended_cleanly(result);
+            EXPECT_TRUE(result.exited_with(1)) << result.summary();
+            EXPECT_EQ(result.standard_error,
+                      "crtcard: cannot write " + bad + ": Permission denied\n");
+            EXPECT_EQ(result.terminal, "");
+        }
+    }
+    EXPECT_EQ(contents(scratch.path("read-only.png")), "earlier");
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"locked", "read-only.png"}));
+    EXPECT_TRUE(fs::is_empty(scratch.path("locked")));
+}
+
+// ---- Killed while writing ----
+
+// Kills runs of the largest mode at moments spread over their whole length, the last ones while
+// the picture is encoded and written, and reports what each left in the folder: whether the
+// earlier file was intact or replaced by the whole new picture, and the other names there.
+class KilledWhileWriting : public testing::Test {
+  protected:
+    struct Outcome {
+        int killed = 0;       // runs that SIGKILL ended (the others had finished)
+        int kept_earlier = 0; // runs after which the earlier file was still there
+        int torn = 0;         // runs after which the file was neither the earlier nor the new one
+        std::set<std::string> visible_leftovers; // other names in the folder
+        std::set<std::string> hidden_leftovers;  // other names that begin with a dot
+    };
+
+    void SetUp() override {
+        std::string error;
+        auto probe = host::OutputFile::prepare(scratch.path("probe"), error);
+        ASSERT_TRUE(probe.has_value()) << error;
+        if (!probe->is_anonymous())
+            GTEST_SKIP() << "no anonymous files here, so a killed run must leave its temporary";
+    }
+
+    Outcome kill_runs(int attempts) {
+        const std::string card = scratch.path("card.png");
+        // A fixed time of day, so that every whole picture is the same.
+        const std::vector<std::string> args = {"--png",    card,      "--clock",
+                                               "12:00:00", "IBM8514", "IBM8514HI"};
+        const auto start = std::chrono::steady_clock::now();
+        const pty_run::Result whole = pty_run::run(crtcard(args));
+        const double run_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        EXPECT_TRUE(whole.exited_with(0)) << whole.summary();
+        const std::string new_picture = contents(card);
+        const auto decoded = host::png::decode_file(card);
+        EXPECT_TRUE(decoded && decoded->width == 1024 && decoded->height == 768);
+
+        Outcome outcome;
+        for (int i = 0; i < attempts; ++i) {
+            put(card, "earlier");
+            pty_run::Options options = crtcard(args);
+            pty_run::Step kill = pty_run::expect_then_signal("", SIGKILL);
+            kill.delay_ms = static_cast<int>(run_ms * 1.2 * i / attempts);
+            options.steps = {kill};
+            const pty_run::Result result = pty_run::run(options);
+            const std::string now = contents(card);
+            outcome.killed += result.signaled && result.signal_number == SIGKILL;
+            outcome.kept_earlier += now == "earlier";
+            outcome.torn += now != "earlier" && now != new_picture;
+            for (const std::string& name : scratch.entries()) {
+                if (name == "card.png")
+                    continue;
+                (name[0] == '.' ? outcome.hidden_leftovers : outcome.visible_leftovers)
+                    .insert(name);
+                fs::remove(scratch.path(name));
+            }
+        }
+        return outcome;
+    }
+
+    Scratch scratch;
+};
+
+TEST_F(KilledWhileWriting, LeavesTheEarlierFileOrTheWholeNewOneAndNoVisibleTemporary) {
+    const Outcome outcome = kill_runs(40);
+    EXPECT_GT(outcome.killed, 0);
+    EXPECT_GT(outcome.kept_earlier, 0);
+    EXPECT_EQ(outcome.torn, 0);
+    EXPECT_EQ(outcome.visible_leftovers, std::set<std::string>{});
+}
+
+// A kill at each step of writing the picture, made exact by strace, which sends SIGKILL as the
+// run enters the system call: writing the bytes, setting the mode, syncing them, giving the
+// finished file its hidden name, and renaming that over the target. Before the rename, the
+// earlier file must be intact and nothing else in the folder.
+struct CommitStep {
+    const char* call;
+};
+
+class KilledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
+
+TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "no strace to stop the run at one system call";
+    Scratch scratch;
+    const std::string card = scratch.path("card.png");
+    put(card, "earlier");
+    const std::string call = GetParam().call;
+    pty_run::Options options = crtcard({});
+    options.program = "/usr/bin/strace";
+    options.args = {"-f",
+                    "-o",
+                    "/dev/null",
+                    "-e",
+                    "trace=" + call,
+                    "-e",
+                    "inject=" + call + ":signal=SIGKILL:when=1",
+                    CRTCARD_BINARY,
+                    "--png",
+                    card,
+                    "--clock",
+                    "12:00:00",
+                    "IBM8514",
+                    "IBM8514HI"};
+    // LeakSanitizer cannot work under a tracer; the run is killed before its end anyway.
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    EXPECT_TRUE((result.signaled && result.signal_number == SIGKILL) ||
+                result.exited_with(128 + SIGKILL))
+        << result.summary();
+    EXPECT_EQ(contents(card), "earlier");
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"write"}, CommitStep{"fchmod"},
+                                         CommitStep{"fsync"}, CommitStep{"linkat"}),
+                         [](const testing::TestParamInfo<CommitStep>& info) {
+                             return std::string(info.param.call);
+                         });
+
+// Killed between the hidden name and the rename, the finished picture stays behind under its
+// hidden name for good. Enable once the output file cannot leave it there.
+INSTANTIATE_TEST_SUITE_P(DISABLED_BeforeTheRename, KilledAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"renameat"}),
+                         [](const testing::TestParamInfo<CommitStep>& info) {
+                             return std::string(info.param.call);
+                         });
+
+// ---- Standard input that closes, ends or hangs up ----
+
+// Standard input closed altogether (not even /dev/null): the menu finds no keys and ends as
+// after ESC. Today the console's /dev/tty is opened as descriptor 0, and the menu then waits for
+// keys from the terminal. Enable once a closed standard input is told from the terminal.
+TEST(StandardInput, DISABLED_ClosedEndsTheMenuAsEsc) {
+    pty_run::Options options = crtcard({});
+    options.program = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" \"$@\" <&-", CRTCARD_BINARY, "ASK"};
+    options.timeout_ms = 5000;
+    const pty_run::Result result = pty_run::run(options);
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(driver_menu));
+}
+
+struct InputEndCase {
+    const char* name;
+    std::string piped_input;
+    std::vector<pty_run::Step> steps; // with the pipe kept open until a step closes it
+    bool keep_open;
+    int status;
+    std::string console;
+    bool picture; // the run went on to draw the card
+};
+
+class InputEnds : public testing::TestWithParam<InputEndCase> {};
+
+TEST_P(InputEnds, TheRunEndsAsAfterEsc) {
+    const InputEndCase& c = GetParam();
+    Scratch scratch;
+    const std::string card = scratch.path("card.png");
+    pty_run::Options options = crtcard({"--png", card, "ASK"});
+    options.input = pty_run::Input::pipe;
+    options.piped_input = c.piped_input;
+    options.keep_input_open = c.keep_open;
+    options.steps = c.steps;
+    options.timeout_ms = 10000;
+    const pty_run::Result result = pty_run::run(options);
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(c.status)) << result.summary();
+    EXPECT_EQ(result.steps_done, c.steps.size()) << result.summary();
+    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(c.console));
+    EXPECT_EQ(fs::exists(card), c.picture);
+    EXPECT_EQ(scratch.entries().size(), c.picture ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputEnds,
+    testing::Values(InputEndCase{"EmptyInDriverMenu", "", {}, false, 0, driver_menu, false},
+                    InputEndCase{"AfterTheAdapterInModeMenu",
+                                 "8",
+                                 {},
+                                 false,
+                                 0,
+                                 driver_menu + "VGA\r\n" + mode_menu + "DEFAULT\r\n",
+                                 true},
+                    InputEndCase{"WhileTheDriverMenuWaits",
+                                 "",
+                                 {pty_run::expect("detect: "), pty_run::close_input()},
+                                 true,
+                                 0,
+                                 driver_menu,
+                                 false},
+                    InputEndCase{"WhileTheClockRuns",
+                                 "8p",
+                                 {pty_run::expect("VGAHI\r\n"), pty_run::send_after_ms(500, ""),
+                                  pty_run::close_input()},
+                                 true,
+                                 0,
+                                 driver_menu + "VGA\r\n" + mode_menu + "VGAHI\r\n",
+                                 true}),
+    [](const testing::TestParamInfo<InputEndCase>& info) { return std::string(info.param.name); });
+
+// ---- Signals in every phase ----
+
+struct Ending {
+    const char* name;
+    int signal_number;
+    int status;
+};
+
+const Ending endings[] = {
+    {"Interrupt", SIGINT, 130}, {"Terminate", SIGTERM, 143}, {"HangUp", SIGHUP, 129}};
+
+class SignalInModeMenu : public testing::TestWithParam<Ending> {};
+
+// Keys typed at the terminal put it in raw mode; the signal comes while the mode menu waits.
+TEST_P(SignalInModeMenu, EndsTheRunAndRestoresTheTerminal) {
+    const Ending& e = GetParam();
+    pty_run::Options options = crtcard({"ASK"});
+    options.steps = {pty_run::expect_then_send("detect: ", "8"), pty_run::expect("default: "),
+                     pty_run::snapshot_termios(), pty_run::expect_then_signal("", e.signal_number)};
+    const pty_run::Result result = pty_run::run(options);
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(e.status)) << result.summary();
+    ASSERT_EQ(result.termios_snapshots.size(), 1u);
+    EXPECT_NE(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+        << "the menu should have had the terminal in raw mode";
+    EXPECT_EQ(pty_run::escaped(result.terminal),
+              pty_run::escaped(driver_menu + "VGA\r\n" + mode_menu));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalInModeMenu, testing::ValuesIn(endings),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class SignalInTheClock : public testing::TestWithParam<Ending> {};
+
+// A headless run whose keys come from a pipe that stays open keeps polling in the clock. The
+// menus have changed the terminal's output settings by then; the signal ends the run, the
+// picture that was never finished is not written, and the terminal is as it was.
+TEST_P(SignalInTheClock, EndsTheRunWithoutAPictureAndRestoresTheTerminal) {
+    const Ending& e = GetParam();
+    Scratch scratch;
+    const std::string card = scratch.path("card.png");
+    put(card, "earlier");
+    pty_run::Options options = crtcard({"--png", card, "ASK"});
+    options.input = pty_run::Input::pipe;
+    options.piped_input = "8p";
+    options.keep_input_open = true;
+    pty_run::Step signal = pty_run::expect_then_signal("", e.signal_number);
+    signal.delay_ms = 500;
+    options.steps = {pty_run::expect("VGAHI\r\n"), pty_run::snapshot_termios(), signal};
+    const pty_run::Result result = pty_run::run(options);
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(e.status)) << result.summary();
+    ASSERT_EQ(result.steps_done, 3u) << "the run ended before the signal: " << result.summary();
+    ASSERT_EQ(result.termios_snapshots.size(), 1u);
+    EXPECT_NE(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+        << "the menus should have had the terminal's output raw";
+    EXPECT_EQ(contents(card), "earlier");
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalInTheClock, testing::ValuesIn(endings),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An X server of its own for the phases that only a window has (the melody plays in real time
+// only with a display). Not there when Xvfb is not installed or does not start.
+class VirtualDisplay {
+  public:
+    VirtualDisplay() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            return;
+        const int number = 200 + ::getpid() % 700;
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        server_ = fork();
+        if (server_ == 0) {
+            const std::string name = ":" + std::to_string(number);
+            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
+                  "1280x1024x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && server_ > 0; ++i) {
+            if (access(socket.c_str(), F_OK) == 0) {
+                name_ = ":" + std::to_string(number);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~VirtualDisplay() {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+    // The DISPLAY value, empty when there is none.
+    const std::string& name() const { return name_; }
+
+  private:
+    pid_t server_ = -1;
+    std::string name_;
+};
+
+class SignalInTheMelody : public testing::TestWithParam<Ending> {};
+
+// The menus are answered at the terminal, the window opens and the melody plays for seconds;
+// the signal comes during the melody.
+TEST_P(SignalInTheMelody, EndsTheRunAndRestoresTheTerminal) {
+    const Ending& e = GetParam();
+    if (access((fs::path(CRTCARD_BINARY).parent_path() / "crtcard_sdl.so").c_str(), F_OK) != 0)
+        GTEST_SKIP() << "the window module is not built";
+    VirtualDisplay display;
+    if (display.name().empty())
+        GTEST_SKIP() << "no Xvfb to open a window on";
+    pty_run::Options options = crtcard({"ASK"});
+    options.unset_env = {"WAYLAND_DISPLAY"};
+    options.env = {{"DISPLAY", display.name()}};
+    pty_run::Step signal = pty_run::expect_then_signal("", e.signal_number);
+    signal.delay_ms = 2000; // past the menu's pause and the window's opening; the melody is longer
+    options.steps = {pty_run::expect_then_send("detect: ", "8"),
+                     pty_run::expect_then_send("default: ", "p"), pty_run::expect("VGAHI\r\n"),
+                     signal};
+    const auto start = std::chrono::steady_clock::now();
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    EXPECT_TRUE(result.exited_with(e.status)) << result.summary();
+    EXPECT_EQ(result.steps_done, 4u) << result.summary();
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+    EXPECT_EQ(result.standard_output, "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 8000)
+        << "the melody should still have been playing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalInTheMelody, testing::ValuesIn(endings),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
