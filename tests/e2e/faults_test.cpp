@@ -336,6 +336,27 @@ TEST(StandardInput, DISABLED_ClosedEndsTheMenuAsEsc) {
     EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(driver_menu));
 }
 
+// Standard output and error closed and no controlling terminal: the console has nowhere to go,
+// and its text must not end up in an output file that happens to get one of the freed
+// descriptors. Today the picture's file is opened as descriptor 2, where the console writes,
+// and the menus land in the PNG. Enable once the start-up keeps the standard descriptors taken.
+TEST(StandardDescriptors, DISABLED_ClosedOutputAndErrorKeepConsoleTextOutOfThePicture) {
+    Scratch scratch;
+    const std::string card = scratch.path("card.png");
+    pty_run::Options options = crtcard({});
+    options.program = "/bin/sh";
+    options.args = {
+        "-c", "exec \"$0\" \"$@\" >&- 2>&-", CRTCARD_BINARY, "--png", card, "--keys", "8p", "ASK"};
+    options.controlling_terminal = false;
+    options.timeout_ms = 5000;
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string picture = contents(card);
+    EXPECT_EQ(picture.find("Select graph driver"), std::string::npos);
+    const auto decoded = host::png::decode_file(card);
+    EXPECT_TRUE(decoded && decoded->width == 640 && decoded->height == 480);
+}
+
 struct InputEndCase {
     const char* name;
     std::string piped_input;
