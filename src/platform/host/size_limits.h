@@ -1,9 +1,10 @@
 // The screen sizes at which the card can be drawn truly. The card's integers are 16-bit and a
 // few of its products 32-bit, so beyond some size one of them would wrap and the picture would
 // be wrong; below some size its text no longer fits its card units. These functions follow
-// every size-dependent value of the card through the card's own computation in wide
-// arithmetic, for a screen of a given size, colour count and pixel aspect, and report the
-// first one that leaves its range.
+// the card's size-dependent values through the card's own computation in wide arithmetic, for
+// a screen of a given size, colour count and pixel aspect, and report the first one that
+// leaves its range. Where many values share one formula (the mapped positions, the grid's
+// lines, the grating stripes) the ones with the largest terms stand for the rest.
 #pragma once
 
 #include <cstdint>
