@@ -54,7 +54,43 @@ void write_clipped_run(Surface& surface, int64_t y, int64_t x_left, int64_t x_ri
                 static_cast<size_t>(x_right - x_left) + 1);
 }
 
-// The rectangle is clipped once here, so the row loop below touches only pixels that exist.
+namespace {
+
+// The colour of a fill whose every row is one colour (solid, or the empty style), or -1.
+int uniform_colour(const FillStyle& fill) {
+    bool all_set = true, all_clear = true;
+    for (uint8_t bits : fill.pattern) {
+        all_set = all_set && bits == 0xFF;
+        all_clear = all_clear && bits == 0x00;
+    }
+    return all_set ? fill.colour : (all_clear ? 0 : -1);
+}
+
+// Writes count (1 to 16) bytes of one colour with two overlapping stores of a fixed size, so
+// that narrow bars (gratings, ramp bars, colour steps) cost a few instructions a row rather
+// than a call of memset.
+inline void store_short_run(uint8_t* out, size_t count, uint64_t colours) {
+    if (count >= 8) {
+        std::memcpy(out, &colours, 8);
+        std::memcpy(out + count - 8, &colours, 8);
+    } else if (count >= 4) {
+        const uint32_t four = static_cast<uint32_t>(colours);
+        std::memcpy(out, &four, 4);
+        std::memcpy(out + count - 4, &four, 4);
+    } else if (count >= 2) {
+        const uint16_t two = static_cast<uint16_t>(colours);
+        std::memcpy(out, &two, 2);
+        std::memcpy(out + count - 2, &two, 2);
+    } else {
+        *out = static_cast<uint8_t>(colours);
+    }
+}
+
+constexpr size_t short_run_limit = 16;
+
+} // namespace
+
+// The rectangle is clipped once here, so the row loops below touch only pixels that exist.
 void fill_rect(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle& fill) {
     const int left = std::max(std::min(x1, x2), 0);
     const int right = std::min(std::max(x1, x2), surface.width - 1);
@@ -62,9 +98,24 @@ void fill_rect(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle
     const int bottom = std::min(std::max(y1, y2), surface.height - 1);
     if (left > right || top > bottom)
         return;
-    for (int y = top; y <= bottom; ++y) {
-        write_span(surface, y, left, right, fill);
+    const int colour = uniform_colour(fill);
+    if (colour < 0) {
+        for (int y = top; y <= bottom; ++y)
+            write_span(surface, y, left, right, fill);
+        return;
     }
+    const size_t count = static_cast<size_t>(right - left) + 1;
+    const size_t stride = static_cast<size_t>(surface.width);
+    uint8_t* out = surface.row(top) + left;
+    uint8_t* const end = surface.row(bottom) + left + stride;
+    if (count <= short_run_limit) {
+        const uint64_t colours = uint64_t{0x0101010101010101} * static_cast<uint8_t>(colour);
+        for (; out != end; out += stride)
+            store_short_run(out, count, colours);
+        return;
+    }
+    for (; out != end; out += stride)
+        std::memset(out, colour, count);
 }
 
 void put_pixel(Surface& surface, int x, int y, uint8_t colour) {
