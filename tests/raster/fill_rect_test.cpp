@@ -152,3 +152,21 @@ TEST(Surface, ResizeClearsToColourZeroAndRefusesNegativeSizes) {
 }
 
 } // namespace
+
+// Narrow and wide uniform rectangles take different paths; every width paints exactly its
+// columns, on every row, and nothing beside them.
+TEST(FillRect, EveryWidthPaintsExactlyItsColumns) {
+    for (int width = 1; width <= 40; ++width) {
+        for (int left = 0; left < 3; ++left) {
+            raster::Surface surface;
+            surface.resize(48, 5);
+            raster::fill_rect(surface, left, 1, left + width - 1, 3, raster::solid_fill(7));
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    const bool inside = y >= 1 && y <= 3 && x >= left && x < left + width;
+                    ASSERT_EQ(surface.at(x, y), inside ? 7 : 0)
+                        << "width " << width << " left " << left << " at " << x << "," << y;
+                }
+        }
+    }
+}
