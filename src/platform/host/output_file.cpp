@@ -116,7 +116,12 @@ std::string random_suffix() {
 // ".NAME.XXXXXX", with NAME shortened where needed to keep the whole within NAME_MAX.
 std::string hidden_name(const std::string& name) {
     constexpr size_t decoration = 8; // the leading dot, the dot before the suffix, six more
-    return "." + name.substr(0, NAME_MAX - decoration) + "." + random_suffix();
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "." + std::string.
+    std::string hidden(1, '.');
+    hidden.append(name, 0, NAME_MAX - decoration);
+    hidden += '.';
+    hidden += random_suffix();
+    return hidden;
 }
 
 constexpr int name_attempts = 100;
