@@ -203,9 +203,11 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
     }
 
     const size_t slash = target.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : target.substr(0, slash);
-    if (directory.empty())
-        directory = "/";
+    // Built without assigning a literal to the string, which GCC 12 warns about falsely
+    // (-Wrestrict) here.
+    std::string directory(slash == std::string::npos ? std::string_view(".")
+                          : slash == 0               ? std::string_view("/")
+                                                     : std::string_view(target).substr(0, slash));
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
         // A path ending in a slash names a directory; one that exists was refused above.
