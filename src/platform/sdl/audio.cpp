@@ -11,9 +11,10 @@ namespace sdl::audio {
 namespace {
 
 constexpr int sample_rate_hz = 48000;
-// 512 frames: a change of tone is heard within about 11 ms, and the callback runs often
-// enough that a busy desktop does not starve it.
-constexpr int callback_frames = 512;
+// 480 frames, 10 ms: a change of tone is heard within that, the callback runs often enough
+// that a busy desktop does not starve it, and SDL's disk driver (which the tests record
+// with) paces itself in whole milliseconds, so its file keeps real time exactly.
+constexpr int callback_frames = 480;
 
 // Written by the program's thread (and a signal handler), read by the callback.
 std::atomic<int> frequency_hz{0};

@@ -1,7 +1,7 @@
 // The PC speaker through SDL audio: a square wave at the frequency that the program last set,
 // made in the audio callback. The program's thread only stores the frequency; the callback
-// never waits for it, so a tone starts and stops within one callback (512 frames, about
-// 11 ms at 48 kHz).
+// never waits for it, so a tone starts and stops within one callback (480 frames, 10 ms at
+// 48 kHz).
 #pragma once
 
 #include "platform/sdl/module_interface.h"

@@ -1,0 +1,786 @@
+// The window on a real X server: each test starts an Xvfb of its own, runs crtcard in it with
+// SDL's dummy or disk audio driver, and looks at the screen with ImageMagick's import, types
+// with xdotool and closes the window as a window manager would.
+//
+// Sections: processes and tools; pictures; the card on screen; keys, closing and signals;
+// the melody in real time.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/host/png_reader.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that would break the headers above.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// ---- processes and tools ----
+
+bool installed(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+std::string temporary_folder() {
+    std::string pattern = testing::TempDir() + "crtcard_window_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return testing::TempDir();
+    return pattern;
+}
+
+// A child process with its own environment, standard input from /dev/null and its output
+// in a file.
+class Child {
+  public:
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+          const std::string& output_path) {
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& entry : environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    void signal(int number) const { kill(pid_, number); }
+
+    // The wait status once the process has ended, or nullopt if it is still running after
+    // timeout.
+    std::optional<int> wait(std::chrono::milliseconds timeout) {
+        const auto until = Clock::now() + timeout;
+        while (!status_) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else if (Clock::now() >= until)
+                break;
+            else
+                std::this_thread::sleep_for(5ms);
+        }
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The environment of this process without any display, audio or sanitizer settings of its own.
+std::vector<std::string> clean_environment() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            text.rfind("SDL_", 0) == 0 || text.rfind("CRTCARD_", 0) == 0 ||
+            text.rfind("ASAN_OPTIONS=", 0) == 0)
+            continue;
+        environment.push_back(text);
+    }
+    // SDL and the libraries under it (Xlib, D-Bus) keep a few allocations until the process
+    // ends, which the leak checker of a sanitized build would report as the run's failure.
+    // The headless runs of the other tests keep the leak check.
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    return environment;
+}
+
+// Runs a tool to its end and returns what it printed.
+std::string run_tool(const std::vector<std::string>& args, const std::string& display,
+                     const std::string& folder) {
+    std::vector<std::string> environment = clean_environment();
+    environment.push_back("DISPLAY=" + display);
+    const std::string output = folder + "/tool.out";
+    Child tool(args, environment, output);
+    if (!tool.started() || !tool.wait(20s))
+        return "";
+    return read_file(output);
+}
+
+// An X server of the test's own, on a display number it chooses itself.
+class Xvfb {
+  public:
+    Xvfb() {
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0)
+            return;
+        const std::string fd = std::to_string(pipe_ends[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                         "0",    "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe_ends[1]);
+        std::string number;
+        char byte = 0;
+        while (pid_ > 0 && read(pipe_ends[0], &byte, 1) == 1 && byte != '\n')
+            number += byte;
+        close(pipe_ends[0]);
+        if (!number.empty())
+            display_ = ":" + number;
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The tools every window test needs; the tests skip without them.
+std::string missing_tools() {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!installed(tool))
+            return std::string(tool) + " is not installed (Debian: xvfb, xdotool, imagemagick)";
+    return "";
+}
+
+// ---- pictures ----
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bytes; // RGB
+    Rgb at(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return {bytes[i], bytes[i + 1], bytes[i + 2]};
+    }
+};
+
+// A binary PPM (P6) with 8-bit channels, as ImageMagick writes it.
+std::optional<Picture> read_ppm(const std::string& path) {
+    const std::string text = read_file(path);
+    std::istringstream in(text);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255)
+        return std::nullopt;
+    const size_t offset = static_cast<size_t>(in.tellg()) + 1;
+    const size_t size = static_cast<size_t>(width) * height * 3;
+    if (text.size() < offset + size)
+        return std::nullopt;
+    Picture picture{width, height, {}};
+    picture.bytes.assign(text.begin() + static_cast<std::ptrdiff_t>(offset),
+                         text.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    return picture;
+}
+
+int distance(Rgb a, Rgb b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+Rgb rgb(raster::Rgb colour) {
+    return {colour.r, colour.g, colour.b};
+}
+
+// ---- a run in the window ----
+
+class WindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string missing = missing_tools(); !missing.empty())
+            GTEST_SKIP() << missing;
+        xvfb_ = std::make_unique<Xvfb>();
+        ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
+        folder_ = temporary_folder();
+    }
+
+    std::vector<std::string> window_environment() const {
+        std::vector<std::string> environment = clean_environment();
+        environment.push_back("DISPLAY=" + xvfb_->display());
+        environment.push_back("CRTCARD_FRAME_LOG=" + frame_log());
+        return environment;
+    }
+
+    std::string frame_log() const { return folder_ + "/frames.log"; }
+    std::string output() const { return read_file(folder_ + "/crtcard.out"); }
+
+    std::unique_ptr<Child> start(const std::vector<std::string>& words,
+                                 std::vector<std::string> extra_environment = {
+                                     "SDL_AUDIODRIVER=dummy"}) {
+        std::vector<std::string> environment = window_environment();
+        environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+        std::vector<std::string> args = {CRTCARD_BINARY};
+        args.insert(args.end(), words.begin(), words.end());
+        unlink(frame_log().c_str());
+        return std::make_unique<Child>(args, environment, folder_ + "/crtcard.out");
+    }
+
+    // Waits until the card is on screen (frames = 1), or until the clock has shown its first
+    // reading after the melody (frames = 2); the window's X id, or "" when it never came.
+    std::string wait_for_card(Child& child, int frames = 1) {
+        const auto until = Clock::now() + 30s;
+        while (Clock::now() < until && !child.wait(0ms)) {
+            const std::string log = read_file(frame_log());
+            if (std::count(log.begin(), log.end(), '\n') >= frames) {
+                const std::string ids =
+                    run_tool({"xdotool", "search", "--name", "^crtcard - "}, display(), folder_);
+                if (!ids.empty())
+                    return ids.substr(0, ids.find('\n'));
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return "";
+    }
+
+    std::optional<Picture> screenshot(const std::string& window) {
+        const std::string path = folder_ + "/screen.ppm";
+        run_tool({"import", "-window", window, "-depth", "8", "ppm:" + path}, display(), folder_);
+        return read_ppm(path);
+    }
+
+    std::optional<host::png::DecodedPng>
+    headless_card(const std::string& adapter, const std::string& mode, const std::string& clock) {
+        const std::string path = folder_ + "/" + mode + "_" + clock + ".png";
+        Child run({CRTCARD_BINARY, "--png", path, "--clock", clock, adapter, mode},
+                  clean_environment(), folder_ + "/headless.out");
+        const std::optional<int> status = run.wait(60s);
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+            return std::nullopt;
+        return host::png::decode_file(path);
+    }
+
+    // Closes the window as a window manager does when its close button is pressed.
+    void close_window(const std::string& window) {
+        Display* x = XOpenDisplay(display().c_str());
+        ASSERT_NE(x, nullptr);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = std::stoul(window);
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+        XCloseDisplay(x);
+    }
+
+    const std::string& display() const { return xvfb_->display(); }
+
+    std::unique_ptr<Xvfb> xvfb_;
+    std::string folder_;
+};
+
+int exit_status(const std::optional<int>& status) {
+    if (!status)
+        return -1;
+    if (WIFSIGNALED(*status))
+        return 1000 + WTERMSIG(*status);
+    return WEXITSTATUS(*status);
+}
+
+// ---- the card on screen ----
+
+// The disc's width over its height on screen, from an axis-aligned ellipse fitted to points
+// of its edge. Rows are scanned from the outside in, from the left and from the right, and
+// columns from the top and from the bottom; an edge point is where the first run of disc
+// colour three mode pixels long begins, so that one-pixel grid lines crossing a scan are
+// passed over. Scans start a fifth of the width in, clear of the corner targets (discs of
+// the same colour). Much of the disc's side is hidden under the card's bands, and scans
+// there find other things of the disc's colour: only points that lie within a few pixels of
+// one first guess of the ellipse (centred on the screen, its half-height from the columns
+// through the centre and its half-width the most common one that the rows imply) go into
+// the least-squares fit.
+std::optional<double> disc_width_over_height(const Picture& screen, Rgb disc, int mode_width,
+                                             int mode_height) {
+    const auto is_disc = [&](int x, int y) { return distance(screen.at(x, y), disc) <= 40; };
+    const int run_x = static_cast<int>(std::ceil(3.0 * screen.width / mode_width));
+    const int run_y = static_cast<int>(std::ceil(3.0 * screen.height / mode_height));
+    // The start of the first long run from `from` towards `to`; none when the scan starts
+    // inside one.
+    const auto scan = [&](int fixed, int from, int to, bool along_x) -> std::optional<int> {
+        const int step = to > from ? 1 : -1;
+        const int run = along_x ? run_x : run_y;
+        const auto disc_at = [&](int p) { return along_x ? is_disc(p, fixed) : is_disc(fixed, p); };
+        for (int p = from; p != to; p += step) {
+            bool whole_run = true;
+            for (int k = 0; k < run && whole_run; ++k)
+                whole_run = p + k * step != to && disc_at(p + k * step);
+            if (whole_run)
+                return p == from ? std::nullopt : std::optional<int>(p);
+        }
+        return std::nullopt;
+    };
+    struct Point {
+        double x, y;
+    };
+    std::vector<Point> row_points, column_points;
+    const int left_start = screen.width / 5 + 1;
+    const int right_start = screen.width - 1 - screen.width / 5;
+    for (int y = 0; y < screen.height; ++y) {
+        if (auto x = scan(y, left_start, screen.width / 2, true))
+            row_points.push_back({static_cast<double>(*x), y + 0.5});
+        if (auto x = scan(y, right_start, screen.width / 2, true))
+            row_points.push_back({*x + 1.0, y + 0.5});
+    }
+    for (int x = left_start; x <= right_start; ++x) {
+        if (auto y = scan(x, 0, screen.height / 2, false))
+            column_points.push_back({x + 0.5, static_cast<double>(*y)});
+        if (auto y = scan(x, screen.height - 1, screen.height / 2, false))
+            column_points.push_back({x + 0.5, *y + 1.0});
+    }
+    const double centre_x = screen.width / 2.0, centre_y = screen.height / 2.0;
+    // The mean of the values within tolerance of the most common one.
+    const auto most_common = [](const std::vector<double>& values,
+                                int tolerance) -> std::optional<double> {
+        if (values.empty())
+            return std::nullopt;
+        std::vector<long> rounded;
+        for (double value : values)
+            rounded.push_back(std::lround(value));
+        long best = rounded[0];
+        size_t best_count = 0;
+        for (long candidate : rounded) {
+            const size_t count = std::count_if(rounded.begin(), rounded.end(), [&](long r) {
+                return std::abs(r - candidate) <= tolerance;
+            });
+            if (count > best_count)
+                best = candidate, best_count = count;
+        }
+        double sum = 0;
+        int n = 0;
+        for (double value : values)
+            if (std::abs(value - best) <= tolerance)
+                sum += value, ++n;
+        return sum / n;
+    };
+    std::vector<double> half_heights, half_widths;
+    for (const Point& p : column_points)
+        if (std::abs(p.x - centre_x) < 0.05 * screen.width)
+            half_heights.push_back(std::abs(p.y - centre_y));
+    const std::optional<double> guess_b = most_common(half_heights, 2);
+    if (!guess_b)
+        return std::nullopt;
+    for (const Point& p : row_points) {
+        const double t = (p.y - centre_y) / *guess_b;
+        if (std::abs(t) < 0.9)
+            half_widths.push_back(std::abs(p.x - centre_x) / std::sqrt(1 - t * t));
+    }
+    const std::optional<double> guess_a = most_common(half_widths, 3);
+    if (!guess_a)
+        return std::nullopt;
+    // A X^2 + C Y^2 + D X + E Y = 1 about the screen's centre, by least squares.
+    double m[4][5] = {};
+    int used = 0;
+    const auto add = [&](const Point& p) {
+        const double row[4] = {(p.x - centre_x) * (p.x - centre_x),
+                               (p.y - centre_y) * (p.y - centre_y), p.x - centre_x, p.y - centre_y};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j)
+                m[i][j] += row[i] * row[j];
+            m[i][4] += row[i];
+        }
+        ++used;
+    };
+    for (const Point& p : row_points) {
+        const double t = (p.y - centre_y) / *guess_b;
+        if (std::abs(t) < 0.95 &&
+            std::abs(std::abs(p.x - centre_x) / std::sqrt(1 - t * t) - *guess_a) <= 4)
+            add(p);
+    }
+    for (const Point& p : column_points) {
+        const double t = (p.x - centre_x) / *guess_a;
+        if (std::abs(t) < 0.95 &&
+            std::abs(std::abs(p.y - centre_y) / std::sqrt(1 - t * t) - *guess_b) <= 4)
+            add(p);
+    }
+    if (used < 50)
+        return std::nullopt;
+    for (int i = 0; i < 4; ++i) { // Gauss-Jordan elimination
+        const double pivot = m[i][i];
+        if (std::abs(pivot) < 1e-12)
+            return std::nullopt;
+        for (double& value : m[i])
+            value /= pivot;
+        for (int k = 0; k < 4; ++k) {
+            if (k == i)
+                continue;
+            const double factor = m[k][i];
+            for (int j = 0; j < 5; ++j)
+                m[k][j] -= factor * m[i][j];
+        }
+    }
+    const double a = m[0][4], c = m[1][4];
+    if (a <= 0 || c <= 0)
+        return std::nullopt;
+    return std::sqrt(c / a); // the semi-axes are in the ratio sqrt(1/a) : sqrt(1/c)
+}
+
+// Compares the screen with the headless picture of the same mode, sampled at the centre of
+// each mode pixel (the screenshot scaled back to the mode's size). Where the window is a
+// whole multiple of the mode's size every sample must be exact. Elsewhere each pixel is a
+// whole-number block stretched smoothly by less than one step, so the sample at its centre
+// is its own colour blended with at most about a third of its neighbour's along the
+// stretched direction (the smooth step moves a centre by at most half a screen pixel, at
+// most 0.36 of a mode pixel at the stretches these windows have): it must lie nearer its own
+// colour than its neighbours' there. The clock's digits, whose time of day differs between
+// the runs, are left out.
+struct Comparison {
+    int compared = 0;
+    int exact = 0;
+    int wrong = 0;
+    std::string first_wrong;
+};
+
+// True when sample is own * w + other * (1 - w) for some w from one half to 1, give or take
+// the rounding of the smooth step.
+bool is_blend(Rgb sample, Rgb own, Rgb other) {
+    const double d[3] = {double(other.r - own.r), double(other.g - own.g), double(other.b - own.b)};
+    const double e[3] = {double(sample.r - own.r), double(sample.g - own.g),
+                         double(sample.b - own.b)};
+    const double length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (length == 0)
+        return false;
+    // The share of the other colour that best explains the sample, at most a half.
+    const double share = std::clamp((e[0] * d[0] + e[1] * d[1] + e[2] * d[2]) / length, 0.0, 0.5);
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(e[i] - share * d[i]) > 6)
+            return false;
+    return true;
+}
+
+Comparison compare_with_headless(const Picture& screen, const host::png::DecodedPng& card,
+                                 const host::png::DecodedPng& other_clock,
+                                 std::optional<Rgb> lit_colour) {
+    // The clock's box: every pixel that another time of day changes, and a margin.
+    int left = card.width, right = -1, top = card.height, bottom = -1;
+    for (int y = 0; y < card.height; ++y)
+        for (int x = 0; x < card.width; ++x)
+            if (card.at(x, y) != other_clock.at(x, y)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    const auto colour = [&](uint8_t number) {
+        if (lit_colour && number == 1)
+            return *lit_colour;
+        return rgb(card.palette[number]);
+    };
+    const bool smooth_x = screen.width % card.width != 0;
+    const bool smooth_y = screen.height % card.height != 0;
+    Comparison result;
+    for (int y = 0; y < card.height; ++y) {
+        for (int x = 0; x < card.width; ++x) {
+            if (x >= left - 2 && x <= right + 2 && y >= top - 2 && y <= bottom + 2)
+                continue;
+            const int sx = static_cast<int>((x + 0.5) * screen.width / card.width);
+            const int sy = static_cast<int>((y + 0.5) * screen.height / card.height);
+            const Rgb sample = screen.at(sx, sy);
+            const Rgb expected = colour(card.at(x, y));
+            const int own = distance(sample, expected);
+            ++result.compared;
+            if (own == 0) {
+                ++result.exact;
+                continue;
+            }
+            // A blend of its own colour, at least half, with one neighbour's.
+            bool blended = false;
+            const int neighbours[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& offset : neighbours) {
+                // Only a direction with a smooth step blends neighbours in.
+                if ((offset[0] != 0 && !smooth_x) || (offset[1] != 0 && !smooth_y))
+                    continue;
+                const int nx = x + offset[0], ny = y + offset[1];
+                if (nx < 0 || ny < 0 || nx >= card.width || ny >= card.height)
+                    continue;
+                blended = blended || is_blend(sample, expected, colour(card.at(nx, ny)));
+            }
+            if (!blended) {
+                if (result.wrong++ == 0)
+                    result.first_wrong =
+                        "mode pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                        std::to_string(sample.r) + "," + std::to_string(sample.g) + "," +
+                        std::to_string(sample.b) + " on screen, not " + std::to_string(expected.r) +
+                        "," + std::to_string(expected.g) + "," + std::to_string(expected.b);
+            }
+        }
+    }
+    return result;
+}
+
+struct CardCase {
+    const char* adapter;
+    const char* mode;
+    std::vector<std::string> options;
+    double width_over_height; // of the disc on screen
+    std::optional<Rgb> lit_colour;
+};
+
+void PrintTo(const CardCase& c, std::ostream* out) {
+    *out << c.adapter << " " << c.mode;
+    for (const std::string& option : c.options)
+        *out << " " << option;
+}
+
+class WindowCard : public WindowTest, public testing::WithParamInterface<CardCase> {};
+
+TEST_P(WindowCard, ShowsTheHeadlessCardWithARoundCircle) {
+    const CardCase& c = GetParam();
+    const auto card = headless_card(c.adapter, c.mode, "12:00:00");
+    const auto other_clock = headless_card(c.adapter, c.mode, "23:59:33");
+    ASSERT_TRUE(card && other_clock) << "no headless card";
+
+    // The screenshot is taken once the clock shows, after the melody: the clock's boxes are
+    // drawn then.
+    std::vector<std::string> words = c.options;
+    words.insert(words.end(), {"--clock", "12:00:00", c.adapter, c.mode});
+    const std::unique_ptr<Child> run = start(words);
+    const std::string window = wait_for_card(*run, 2);
+    ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
+    const std::optional<Picture> screen = screenshot(window);
+    run->signal(SIGTERM);
+    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
+    ASSERT_TRUE(screen) << "no screenshot";
+
+    const int lit = std::min(15, static_cast<int>(card->palette.size()) - 1);
+    const Rgb disc = lit == 1 && c.lit_colour ? *c.lit_colour : rgb(card->palette[lit]);
+    const std::optional<double> ratio =
+        disc_width_over_height(*screen, disc, card->width, card->height);
+    ASSERT_TRUE(ratio) << "no disc found on the " << screen->width << "x" << screen->height
+                       << " screen";
+    EXPECT_NEAR(*ratio, c.width_over_height, 0.01 * c.width_over_height)
+        << "the disc's width over its height on a " << screen->width << "x" << screen->height
+        << " window";
+
+    const Comparison comparison = compare_with_headless(*screen, *card, *other_clock, c.lit_colour);
+    EXPECT_EQ(comparison.wrong, 0) << comparison.first_wrong << "; " << comparison.exact << " of "
+                                   << comparison.compared << " pixels exact";
+    EXPECT_GT(comparison.compared, card->width * card->height * 9 / 10);
+}
+
+// The phosphor colours as the window shows them.
+constexpr Rgb green_phosphor{51, 255, 51};
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Modes, WindowCard, testing::Values(
+    CardCase{"VGA", "VGAHI", {},                  1.0, std::nullopt},
+    CardCase{"CGA", "CGAC1", {},                  1.0, std::nullopt},
+    CardCase{"EGA", "EGAHI", {},                  1.0, std::nullopt},
+    CardCase{"HGC", "HGCHI", {},                  1.0, std::nullopt},
+    // Square pixels: CGA's pixels are 1.2 times as high as wide, so the circle is not round.
+    CardCase{"CGA", "CGAC1", {"--aspect", "off"}, 1.2, std::nullopt},
+    CardCase{"HGC", "HGCHI", {"--mono", "green", "--scale", "1"}, 1.0, green_phosphor}),
+    [](const testing::TestParamInfo<CardCase>& info) {
+        std::string name = std::string(info.param.mode) + "_" + std::to_string(info.index);
+        return name;
+    });
+// clang-format on
+
+// ---- keys, closing and signals ----
+
+TEST_F(WindowTest, AKeyEndsTheRunWithStatusZeroAfterTheMelody) {
+    const std::unique_ptr<Child> run = start({"VGA", "VGAHI"});
+    const std::string window = wait_for_card(*run);
+    ASSERT_FALSE(window.empty()) << output();
+    run_tool({"xdotool", "key", "--window", window, "x"}, display(), folder_);
+    // The key waits in the keyboard while the melody plays (about 6 s), then ends the clock.
+    EXPECT_EQ(exit_status(run->wait(30s)), 0) << output();
+    EXPECT_EQ(run_tool({"xdotool", "search", "--name", "^crtcard - "}, display(), folder_), "");
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunAtOnce) {
+    const std::unique_ptr<Child> run = start({"VGA", "VGAHI"});
+    const std::string window = wait_for_card(*run);
+    ASSERT_FALSE(window.empty()) << output();
+    const auto closed = Clock::now();
+    close_window(window);
+    // The melody stops at once: the run ends well before the melody's 6 s.
+    EXPECT_EQ(exit_status(run->wait(20s)), 0) << output();
+    EXPECT_LT(Clock::now() - closed, 2s);
+}
+
+struct SignalCase {
+    const char* what;
+    int signal;
+    int status;
+};
+
+TEST_F(WindowTest, SignalsEndTheRunWithTheirStatusAndTheWindowGoes) {
+    const SignalCase cases[] = {
+        {"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
+    for (const SignalCase& c : cases) {
+        const std::unique_ptr<Child> run = start({"VGA", "VGAHI"});
+        ASSERT_FALSE(wait_for_card(*run).empty()) << c.what << ": " << output();
+        run->signal(c.signal);
+        EXPECT_EQ(exit_status(run->wait(10s)), c.status) << c.what << ": " << output();
+        EXPECT_EQ(run_tool({"xdotool", "search", "--name", "^crtcard - "}, display(), folder_), "")
+            << c.what;
+    }
+}
+
+TEST_F(WindowTest, CtrlCInTheWindowIsAnInterrupt) {
+    const std::unique_ptr<Child> run = start({"VGA", "VGAHI"});
+    const std::string window = wait_for_card(*run);
+    ASSERT_FALSE(window.empty()) << output();
+    run_tool({"xdotool", "key", "--window", window, "ctrl+c"}, display(), folder_);
+    EXPECT_EQ(exit_status(run->wait(10s)), 130) << output();
+}
+
+// ---- the melody in real time ----
+
+// The tones of a recording: each a run of half-periods that all lie nearest to one
+// frequency of the melody's table.
+struct Tone {
+    int frequency_hz;
+    double start_ms;
+    double duration_ms;
+};
+
+std::vector<Tone> tones_of(const std::vector<int16_t>& samples, int sample_rate_hz) {
+    const int frequencies[] = {330, 370, 392, 440, 494};
+    // The DC blocker lets the level droop but never cross zero within a half-period;
+    // silence is near zero.
+    constexpr int threshold = 2000;
+    std::vector<Tone> tones;
+    size_t i = 0;
+    const auto nearest = [&](size_t length) {
+        int best = 0;
+        double best_error = 1e9;
+        for (int f : frequencies) {
+            const double error = std::abs(length - sample_rate_hz / (2.0 * f));
+            if (error < best_error)
+                best = f, best_error = error;
+        }
+        return best_error <= 3 ? best : 0;
+    };
+    while (i < samples.size()) {
+        if (std::abs(samples[i]) < threshold) {
+            ++i;
+            continue;
+        }
+        const bool positive = samples[i] > 0;
+        size_t end = i;
+        while (end < samples.size() && std::abs(samples[end]) >= threshold &&
+               (samples[end] > 0) == positive)
+            ++end;
+        const int frequency = nearest(end - i);
+        const double start_ms = 1000.0 * i / sample_rate_hz;
+        const double length_ms = 1000.0 * (end - i) / sample_rate_hz;
+        if (!tones.empty() && tones.back().frequency_hz == frequency &&
+            std::abs(tones.back().start_ms + tones.back().duration_ms - start_ms) < 1) {
+            tones.back().duration_ms += length_ms;
+        } else {
+            tones.push_back({frequency, start_ms, length_ms});
+        }
+        i = end;
+    }
+    // A half-period cut by a change of tone belongs to no frequency: drop such splinters.
+    std::vector<Tone> whole;
+    for (const Tone& tone : tones) {
+        if (tone.frequency_hz == 0 || tone.duration_ms < 5)
+            continue;
+        if (!whole.empty() && whole.back().frequency_hz == tone.frequency_hz &&
+            tone.start_ms - (whole.back().start_ms + whole.back().duration_ms) < 5)
+            whole.back().duration_ms = tone.start_ms + tone.duration_ms - whole.back().start_ms;
+        else
+            whole.push_back(tone);
+    }
+    return whole;
+}
+
+TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
+    const std::string recording = folder_ + "/speaker.raw";
+    const std::unique_ptr<Child> run =
+        start({"VGA", "VGAHI"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
+    const std::string window = wait_for_card(*run);
+    ASSERT_FALSE(window.empty()) << output();
+    run_tool({"xdotool", "key", "--window", window, "Escape"}, display(), folder_);
+    EXPECT_EQ(exit_status(run->wait(30s)), 0) << output();
+
+    // 16-bit mono samples at 48 kHz, as the speaker asks of the device.
+    const std::string bytes = read_file(recording);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                          static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    const std::vector<Tone> tones = tones_of(samples, 48000);
+
+    const int expected_hz[] = {330, 392, 494, 392, 440, 392, 370, 494, 440, 330};
+    const double expected_ms[] = {419, 419, 419, 419, 838, 419, 419, 838, 838, 838};
+    ASSERT_EQ(tones.size(), std::size(expected_hz)) << "in " << samples.size() << " samples";
+    for (size_t n = 0; n < tones.size(); ++n) {
+        EXPECT_EQ(tones[n].frequency_hz, expected_hz[n]) << "tone " << n;
+        EXPECT_NEAR(tones[n].duration_ms, expected_ms[n], 30) << "tone " << n;
+        if (n > 0) { // back to back
+            EXPECT_NEAR(tones[n].start_ms, tones[n - 1].start_ms + tones[n - 1].duration_ms, 2)
+                << "tone " << n;
+        }
+    }
+}
+
+} // namespace
