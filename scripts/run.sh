@@ -3,8 +3,13 @@
 set -u
 binary=$1
 shift
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && "$binary" --help | grep -q -- '--fullscreen'; then
-    exec "$binary" "$@"
+module="$(dirname "$binary")/crtcard_sdl.so"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -f "$module" ]; then
+    "$binary" "$@"
+    status=$?
+    # 254: graphics start-up found no display after all (a stale DISPLAY, say).
+    [ "$status" -ne 254 ] && exit "$status"
+    echo "The window could not be opened; drawing the card offscreen instead."
 fi
 "$binary" --png card.png "$@" </dev/null
 status=$?
