@@ -1,5 +1,6 @@
 // The process start-up: takes its own options, sets up the host back ends, runs the program's
 // entry routine and hands its status to the system.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -221,7 +222,8 @@ int main(int argc, char** argv) {
     use_size(options);
 
     // Like argv, the words end with a null pointer that the count leaves out.
-    const auto count = static_cast<int16_t>(options.words.size());
+    // The program counts its words in 16 bits; words past that count are never read anyway.
+    const auto count = static_cast<int16_t>(std::min<size_t>(options.words.size(), INT16_MAX));
     options.words.push_back(nullptr);
     const int16_t status = cardmain(count, options.words.data());
 
