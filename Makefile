@@ -37,7 +37,7 @@ test: setup $(TESTING)/Makefile
 FUZZING := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= $(JOBS)
-FUZZ_TARGETS := graphics select options
+FUZZ_TARGETS := graphics select options size
 
 $(FUZZING)/Makefile: CMakeLists.txt | setup
 	cmake -S . -B $(FUZZING) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -47,7 +47,7 @@ fuzz-build: setup $(FUZZING)/Makefile
 	cmake --build $(FUZZING) --target crtcard_fuzz -j $(JOBS)
 
 fuzz-short: fuzz-build
-	cd $(FUZZING) && ctest -L fuzz --output-on-failure -j 3
+	cd $(FUZZING) && ctest -L fuzz --output-on-failure -j 4
 
 fuzz: fuzz-build
 	@for target in $(FUZZ_TARGETS); do \

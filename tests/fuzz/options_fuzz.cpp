@@ -33,13 +33,18 @@ std::vector<char> terminated(std::string_view text) {
     return bytes;
 }
 
-// The words of the command line, split at NUL bytes, after the program's name.
+// The words of the command line, split at NUL bytes, after the program's name. A refused
+// --size is explained by trying every width, which takes a large part of a second in this
+// build, so command lines with --size are left to the size target, which runs them alone.
 void fuzz_command_line(std::string_view input) {
     std::vector<std::vector<char>> buffers;
     buffers.push_back(terminated("crtcard"));
     while (!input.empty() && buffers.size() < max_words) {
         const size_t end = std::min(input.find('\0'), input.size());
-        buffers.push_back(terminated(input.substr(0, end)));
+        const std::string_view word = input.substr(0, end);
+        if (word == "--size" || word.starts_with("--size="))
+            return;
+        buffers.push_back(terminated(word));
         input.remove_prefix(std::min(end + 1, input.size()));
     }
     std::vector<char*> argv;
