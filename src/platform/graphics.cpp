@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/host/display.h"
 #include "platform/raster/devices.h"
@@ -61,29 +62,48 @@ struct Library {
     int text_scale = 1;
     int16_t error = grOk;
     uint64_t drawing_calls = 0; // calls that may have changed the surface
+    // Vertical lines drawn back to back (the grid, the border) wait here and are then written
+    // in one pass down the screen: the same pixels, a fraction of the memory traffic. Every
+    // other drawing call, and every look at the surface, writes them first.
+    std::vector<raster::VerticalLine> pending_verticals;
 };
 Library lib;
+
+constexpr size_t most_pending_verticals = 1024;
+
+void draw_pending_verticals() {
+    if (lib.pending_verticals.empty())
+        return;
+    raster::draw_vertical_lines(lib.surface, lib.pending_verticals);
+    lib.pending_verticals.clear();
+}
 
 bool served_by_registered_driver(int16_t adapter) {
     for (int i = 0; i < driver_file_count; ++i)
         for (int16_t served : driver_files[i].adapters)
-            if (served == adapter && lib.registered[i]) return true;
+            if (served == adapter && lib.registered[i])
+                return true;
     return false;
 }
 
-int16_t max_colour() { return static_cast<int16_t>(lib.mode->colours - 1); }
+int16_t max_colour() {
+    return static_cast<int16_t>(lib.mode->colours - 1);
+}
 
 // Colour numbers above the device's largest: on two colours every non-zero number is colour
 // 1, otherwise only the low bits that the device has count.
 uint8_t device_colour(int16_t colour) {
-    if (lib.mode->colours == 2) return colour != 0 ? 1 : 0;
+    if (lib.mode->colours == 2)
+        return colour != 0 ? 1 : 0;
     return static_cast<uint8_t>(colour & max_colour());
 }
 
 // Every drawing call needs graphics mode; outside it the call only records the error.
 bool drawing_allowed() {
     ++lib.drawing_calls;
-    if (lib.active) return true;
+    draw_pending_verticals();
+    if (lib.active)
+        return true;
     lib.error = grNoInitGraph;
     return false;
 }
@@ -134,6 +154,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* /*pathtodri
         return;
     }
     lib.mode = found;
+    lib.pending_verticals.clear();
     lib.surface.resize(found->width, found->height);
     lib.active = true;
     lib.colour = device_colour(max_colour());
@@ -145,8 +166,11 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* /*pathtodri
 }
 
 void restorecrtmode() {
-    if (!lib.active) return;
-    if (const host::display::Backend* display = host::display::current()) display->close();
+    if (!lib.active)
+        return;
+    draw_pending_verticals();
+    if (const host::display::Backend* display = host::display::current())
+        display->close();
     lib.active = false;
 }
 
@@ -158,15 +182,24 @@ int16_t graphresult() {
 
 const char* grapherrormsg(int16_t errorcode) {
     switch (errorcode) {
-    case grOk: return "No error";
-    case grNoInitGraph: return "Graphics not initialized (use initgraph)";
-    case grNotDetected: return "Graphics hardware not detected";
-    case grFileNotFound: return "Device driver not linked into the program";
-    case grInvalidDriver: return "Invalid device driver";
-    case grNoLoadMem: return "Not enough memory to load driver";
-    case grInvalidMode: return "Invalid graphics mode for selected driver";
-    case grError: return "Graphics error";
-    default: break;
+    case grOk:
+        return "No error";
+    case grNoInitGraph:
+        return "Graphics not initialized (use initgraph)";
+    case grNotDetected:
+        return "Graphics hardware not detected";
+    case grFileNotFound:
+        return "Device driver not linked into the program";
+    case grInvalidDriver:
+        return "Invalid device driver";
+    case grNoLoadMem:
+        return "Not enough memory to load driver";
+    case grInvalidMode:
+        return "Invalid graphics mode for selected driver";
+    case grError:
+        return "Graphics error";
+    default:
+        break;
     }
     static char unknown[40];
     std::snprintf(unknown, sizeof unknown, "Graphics error (%d)", errorcode);
@@ -175,9 +208,15 @@ const char* grapherrormsg(int16_t errorcode) {
 
 // ---- queries ----
 
-int16_t getmaxx() { return lib.active ? static_cast<int16_t>(lib.mode->width - 1) : 0; }
-int16_t getmaxy() { return lib.active ? static_cast<int16_t>(lib.mode->height - 1) : 0; }
-int16_t getmaxcolor() { return lib.active ? max_colour() : 0; }
+int16_t getmaxx() {
+    return lib.active ? static_cast<int16_t>(lib.mode->width - 1) : 0;
+}
+int16_t getmaxy() {
+    return lib.active ? static_cast<int16_t>(lib.mode->height - 1) : 0;
+}
+int16_t getmaxcolor() {
+    return lib.active ? max_colour() : 0;
+}
 
 void getaspectratio(int16_t* xasp, int16_t* yasp) {
     *xasp = lib.active ? lib.mode->xasp : raster::aspect_yasp;
@@ -197,15 +236,18 @@ void settextstyle(int16_t font, int16_t direction, int16_t charsize) {
 
 // Lines are solid and one pixel wide; other styles are not provided and are refused.
 void setlinestyle(int16_t linestyle, uint16_t /*upattern*/, int16_t thickness) {
-    if (linestyle != 0 || thickness != 1) lib.error = grError;
+    if (linestyle != 0 || thickness != 1)
+        lib.error = grError;
 }
 
 void setcolor(int16_t color) {
-    if (drawing_allowed()) lib.colour = device_colour(color);
+    if (drawing_allowed())
+        lib.colour = device_colour(color);
 }
 
 void setfillstyle(int16_t pattern, int16_t color) {
-    if (!drawing_allowed()) return;
+    if (!drawing_allowed())
+        return;
     if (pattern < 0 || pattern > raster::last_predefined_style) {
         lib.error = grError;
         return;
@@ -215,27 +257,39 @@ void setfillstyle(int16_t pattern, int16_t color) {
 }
 
 void setfillpattern(const uint8_t* upattern, int16_t color) {
-    if (!drawing_allowed()) return;
+    if (!drawing_allowed())
+        return;
     if (upattern == nullptr || color < 0 || color > max_colour()) {
         lib.error = grError;
         return;
     }
-    for (int row = 0; row < 8; ++row) lib.fill.pattern[row] = upattern[row];
+    for (int row = 0; row < 8; ++row)
+        lib.fill.pattern[row] = upattern[row];
     lib.fill.colour = static_cast<uint8_t>(color);
 }
 
 // ---- drawing ----
 
 void bar(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    if (drawing_allowed()) raster::fill_rect(lib.surface, left, top, right, bottom, lib.fill);
+    if (drawing_allowed())
+        raster::fill_rect(lib.surface, left, top, right, bottom, lib.fill);
 }
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (drawing_allowed()) raster::draw_line(lib.surface, x1, y1, x2, y2, lib.colour);
+    if (x1 == x2 && lib.active) {
+        ++lib.drawing_calls;
+        if (lib.pending_verticals.size() == most_pending_verticals)
+            draw_pending_verticals();
+        lib.pending_verticals.push_back({x1, y1, y2, lib.colour});
+        return;
+    }
+    if (drawing_allowed())
+        raster::draw_line(lib.surface, x1, y1, x2, y2, lib.colour);
 }
 
 void putpixel(int16_t x, int16_t y, int16_t color) {
-    if (drawing_allowed()) raster::put_pixel(lib.surface, x, y, device_colour(color));
+    if (drawing_allowed())
+        raster::put_pixel(lib.surface, x, y, device_colour(color));
 }
 
 void ellipse(int16_t x, int16_t y, int16_t stangle, int16_t endangle, int16_t xradius,
@@ -250,7 +304,8 @@ void fillellipse(int16_t x, int16_t y, int16_t xradius, int16_t yradius) {
 }
 
 void floodfill(int16_t x, int16_t y, int16_t border) {
-    if (drawing_allowed()) raster::flood_fill(lib.surface, x, y, device_colour(border), lib.fill);
+    if (drawing_allowed())
+        raster::flood_fill(lib.surface, x, y, device_colour(border), lib.fill);
 }
 
 void outtextxy(int16_t x, int16_t y, const char* textstring) {
@@ -262,17 +317,33 @@ void outtextxy(int16_t x, int16_t y, const char* textstring) {
 
 namespace screen {
 
-bool active() { return lib.active; }
-const raster::Surface& surface() { return lib.surface; }
-raster::Surface& surface_for_drawing() {
-    ++lib.drawing_calls;
+bool active() {
+    return lib.active;
+}
+const raster::Surface& surface() {
+    draw_pending_verticals();
     return lib.surface;
 }
-uint64_t drawing_calls() { return lib.drawing_calls; }
-const raster::DeviceMode& mode() { return *lib.mode; }
-int16_t driver() { return lib.mode->driver; }
-int16_t mode_number() { return lib.mode->mode; }
+raster::Surface& surface_for_drawing() {
+    ++lib.drawing_calls;
+    draw_pending_verticals();
+    return lib.surface;
+}
+uint64_t drawing_calls() {
+    return lib.drawing_calls;
+}
+const raster::DeviceMode& mode() {
+    return *lib.mode;
+}
+int16_t driver() {
+    return lib.mode->driver;
+}
+int16_t mode_number() {
+    return lib.mode->mode;
+}
 
-void reset_for_tests() { lib = Library{}; }
+void reset_for_tests() {
+    lib = Library{};
+}
 
 } // namespace screen

@@ -3,6 +3,8 @@
 // Colours are device colour numbers, already mapped by the caller.
 #pragma once
 
+#include <span>
+
 #include "platform/raster/surface.h"
 
 namespace raster {
@@ -14,6 +16,17 @@ void put_pixel(Surface& surface, int x, int y, uint8_t colour);
 
 // A one-pixel line with both ends included; from a to b it sets the same pixels as from b to a.
 void draw_line(Surface& surface, int x1, int y1, int x2, int y2, uint8_t colour);
+
+// A vertical line from top to bottom (either order, both included) in one colour.
+struct VerticalLine {
+    int x, top, bottom;
+    uint8_t colour;
+};
+
+// Draws the lines as draw_line would, one after another, but in one pass down the surface:
+// each row is visited once for all of them, where line by line every pixel would fall in a
+// cache line of its own.
+void draw_vertical_lines(Surface& surface, std::span<const VerticalLine> lines);
 
 // The arc of the ellipse with radii rx, ry about (cx, cy) from start_deg to end_deg degrees,
 // counter-clockwise with 0 at three o'clock. Angles are parametric: the point at angle a is
