@@ -189,6 +189,51 @@ TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
     EXPECT_TRUE(fs::is_empty(scratch.path("locked")));
 }
 
+// A file system that runs out of room while the file is written, as a file size limit makes it:
+// the run fails with the system's reason, and the earlier file of that name is intact.
+struct FullCase {
+    const char* name;
+    const char* file;              // the file that does not fit
+    std::vector<const char*> args; // FILE stands for its path, PICTURE for a picture that fits
+};
+
+class OutputBeyondTheFileSizeLimit : public testing::TestWithParam<FullCase> {};
+
+TEST_P(OutputBeyondTheFileSizeLimit, FailsAndKeepsTheEarlierFile) {
+    const FullCase& c = GetParam();
+    Scratch scratch;
+    const std::string path = scratch.path(c.file);
+    put(path, "earlier");
+    pty_run::Options options = crtcard({});
+    options.program = "/bin/sh";
+    // A limit of 8 blocks of 512 bytes: far less than the largest picture or any recording.
+    // SIGXFSZ ignored makes the write fail with EFBIG instead of ending the process.
+    options.args = {"-c", "ulimit -f 8 && trap '' XFSZ && exec \"$0\" \"$@\"", CRTCARD_BINARY};
+    std::set<std::string> expected_entries{c.file};
+    for (const std::string arg : c.args) {
+        if (arg == "PICTURE")
+            expected_entries.insert("fits.png");
+        options.args.push_back(arg == "FILE"      ? path
+                               : arg == "PICTURE" ? scratch.path("fits.png")
+                                                  : arg);
+    }
+    const pty_run::Result result = pty_run::run(options);
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    EXPECT_EQ(result.standard_error, "crtcard: cannot write " + path + ": File too large\n");
+    EXPECT_EQ(contents(path), "earlier");
+    EXPECT_EQ(scratch.entries(), expected_entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputBeyondTheFileSizeLimit,
+    testing::Values(FullCase{"Picture", "card.png", {"--png", "FILE", "IBM8514", "IBM8514HI"}},
+                    // The melody's recording is far larger than the limit;
+                    // the small picture beside it fits and is written.
+                    FullCase{
+                        "Recording", "sound.wav", {"--wav", "FILE", "--png", "PICTURE", "CGA"}}),
+    [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+
 // ---- Killed while writing ----
 
 // Kills runs of the largest mode at moments spread over their whole length, the last ones while
