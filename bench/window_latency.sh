@@ -42,7 +42,7 @@ first_frame_ms() {
     local pid=$!
     for _ in $(seq 400); do [ -s "$log" ] && break; sleep 0.005; done
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-    python3 -c "import sys; print(round(float(open(sys.argv[1]).readline()) - int(sys.argv[2]) / 1e6, 1))" "$log" "$start"
+    python3 -c "import sys; print(round(float(open(sys.argv[1]).readline().split()[1]) - int(sys.argv[2]) / 1e6, 1))" "$log" "$start"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -76,7 +76,7 @@ wall = (w1 - w0) / 1000
 cpu, main = (p1 - p0) / 1e9, (m1 - m0) / 1e9
 print(f"idle cost: {cpu:.3f} CPU s in {wall:.1f} s = {100 * cpu / wall:.2f}% of one core "
       f"(main thread {100 * main / wall:.2f}%)")
-frames = [float(line) for line in open(log)]
+frames = [float(line.split()[1]) for line in open(log)]
 lags = [f % 1000 for f in frames if w0 <= f <= w1]
 if lags:
     lags.sort()

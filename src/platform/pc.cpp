@@ -53,12 +53,15 @@ void sound(uint16_t frequency) {
 void nosound() { host::speaker_output::set_frequency(0, host::run_time::now_ms()); }
 
 void delay(uint16_t milliseconds) {
-    present_display();
     if (host::run_time::is_virtual()) {
+        present_display();
         host::run_time::advance_virtual(milliseconds);
         return;
     }
+    // The wait counts from the call: the time the display takes to show the picture (the
+    // first one opens the window) is part of it, so the melody's notes keep their lengths.
     const int64_t until_ms = host::run_time::now_ms() + milliseconds;
+    present_display();
     // A window that the user closed ends the run: its waits end at once.
     for (int64_t left = milliseconds; left > 0 && !host::display::waits_ended();
          left = until_ms - host::run_time::now_ms())

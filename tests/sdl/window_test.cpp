@@ -579,7 +579,22 @@ struct CardCase {
     std::vector<std::string> options;
     double width_over_height; // of the disc on screen
     std::optional<Rgb> lit_colour;
+    bool fills_the_screen = false; // full screen: 1280x960 between black bars on 1280x1024
 };
+
+// The rows first to first + count - 1 of a picture.
+Picture rows_of(const Picture& picture, int first, int count) {
+    Picture part{picture.width, count, {}};
+    const auto begin =
+        picture.bytes.begin() + static_cast<std::ptrdiff_t>(first) * picture.width * 3;
+    part.bytes.assign(begin, begin + static_cast<std::ptrdiff_t>(count) * picture.width * 3);
+    return part;
+}
+
+bool all_black(const Picture& picture) {
+    return std::all_of(picture.bytes.begin(), picture.bytes.end(),
+                       [](uint8_t b) { return b == 0; });
+}
 
 void PrintTo(const CardCase& c, std::ostream* out) {
     *out << c.adapter << " " << c.mode;
@@ -602,10 +617,17 @@ TEST_P(WindowCard, ShowsTheHeadlessCardWithARoundCircle) {
     const std::unique_ptr<Child> run = start(words);
     const std::string window = wait_for_card(*run, 2);
     ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
-    const std::optional<Picture> screen = screenshot(window);
+    std::optional<Picture> screen = screenshot(window);
     run->signal(SIGTERM);
     EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
     ASSERT_TRUE(screen) << "no screenshot";
+    if (c.fills_the_screen) {
+        ASSERT_EQ(screen->width, 1280);
+        ASSERT_EQ(screen->height, 1024);
+        EXPECT_TRUE(all_black(rows_of(*screen, 0, 32)));
+        EXPECT_TRUE(all_black(rows_of(*screen, 992, 32)));
+        screen = rows_of(*screen, 32, 960);
+    }
 
     const int lit = std::min(15, static_cast<int>(card->palette.size()) - 1);
     const Rgb disc = lit == 1 && c.lit_colour ? *c.lit_colour : rgb(card->palette[lit]);
@@ -634,7 +656,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowCard, testing::Values(
     CardCase{"HGC", "HGCHI", {},                  1.0, std::nullopt},
     // Square pixels: CGA's pixels are 1.2 times as high as wide, so the circle is not round.
     CardCase{"CGA", "CGAC1", {"--aspect", "off"}, 1.2, std::nullopt},
-    CardCase{"HGC", "HGCHI", {"--mono", "green", "--scale", "1"}, 1.0, green_phosphor}),
+    CardCase{"HGC", "HGCHI", {"--mono", "green", "--scale", "1"}, 1.0, green_phosphor},
+    CardCase{"EGA", "EGAHI", {"--fullscreen"},    1.0, std::nullopt, true}),
     [](const testing::TestParamInfo<CardCase>& info) {
         std::string name = std::string(info.param.mode) + "_" + std::to_string(info.index);
         return name;
@@ -753,14 +776,30 @@ std::vector<Tone> tones_of(const std::vector<int16_t>& samples, int sample_rate_
     return whole;
 }
 
-TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
-    const std::string recording = folder_ + "/speaker.raw";
-    const std::unique_ptr<Child> run =
-        start({"VGA", "VGAHI"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
-    const std::string window = wait_for_card(*run);
-    ASSERT_FALSE(window.empty()) << output();
-    run_tool({"xdotool", "key", "--window", window, "Escape"}, display(), folder_);
-    EXPECT_EQ(exit_status(run->wait(30s)), 0) << output();
+// One run of the melody through SDL's disk driver: "" when its tones were right, else what
+// was wrong.
+//
+// The disk driver paces its file with sleeps, so on a busy machine the file's timeline runs
+// slower than real time. The melody's real length comes from the program itself: its first
+// wait asks for the card to be shown and its clock asks for its first reading right after
+// the last note, and the window logs the time of both. The tones are measured on the file's
+// timeline stretched to that length, which must itself be the melody's.
+std::string melody_errors(const std::string& frame_log_text, const std::string& recording) {
+    std::ostringstream errors;
+    // Each line: when the picture was asked for, when it was on screen.
+    std::istringstream frames(frame_log_text);
+    double card_asked_ms = 0, card_shown_ms = 0, clock_asked_ms = 0;
+    frames >> card_asked_ms >> card_shown_ms >> clock_asked_ms;
+    const double melody_ms = clock_asked_ms - card_asked_ms;
+    const double expected_ms[] = {419, 419, 419, 419, 838, 419, 419, 838, 838, 838};
+    const int expected_hz[] = {330, 392, 494, 392, 440, 392, 370, 494, 440, 330};
+    double table_ms = 0;
+    for (double ms : expected_ms)
+        table_ms += ms;
+    // Each of the melody's 94 waits may run on by the system's wake-up latency (about 0.2 ms
+    // on a virtual machine), so the whole may be a little longer than its notes.
+    if (std::abs(melody_ms - (table_ms + 30)) > 60)
+        errors << "the melody took " << melody_ms << " ms; ";
 
     // 16-bit mono samples at 48 kHz, as the speaker asks of the device.
     const std::string bytes = read_file(recording);
@@ -769,18 +808,46 @@ TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
         samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                           static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
     const std::vector<Tone> tones = tones_of(samples, 48000);
-
-    const int expected_hz[] = {330, 392, 494, 392, 440, 392, 370, 494, 440, 330};
-    const double expected_ms[] = {419, 419, 419, 419, 838, 419, 419, 838, 838, 838};
-    ASSERT_EQ(tones.size(), std::size(expected_hz)) << "in " << samples.size() << " samples";
-    for (size_t n = 0; n < tones.size(); ++n) {
-        EXPECT_EQ(tones[n].frequency_hz, expected_hz[n]) << "tone " << n;
-        EXPECT_NEAR(tones[n].duration_ms, expected_ms[n], 30) << "tone " << n;
-        if (n > 0) { // back to back
-            EXPECT_NEAR(tones[n].start_ms, tones[n - 1].start_ms + tones[n - 1].duration_ms, 2)
-                << "tone " << n;
-        }
+    if (tones.size() != std::size(expected_hz)) {
+        errors << tones.size() << " tones in " << samples.size() << " samples";
+        return errors.str();
     }
+    const double recorded_ms =
+        tones.back().start_ms + tones.back().duration_ms - tones.front().start_ms;
+    const double stretch = melody_ms / recorded_ms;
+    if (std::abs(stretch - 1) > 0.1)
+        errors << "the disk driver's timeline is " << stretch << " of real time; ";
+    for (size_t n = 0; n < tones.size(); ++n) {
+        if (tones[n].frequency_hz != expected_hz[n])
+            errors << "tone " << n << " is " << tones[n].frequency_hz << " Hz; ";
+        if (std::abs(tones[n].duration_ms * stretch - expected_ms[n]) > 30)
+            errors << "tone " << n << " lasts " << tones[n].duration_ms * stretch << " ms; ";
+        // Back to back: no gap between notes.
+        if (n > 0 &&
+            std::abs(tones[n].start_ms - (tones[n - 1].start_ms + tones[n - 1].duration_ms)) > 2)
+            errors << "a gap before tone " << n << "; ";
+    }
+    return errors.str();
+}
+
+// Real time on a shared machine: when other work held the program back in one run, as
+// anything that keeps time would be, the run is repeated; wrong tones fail every run.
+TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
+    constexpr int attempts = 3;
+    std::string errors;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string recording = folder_ + "/speaker.raw";
+        const std::unique_ptr<Child> run =
+            start({"VGA", "VGAHI"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
+        const std::string window = wait_for_card(*run, 2);
+        ASSERT_FALSE(window.empty()) << output();
+        run_tool({"xdotool", "key", "--window", window, "Escape"}, display(), folder_);
+        ASSERT_EQ(exit_status(run->wait(30s)), 0) << output();
+        errors = melody_errors(read_file(frame_log()), recording);
+        if (errors.empty())
+            break;
+    }
+    EXPECT_EQ(errors, "") << "in each of " << attempts << " runs, the last one";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // its keys are the keyboard and SDL audio is the speaker. Waits happen here, in SDL's event
 // wait, so the program sleeps while it has nothing to do and wakes at once for a key.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,19 +46,16 @@ bool open_display(const raster::DeviceMode& mode) {
     return true;
 }
 
-// For measurements (bench/window_*.sh): with CRTCARD_FRAME_LOG naming a file, every picture
-// that reaches the screen adds a line with the time of day it was shown, in milliseconds
-// since the epoch, so that a script can see when the card appeared and how late each new
-// second of the clock came.
+// For measurements (bench/window_latency.sh and the tests): with CRTCARD_FRAME_LOG naming a
+// file, every new picture adds a line with two times of day in milliseconds since the epoch,
+// when the program asked for it to be shown and when it was on screen, so that a script can
+// see when the card appeared and how late each new second of the clock came.
 std::FILE* frame_log = nullptr;
 
-void log_frame() {
+double time_of_day_ms() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::fprintf(frame_log, "%lld.%03ld\n",
-                 static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000,
-                 (now.tv_nsec / 1000) % 1000);
-    std::fflush(frame_log);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 void present() {
@@ -70,9 +68,12 @@ void present() {
         return;
     }
     drawing_calls_shown = drawing_calls;
+    const double asked_ms = frame_log != nullptr ? time_of_day_ms() : 0;
     changed_at_last_present = sdl::window::show(services->surface());
-    if (changed_at_last_present && frame_log != nullptr)
-        log_frame();
+    if (changed_at_last_present && frame_log != nullptr) {
+        std::fprintf(frame_log, "%.3f %.3f\n", asked_ms, time_of_day_ms());
+        std::fflush(frame_log);
+    }
 }
 
 void close_display() {
@@ -148,12 +149,13 @@ bool take_queued(SDL_Event& event) {
 // system's events two or three times per call, at some tens of microseconds each; a loop
 // that waits a hundred times a second would spend most of its time there. On X11 the window
 // pumps only when the X server has sent something (or once a second).
-Wait next_event(SDL_Event& event, int timeout_ms) {
+Wait next_event(SDL_Event& event, std::chrono::microseconds timeout) {
     if (take_queued(event))
         return Wait::event;
-    const std::optional<bool> window_events = sdl::window::wait_for_window_events(timeout_ms);
+    const std::optional<bool> window_events = sdl::window::wait_for_window_events(timeout);
     if (!window_events) {
-        // Not X11: SDL's own wait.
+        // Not X11: SDL's own wait, in whole milliseconds.
+        const auto timeout_ms = static_cast<int>((timeout.count() + 999) / 1000);
         const int got =
             timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) : SDL_PollEvent(&event);
         return got != 0 ? Wait::event : (timeout_ms > 0 ? Wait::look_again : Wait::nothing_came);
@@ -176,24 +178,28 @@ std::optional<uint16_t> wait_for_key(int timeout_ms) {
         wait_ms = idle_poll_ms;
         sdl::audio::release_when_silent();
     }
-    const Uint64 deadline_ms = SDL_GetTicks64() + static_cast<Uint64>(std::max(wait_ms, 0));
+    // Timed to the microsecond: the melody's notes are made of dozens of waits each, and a
+    // wait that ran on to the next whole millisecond would lengthen them audibly.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
     bool needs_redraw = false;
     std::optional<uint16_t> key;
     while (!key) {
-        const Uint64 now_ms = SDL_GetTicks64();
-        const int left_ms = now_ms < deadline_ms ? static_cast<int>(deadline_ms - now_ms) : 0;
+        const auto left = std::max(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       deadline - std::chrono::steady_clock::now()),
+                                   std::chrono::microseconds(0));
         // A window that was exposed or resized is drawn again before the wait goes on.
         if (needs_redraw && !closed_by_user) {
             sdl::window::redraw();
             needs_redraw = false;
         }
         SDL_Event event;
-        const Wait outcome = next_event(event, left_ms);
+        const Wait outcome = next_event(event, left);
         if (outcome == Wait::event)
             key = handle(event, needs_redraw);
         else if (outcome == Wait::nothing_came)
             break;
-        else if (left_ms == 0)
+        else if (left.count() == 0)
             break;
     }
     if (needs_redraw && !closed_by_user)

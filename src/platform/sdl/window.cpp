@@ -41,6 +41,8 @@ struct State {
     std::vector<uint8_t> shown;          // the colour numbers on screen now
     std::vector<uint32_t> row_pixels;    // one pre-scaled row, reused
     Display* x_display = nullptr;        // the X11 connection, on X11
+    int display = 0;                     // the display the window is on
+    scaling::Size windowed_size{0, 0};   // the window's size when not full screen
 };
 State state;
 
@@ -208,9 +210,16 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    state.window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                         SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.width, size.height, flags);
+    state.display = display;
+    state.windowed_size = size;
+    // A full-screen window also starts as large as its display: without a window manager,
+    // which is what makes a window full screen on X11, it still covers the display.
+    SDL_Rect area{static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+                  static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), size.width,
+                  size.height};
+    if (settings.fullscreen)
+        SDL_GetDisplayBounds(display, &area);
+    state.window = SDL_CreateWindow(title.c_str(), area.x, area.y, area.w, area.h, flags);
     if (state.window != nullptr) {
         // Vsync where the renderer offers it.
         choose_renderer();
@@ -223,6 +232,13 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     }
     state.x_display = find_x_display();
     SDL_ShowCursor(settings.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    // The window is mapped now, black, while the program draws the card: mapping waits for
+    // the X server, and the first picture, shown in the melody's first wait, should not.
+    SDL_ShowWindow(state.window);
+    state.visible = true;
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+    SDL_RenderPresent(state.renderer);
     // Keys arrive as key presses; text input would only add work for an input method.
     SDL_StopTextInput();
     return true;
@@ -265,10 +281,6 @@ bool show(const raster::Surface& surface) {
     } else {
         state.shown = surface.pixels;
     }
-    if (!state.visible) {
-        SDL_ShowWindow(state.window);
-        state.visible = true;
-    }
     const scaling::Rect picture =
         scaling::picture_rect(output_size(), state.mode_width, state.mode_height, state.aspect);
     if (fit_texture(picture)) {
@@ -286,21 +298,34 @@ void redraw() {
     render();
 }
 
-std::optional<bool> wait_for_window_events(int timeout_ms) {
+std::optional<bool> wait_for_window_events(std::chrono::microseconds timeout) {
     if (state.x_display == nullptr)
         return std::nullopt;
     // Events that Xlib read while waiting for a reply sit in its queue, not in the socket.
     if (XEventsQueued(state.x_display, QueuedAlready) > 0)
         return true;
     pollfd socket{ConnectionNumber(state.x_display), POLLIN, 0};
-    return poll(&socket, 1, std::max(timeout_ms, 0)) != 0;
+    const auto microseconds = std::max<int64_t>(timeout.count(), 0);
+    const timespec wait{static_cast<time_t>(microseconds / 1000000),
+                        static_cast<long>(microseconds % 1000000) * 1000};
+    return ppoll(&socket, 1, &wait, nullptr) != 0;
 }
 
 void toggle_fullscreen() {
     if (state.window == nullptr)
         return;
     state.fullscreen = !state.fullscreen;
+    SDL_Rect area{};
+    if (state.fullscreen && SDL_GetDisplayBounds(state.display, &area) == 0) {
+        SDL_SetWindowPosition(state.window, area.x, area.y);
+        SDL_SetWindowSize(state.window, area.w, area.h);
+    }
     SDL_SetWindowFullscreen(state.window, state.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!state.fullscreen) {
+        SDL_SetWindowSize(state.window, state.windowed_size.width, state.windowed_size.height);
+        SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED_DISPLAY(state.display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(state.display));
+    }
     SDL_ShowCursor(state.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     redraw();
 }

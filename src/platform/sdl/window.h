@@ -1,7 +1,9 @@
-// The window that shows the graphics screen: created when graphics mode starts, shown with
-// the first picture, updated only when the picture changed, destroyed when graphics mode ends.
+// The window that shows the graphics screen: opened (black) when graphics mode starts, showing
+// the screen from the program's first wait on, updated only when the picture changed,
+// destroyed when graphics mode ends.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "platform/raster/devices.h"
@@ -15,17 +17,17 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
 void close();
 
 // Shows the surface when it differs from the picture on screen, uploading only the rows that
-// changed; shows the window itself the first time. True when the picture changed.
+// changed. True when the picture changed.
 bool show(const raster::Surface& surface);
 
 // Draws the picture on screen again, for a window that was exposed, resized or made full
 // screen. Cheap: nothing is uploaded unless the scale changed.
 void redraw();
 
-// On X11, waits up to timeout_ms (0: only looks) for the X server to send events, without
+// On X11, waits up to timeout (0: only looks) for the X server to send events, without
 // reading them: true when SDL has events to pump. nullopt on other video drivers, which
 // have to use SDL's own wait.
-std::optional<bool> wait_for_window_events(int timeout_ms);
+std::optional<bool> wait_for_window_events(std::chrono::microseconds timeout);
 
 // Alt+Enter: between a window and the desktop's full screen (letter-boxed, no cursor).
 void toggle_fullscreen();
