@@ -244,8 +244,73 @@ enum Call : uint8_t {
     call_queries,
     call_registerfarbgidriver,
     call_select_display,
+    call_line_burst,
     call_count,
 };
+
+// A burst of lines with no look at the screen between them, most of them vertical, the colour
+// changing now and then. The library may hold vertical lines back and write them together.
+struct Burst {
+    int count;
+    int16_t x, y1, y2, colour;
+    int8_t dx, dy;
+    uint8_t slant_every, colour_every; // 0: never
+};
+
+Burst read_burst(Reader& in) {
+    Burst burst{};
+    // Mostly a few lines, now and then hundreds, and at the top more than the library holds
+    // back at once.
+    const uint8_t size = in.byte();
+    burst.count = size < 200 ? size + 1 : size < 255 ? 200 + (size - 200) * 10 : 1100;
+    burst.x = in.number();
+    burst.y1 = in.number();
+    burst.y2 = in.number();
+    burst.colour = in.number();
+    burst.dx = static_cast<int8_t>(in.byte());
+    burst.dy = static_cast<int8_t>(in.byte());
+    burst.slant_every = in.byte();
+    burst.colour_every = in.byte();
+    return burst;
+}
+
+// Draws the burst; with look_each, looks at the screen after every call, which makes the
+// library write whatever it holds back. Returns the area the lines may touch.
+Area draw_burst(const Burst& burst, bool look_each) {
+    Area area{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    setcolor(burst.colour);
+    for (int i = 0; i < burst.count; ++i) {
+        if (burst.colour_every != 0 && i % burst.colour_every == 0)
+            setcolor(static_cast<int16_t>(burst.colour + i));
+        const auto x = static_cast<int16_t>(burst.x + i * burst.dx);
+        const auto y1 = static_cast<int16_t>(burst.y1 + i * burst.dy);
+        const auto y2 = static_cast<int16_t>(burst.y2 - i * burst.dy);
+        const bool slanted = burst.slant_every != 0 && i % burst.slant_every == 0;
+        const auto x2 = static_cast<int16_t>(slanted ? x + 1 : x);
+        line(x, y1, x2, y2);
+        if (look_each)
+            screen::surface();
+        area.left = std::min<int64_t>({area.left, x, x2});
+        area.right = std::max<int64_t>({area.right, x, x2});
+        area.top = std::min<int64_t>({area.top, y1, y2});
+        area.bottom = std::max<int64_t>({area.bottom, y1, y2});
+    }
+    return area;
+}
+
+// The burst drawn at once and drawn with a look after every call, from the same screen, gives
+// the same pixels, and neither changes one outside the lines' area.
+void run_line_burst(const Burst& burst) {
+    take_snapshot();
+    draw_burst(burst, false);
+    static std::vector<uint8_t> at_once;
+    at_once = screen::surface().pixels;
+    screen::surface_for_drawing().pixels = before;
+    const Area area = draw_burst(burst, true);
+    require(screen::surface().pixels == at_once,
+            "lines drawn back to back differ from the same lines drawn one at a time");
+    require_unchanged_outside(area);
+}
 
 void start_up(int16_t driver, int16_t mode) {
     const bool was_active = screen::active();
@@ -418,6 +483,12 @@ void run_call(Reader& in) {
             host::headless::use_offscreen_display();
         }
         return;
+    case call_line_burst: {
+        const Burst burst = read_burst(in);
+        if (active)
+            run_line_burst(burst);
+        return;
+    }
     }
     if (!active) {
         require_refused_outside_graphics();
