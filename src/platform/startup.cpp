@@ -17,6 +17,7 @@
 #include "platform/host/options.h"
 #include "platform/host/output_file.h"
 #include "platform/host/run_time.h"
+#include "platform/host/size_limits.h"
 #include "platform/host/speaker_output.h"
 #include "platform/host/square_wave.h"
 #include "platform/host/terminal.h"
@@ -45,10 +46,10 @@ sdl_module::WindowSettings window_settings;
 const sdl_module::WindowModule* volatile window_module = nullptr;
 
 const sdl_module::HostServices window_services{
-    sdl_module::interface_version,  screen::surface,
-    screen::drawing_calls,          host::key_codes::code_for_byte,
-    host::key_codes::function_key,  host::speaker::generate,
-    host::speaker::block_dc,        host::display::end_waits,
+    sdl_module::interface_version, screen::surface,
+    screen::drawing_calls,         host::key_codes::code_for_byte,
+    host::key_codes::function_key, host::speaker::generate,
+    host::speaker::block_dc,       host::display::end_waits,
 };
 
 // The module sits next to the program's binary.
@@ -72,17 +73,23 @@ const sdl_module::WindowModule* load_window_module() {
     return entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
 }
 
-// The back end chosen at start-up: graphics start-up loads the module, hands over to the
-// module's own back end, and opens the window through it.
-bool open_window(const raster::DeviceMode& mode) {
+// The module, loaded on first use; nullptr when it is missing or there is nothing to show a
+// window on.
+const sdl_module::WindowModule* loaded_window_module() {
     // Without a desktop to show it on there is no window, unless SDL is told which video
     // driver to use (such as kmsdrm on a text console).
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("SDL_VIDEODRIVER") == nullptr)
-        return false;
+        return nullptr;
     if (window_module == nullptr)
         window_module = load_window_module();
-    const sdl_module::WindowModule* module = window_module;
+    return window_module;
+}
+
+// The back end chosen at start-up: graphics start-up loads the module, hands over to the
+// module's own back end, and opens the window through it.
+bool open_window(const raster::DeviceMode& mode) {
+    const sdl_module::WindowModule* module = loaded_window_module();
     if (module == nullptr)
         return false;
     host::display::select(module->backend);
@@ -94,7 +101,8 @@ void close_nothing() {}
 
 const host::display::Backend window_loader{"window", open_window, nullptr, nullptr, close_nothing};
 
-void use_window(const host::Options& options) {
+// Before the module is loaded: it takes its copy of the settings then.
+void set_window_settings(const host::Options& options) {
     window_settings.scale = options.window_scale;
     window_settings.fullscreen = options.fullscreen;
     window_settings.display_index = options.display_index;
@@ -111,6 +119,11 @@ void use_window(const host::Options& options) {
         break;
     }
     window_settings.mute = options.mute;
+    window_settings.native = options.native;
+}
+
+void use_window(const host::Options& options) {
+    set_window_settings(options);
     host::display::select(&window_loader);
 }
 
@@ -140,6 +153,32 @@ void use_size(const host::Options& options) {
         raster::use_custom_vga_mode(options.size->width, options.size->height);
 }
 
+// ---- the display's own resolution ----
+
+// --native gives VGA's default mode the display's size, so the size has to be known before
+// the program chooses its mode: the window module is loaded and asked now, before the run.
+// A display beyond the card's limits is refused before anything is shown. With a mode word
+// the classic mode is shown, and no size is needed. Where no window can be shown the mode
+// keeps its classic size, and graphics start-up finds no hardware as for any window.
+bool use_native(const host::Options& options) {
+    if (!options.native || names_a_mode(options))
+        return true;
+    set_window_settings(options);
+    const sdl_module::WindowModule* module = loaded_window_module();
+    int width = 0;
+    int height = 0;
+    if (module == nullptr || !module->desktop_size(options.display_index, &width, &height))
+        return true;
+    const std::string refusal = host::size_limits::refusal(width, height);
+    if (!refusal.empty()) {
+        complain("--native: display " + std::to_string(options.display_index) + ": " + refusal +
+                 "; a MODE word shows a classic mode on it");
+        return false;
+    }
+    raster::use_custom_vga_mode(width, height);
+    return true;
+}
+
 bool prepare_outputs(const host::Options& options) {
     std::string error;
     if (options.png_path) {
@@ -167,8 +206,10 @@ void set_up_host(const host::Options& options) {
     } else {
         use_window(options);
     }
-    if (options.clock_seconds) host::run_time::start_clock_at(*options.clock_seconds);
-    if (wav_file) host::speaker_output::start_recording();
+    if (options.clock_seconds)
+        host::run_time::start_clock_at(*options.clock_seconds);
+    if (wav_file)
+        host::speaker_output::start_recording();
     host::keyboard::push_scripted(options.keys);
 }
 
@@ -213,11 +254,15 @@ int main(int argc, char** argv) {
         complain(error);
         std::fputs(host::usage_line(program).c_str(), stderr);
         return status_usage;
-    case host::OptionsOutcome::run: break;
+    case host::OptionsOutcome::run:
+        break;
     }
 
     host::terminal::install_signal_handlers(emergency_cleanup);
-    if (!prepare_outputs(options)) return status_output_failed;
+    if (!use_native(options))
+        return status_usage;
+    if (!prepare_outputs(options))
+        return status_output_failed;
     set_up_host(options);
     use_size(options);
 
@@ -230,6 +275,7 @@ int main(int argc, char** argv) {
     nosound();
     const bool outputs_ok = finish_outputs(options);
     host::terminal::restore();
-    if (!outputs_ok && status == 0) return status_output_failed;
+    if (!outputs_ok && status == 0)
+        return status_output_failed;
     return static_cast<uint8_t>(status);
 }

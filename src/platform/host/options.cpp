@@ -1,10 +1,12 @@
 #include "platform/host/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/key_codes.h"
 #include "platform/host/run_time.h"
@@ -30,6 +32,7 @@ constexpr OptionRow option_rows[] = {
     {"--size",       Takes::value},
     {"--scale",      Takes::value},
     {"--fullscreen", Takes::nothing},
+    {"--native",     Takes::nothing},
     {"--display",    Takes::value},
     {"--aspect",     Takes::value},
     {"--mono",       Takes::value},
@@ -41,7 +44,8 @@ constexpr OptionRow option_rows[] = {
 
 const OptionRow* find_option(std::string_view name) {
     for (const OptionRow& row : option_rows)
-        if (name == row.name) return &row;
+        if (name == row.name)
+            return &row;
     return nullptr;
 }
 
@@ -73,6 +77,8 @@ bool apply_window_option(std::string_view name, const char* value, Options& opti
                          std::string& error) {
     if (name == "--fullscreen") {
         options.fullscreen = true;
+    } else if (name == "--native") {
+        options.native = true;
     } else if (name == "--mute") {
         options.mute = true;
     } else if (name == "--scale") {
@@ -175,12 +181,41 @@ bool apply(std::string_view name, const char* value, Options& options, std::stri
     return true;
 }
 
+// The options that --native leaves no room for, in any order on the command line.
+struct NativeConflict {
+    const char* name;
+    const char* reason;
+};
+// clang-format off
+constexpr NativeConflict native_conflicts[] = {
+    {"--png",    "shows the card full screen on a display; for a picture of a display's size "
+                 "use --png with --size WIDTHxHEIGHT"},
+    {"--size",   "takes its size from the display, not from --size"},
+    {"--scale",  "shows one card pixel per screen pixel and takes no --scale"},
+    {"--aspect", "shows square pixels and takes no --aspect"},
+};
+// clang-format on
+
+bool check_native(const Options& options, const std::vector<std::string_view>& given,
+                  std::string& error) {
+    if (!options.native)
+        return true;
+    for (const NativeConflict& conflict : native_conflicts) {
+        if (std::find(given.begin(), given.end(), conflict.name) != given.end()) {
+            error = std::string("--native ") + conflict.reason;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error) {
     options = Options{};
     options.words.push_back(argc > 0 ? argv[0] : const_cast<char*>("crtcard"));
     bool options_ended = false;
+    std::vector<std::string_view> given; // the options' names, for those that exclude others
     for (int i = 1; i < argc; ++i) {
         char* word = argv[i];
         if (options_ended || std::strncmp(word, "--", 2) != 0) {
@@ -200,8 +235,10 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             error = "unknown option '" + std::string(name) + "'";
             return OptionsOutcome::usage_error;
         }
-        if (name == "--help") return OptionsOutcome::help;
-        if (name == "--version") return OptionsOutcome::version;
+        if (name == "--help")
+            return OptionsOutcome::help;
+        if (name == "--version")
+            return OptionsOutcome::version;
         const char* value = nullptr;
         if (row->takes == Takes::nothing) {
             if (equals != std::string_view::npos) {
@@ -216,15 +253,20 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             error = "option '" + std::string(name) + "' needs a value";
             return OptionsOutcome::usage_error;
         }
-        if (!apply(name, value, options, error)) return OptionsOutcome::usage_error;
+        if (!apply(name, value, options, error))
+            return OptionsOutcome::usage_error;
+        given.push_back(name);
     }
+    if (!check_native(options, given, error))
+        return OptionsOutcome::usage_error;
     return OptionsOutcome::run;
 }
 
 std::string usage_line(const char* program) {
     return std::string("usage: ") + program +
            " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n"
-           "Try '" + program + " --help' for more.\n";
+           "Try '" +
+           program + " --help' for more.\n";
 }
 
 std::string help_text(const char* program) {
@@ -258,6 +300,12 @@ std::string help_text(const char* program) {
                        "                    largest that fits three quarters of the desktop)\n"
                        "  --fullscreen      desktop full screen, letter-boxed, no cursor;\n"
                        "                    Alt+Enter switches between window and full screen\n"
+                       "  --native          full screen at the display's own resolution in its\n"
+                       "                    physical pixels: VGA's default mode of that size,\n"
+                       "                    one card pixel per screen pixel, no cursor; a MODE\n"
+                       "                    word shows that mode at the largest whole-number\n"
+                       "                    scale, centred on black. Not with --png, --size,\n"
+                       "                    --scale or --aspect\n"
                        "  --display N       the display to show on, counted from 0\n"
                        "  --aspect on|off   on (default): every mode on a 4:3 area, as on the\n"
                        "                    monitors of the time; off: square pixels\n"
@@ -288,6 +336,8 @@ std::string help_text(const char* program) {
     return text;
 }
 
-std::string version_text() { return std::string("crtcard ") + CRTCARD_VERSION + "\n"; }
+std::string version_text() {
+    return std::string("crtcard ") + CRTCARD_VERSION + "\n";
+}
 
 } // namespace host

@@ -33,6 +33,8 @@ struct Options {
     bool aspect = true;    // every mode on a 4:3 area; false: square pixels
     Phosphor phosphor = Phosphor::white;
     bool mute = false;
+    // --native: full screen at the display's own resolution, VGA's default mode of that size.
+    bool native = false;
 };
 
 enum class OptionsOutcome { run, help, version, usage_error };

@@ -215,7 +215,17 @@ void set_frequency(int frequency_hz) {
         sdl::audio::set_frequency(frequency_hz);
 }
 
-const sdl_module::WindowModule module_table{&window_backend, set_frequency, sdl::audio::silence};
+bool desktop_size(int display_index, int* width, int* height) {
+    const std::optional<sdl::scaling::Size> size = sdl::window::desktop_size(display_index);
+    if (!size || width == nullptr || height == nullptr)
+        return false;
+    *width = size->width;
+    *height = size->height;
+    return true;
+}
+
+const sdl_module::WindowModule module_table{&window_backend, set_frequency, sdl::audio::silence,
+                                            desktop_size};
 
 } // namespace
 

@@ -16,7 +16,7 @@
 
 namespace sdl_module {
 
-constexpr int interface_version = 1;
+constexpr int interface_version = 2;
 
 // The file next to the program's own binary, and the symbol the start-up looks up in it.
 constexpr const char* file_name = "crtcard_sdl.so";
@@ -32,6 +32,10 @@ struct WindowSettings {
     bool aspect = true;    // every mode on a 4:3 area; false: square pixels
     Phosphor phosphor = Phosphor::white;
     bool mute = false;
+    // Full screen at the display's own resolution: one card pixel per screen pixel, a mode
+    // smaller than the display at the largest whole-number scale that fits, centred on black.
+    // Square pixels, no cursor; scale, aspect and fullscreen are not used.
+    bool native = false;
 };
 
 struct HostServices {
@@ -57,6 +61,10 @@ struct WindowModule {
     void (*set_frequency)(int frequency_hz);
     // Silences the speaker at once. Async-signal-safe, for the signal handlers.
     void (*silence)();
+    // The size in physical pixels of the display that a window with this display number is
+    // shown on, for a mode of the display's own size; false when no display can be shown.
+    // Starts SDL's video, which stays up for the window.
+    bool (*desktop_size)(int display_index, int* width, int* height);
 };
 
 using EntryFunction = const WindowModule* (*)(const HostServices* services,

@@ -49,6 +49,16 @@ Rect picture_rect(Size output, int mode_width, int mode_height, bool aspect) {
             picture.height};
 }
 
+Rect native_rect(Size output, int mode_width, int mode_height) {
+    const int scale =
+        std::min(output.width / std::max(mode_width, 1), output.height / std::max(mode_height, 1));
+    if (scale < 1)
+        return picture_rect(output, mode_width, mode_height, false);
+    const int width = mode_width * scale;
+    const int height = mode_height * scale;
+    return {(output.width - width) / 2, (output.height - height) / 2, width, height};
+}
+
 Size prescale(Size picture, int mode_width, int mode_height) {
     return {std::max(1, picture.width / std::max(mode_width, 1)),
             std::max(1, picture.height / std::max(mode_height, 1))};

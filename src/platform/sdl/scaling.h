@@ -34,6 +34,12 @@ int default_scale(int mode_width, int mode_height, bool aspect, int desktop_heig
 // the rest left black (letter-box or pillar-box).
 Rect picture_rect(Size output, int mode_width, int mode_height, bool aspect);
 
+// Where the picture goes full screen at the display's own resolution: square pixels at the
+// largest whole-number scale that fits (1 for a mode of the output's own size), centred, the
+// rest black. A mode larger than the output in either direction is fitted as with square
+// pixels in picture_rect.
+Rect native_rect(Size output, int mode_width, int mode_height);
+
 // The whole-number pre-scale for a picture of this size: the largest multiple of the mode's
 // size in each direction that still fits, and at least 1.
 Size prescale(Size picture, int mode_width, int mode_height);

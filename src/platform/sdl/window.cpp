@@ -35,6 +35,7 @@ struct State {
     int mode_width = 0;
     int mode_height = 0;
     bool aspect = true;
+    bool native = false; // full screen at the display's own resolution
     bool fullscreen = false;
     bool visible = false;
     std::array<uint32_t, 256> colours{}; // ARGB8888 of each colour number
@@ -109,20 +110,29 @@ bool fit_texture(scaling::Rect picture) {
     state.texture =
         SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                           state.mode_width * factors.width, state.mode_height * factors.height);
-    // The one smooth step from the pre-scaled picture to the exact size on screen.
-    if (state.texture != nullptr)
-        SDL_SetTextureScaleMode(state.texture, SDL_ScaleModeLinear);
     return true;
 }
 
+// Where the picture goes in the window's output, counted in the output's own pixels (on a
+// HiDPI display more than the window's size in points).
+scaling::Rect picture_area() {
+    if (state.native)
+        return scaling::native_rect(output_size(), state.mode_width, state.mode_height);
+    return scaling::picture_rect(output_size(), state.mode_width, state.mode_height, state.aspect);
+}
+
 void render() {
-    const scaling::Rect picture =
-        scaling::picture_rect(output_size(), state.mode_width, state.mode_height, state.aspect);
+    const scaling::Rect picture = picture_area();
     if (fit_texture(picture) && !state.shown.empty())
         upload_rows(0, state.mode_height - 1);
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
     SDL_RenderClear(state.renderer);
     if (state.texture != nullptr) {
+        // A texture as large as the picture on screen is copied pixel for pixel: no smooth
+        // step, which a renderer might still apply at half-pixel offsets.
+        const bool exact = state.mode_width * state.factors.width == picture.width &&
+                           state.mode_height * state.factors.height == picture.height;
+        SDL_SetTextureScaleMode(state.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
         SDL_RenderCopy(state.renderer, state.texture, nullptr, &target);
     }
@@ -168,6 +178,43 @@ void choose_renderer() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
+// A display number beyond the last one is the first display.
+int chosen_display(int display_index) {
+    return display_index < SDL_GetNumVideoDisplays() ? display_index : 0;
+}
+
+// SDL starts its video only where it can show something.
+bool start_video() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    if (!shows_anything()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+// The display's size in its own pixels. SDL gives the desktop's size in pixels on X11 and on
+// a text console (kmsdrm), but in points on a scaled Wayland desktop: there the display's own
+// mode is listed beside it as the largest of the display's modes, larger by the scale.
+std::optional<scaling::Size> physical_size(int display) {
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0)
+        return std::nullopt;
+    scaling::Size size{desktop.w, desktop.h};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    SDL_DisplayMode largest{};
+    if (driver != nullptr && std::string_view(driver) == "wayland" &&
+        SDL_GetDisplayMode(display, 0, &largest) == 0 && largest.w > size.width &&
+        largest.h > size.height) {
+        // The same shape, give or take the rounding of a fractional scale.
+        const int64_t cross = int64_t{largest.w} * size.height - int64_t{largest.h} * size.width;
+        if (std::abs(cross) <= std::max(largest.w, largest.h))
+            size = {largest.w, largest.h};
+    }
+    return size;
+}
+
 Display* find_x_display() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -178,37 +225,42 @@ Display* find_x_display() {
 
 } // namespace
 
+std::optional<scaling::Size> desktop_size(int display_index) {
+    if (!start_video())
+        return std::nullopt;
+    // Started once more for the window to come, which stops it once when it closes; the
+    // window module stops all of SDL when graphics mode ends.
+    return physical_size(chosen_display(display_index));
+}
+
 bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
     if (state.window != nullptr)
         close();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!start_video())
         return false;
-    if (!shows_anything()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    const int displays = SDL_GetNumVideoDisplays();
-    const int display = settings.display_index < displays ? settings.display_index : 0;
+    const int display = chosen_display(settings.display_index);
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(display, &desktop) != 0)
         desktop.h = 768;
 
     state.mode_width = mode.width;
     state.mode_height = mode.height;
-    state.aspect = settings.aspect;
-    state.fullscreen = settings.fullscreen;
+    // A mode of square pixels keeps them: the adapters' square-pixel modes are 4:3 anyway,
+    // and a VGA mode of the user's size keeps its own shape.
+    state.aspect = settings.aspect && mode.xasp != raster::aspect_yasp;
+    state.native = settings.native;
+    state.fullscreen = settings.fullscreen || settings.native;
     state.visible = false;
     state.shown.clear();
     make_colours(mode, settings.phosphor);
 
     const int scale = settings.scale > 0 ? settings.scale
                                          : scaling::default_scale(mode.width, mode.height,
-                                                                  settings.aspect, desktop.h);
-    const scaling::Size size =
-        scaling::picture_size(mode.width, mode.height, settings.aspect, scale);
+                                                                  state.aspect, desktop.h);
+    const scaling::Size size = scaling::picture_size(mode.width, mode.height, state.aspect, scale);
     const std::string title = std::string("crtcard - ") + mode.driver_name + " " + mode.mode_name;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.fullscreen)
+    if (state.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     state.display = display;
     state.windowed_size = size;
@@ -217,7 +269,7 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     SDL_Rect area{static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
                   static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), size.width,
                   size.height};
-    if (settings.fullscreen)
+    if (state.fullscreen)
         SDL_GetDisplayBounds(display, &area);
     state.window = SDL_CreateWindow(title.c_str(), area.x, area.y, area.w, area.h, flags);
     if (state.window != nullptr) {
@@ -231,7 +283,7 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
         return false;
     }
     state.x_display = find_x_display();
-    SDL_ShowCursor(settings.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    SDL_ShowCursor(state.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     // The window is mapped now, black, while the program draws the card: mapping waits for
     // the X server, and the first picture, shown in the melody's first wait, should not.
     SDL_ShowWindow(state.window);
@@ -281,9 +333,7 @@ bool show(const raster::Surface& surface) {
     } else {
         state.shown = surface.pixels;
     }
-    const scaling::Rect picture =
-        scaling::picture_rect(output_size(), state.mode_width, state.mode_height, state.aspect);
-    if (fit_texture(picture)) {
+    if (fit_texture(picture_area())) {
         upload_rows(0, state.mode_height - 1);
     } else {
         upload_rows(first, last);
@@ -312,7 +362,7 @@ std::optional<bool> wait_for_window_events(std::chrono::microseconds timeout) {
 }
 
 void toggle_fullscreen() {
-    if (state.window == nullptr)
+    if (state.window == nullptr || state.native)
         return;
     state.fullscreen = !state.fullscreen;
     SDL_Rect area{};

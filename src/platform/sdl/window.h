@@ -9,8 +9,13 @@
 #include "platform/raster/devices.h"
 #include "platform/raster/surface.h"
 #include "platform/sdl/module_interface.h"
+#include "platform/sdl/scaling.h"
 
 namespace sdl::window {
+
+// The size in physical pixels of the display that open would show a window with this display
+// number on; nullopt when no window can be shown. SDL's video stays started for the window.
+std::optional<scaling::Size> desktop_size(int display_index);
 
 // False when no window can be shown (no display, or SDL cannot start its video).
 bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings);
@@ -29,7 +34,8 @@ void redraw();
 // have to use SDL's own wait.
 std::optional<bool> wait_for_window_events(std::chrono::microseconds timeout);
 
-// Alt+Enter: between a window and the desktop's full screen (letter-boxed, no cursor).
+// Alt+Enter: between a window and the desktop's full screen (letter-boxed, no cursor). Not at
+// the display's own resolution, which has no window to go back to.
 void toggle_fullscreen();
 
 } // namespace sdl::window

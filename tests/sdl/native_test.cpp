@@ -1,0 +1,557 @@
+// The card at the display's own resolution (--native) and VGA modes of the user's size in the
+// window: the option's rules, where the picture goes on the screen, and screenshots of an
+// Xvfb of the test's own compared pixel for pixel with the headless pictures.
+//
+// Sections: the option; the picture's place; processes and pictures; on screen; a display
+// too large for the card.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/host/options.h"
+#include "platform/host/png_reader.h"
+#include "platform/sdl/scaling.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// ---- the option ----
+
+struct OptionCase {
+    std::vector<std::string> words;
+    std::string error; // empty: the words are a run
+};
+
+host::OptionsOutcome parse(std::vector<std::string> words, host::Options& options,
+                           std::string& error) {
+    words.insert(words.begin(), "crtcard");
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    return host::parse_options(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(NativeOption, ExcludesThePictureFileTheSizeTheScaleAndTheAspectInAnyOrder) {
+    const std::string png_message = "--native shows the card full screen on a display; for a "
+                                    "picture of a display's size use --png with --size "
+                                    "WIDTHxHEIGHT";
+    // clang-format off
+    const OptionCase cases[] = {
+        {{"--native"},                                              ""},
+        {{"--native", "--fullscreen", "--display", "1", "VGA", "VGAHI"}, ""},
+        {{"--native", "--mono", "green", "--mute", "HGC"},          ""},
+        {{"--native", "--png", "card.png"},                         png_message},
+        {{"--png=card.png", "--native"},                            png_message},
+        {{"--size", "1920x1080", "--native"},                       "--native takes its size from the display, not from --size"},
+        {{"--native", "--scale", "2"},                              "--native shows one card pixel per screen pixel and takes no --scale"},
+        {{"--aspect", "off", "--native"},                           "--native shows square pixels and takes no --aspect"},
+        {{"--native=yes"},                                          "option '--native' takes no value"},
+    };
+    // clang-format on
+    for (const OptionCase& c : cases) {
+        host::Options options;
+        std::string error;
+        const host::OptionsOutcome outcome = parse(c.words, options, error);
+        std::string words;
+        for (const std::string& word : c.words)
+            words += word + " ";
+        if (c.error.empty()) {
+            EXPECT_EQ(outcome, host::OptionsOutcome::run) << words << error;
+            EXPECT_TRUE(options.native) << words;
+        } else {
+            EXPECT_EQ(outcome, host::OptionsOutcome::usage_error) << words;
+            EXPECT_EQ(error, c.error) << words;
+        }
+    }
+    host::Options options;
+    std::string error;
+    ASSERT_EQ(parse({"VGA"}, options, error), host::OptionsOutcome::run);
+    EXPECT_FALSE(options.native);
+}
+
+TEST(NativeOption, IsInTheHelp) {
+    const std::string help = host::help_text("crtcard");
+    EXPECT_NE(help.find("  --native          full screen at the display's own resolution"),
+              std::string::npos);
+}
+
+// ---- the picture's place ----
+
+struct PlaceCase {
+    sdl::scaling::Size output;
+    int mode_width;
+    int mode_height;
+    sdl::scaling::Rect expected;
+};
+
+TEST(NativeRect, ModesAtTheLargestWholeScaleCentredAndLargerOnesFitted) {
+    // clang-format off
+    const PlaceCase cases[] = {
+        {{1920, 1080}, 1920, 1080, {  0,   0, 1920, 1080}}, // the display's own size: 1:1
+        {{3840, 2160}, 3840, 2160, {  0,   0, 3840, 2160}},
+        {{1920, 1080},  640,  480, {320,  60, 1280,  960}}, // VGAHI twice
+        {{1920, 1080},  320,  200, {160,  40, 1600, 1000}}, // CGA five times, square pixels
+        {{1920, 1080},  720,  348, {240, 192, 1440,  696}}, // HGCHI twice
+        {{2560, 1600}, 1280,  800, {  0,   0, 2560, 1600}}, // a display of twice the points
+        {{1921, 1081}, 1920, 1080, {  0,   0, 1920, 1080}}, // one pixel more: still 1:1
+        {{ 800,  600}, 1024,  768, {  0,   0,  800,  600}}, // larger than the output: fitted
+        {{1000,  600}, 1024,  768, {100,   0,  800,  600}},
+    };
+    // clang-format on
+    for (const PlaceCase& c : cases) {
+        const sdl::scaling::Rect rect =
+            sdl::scaling::native_rect(c.output, c.mode_width, c.mode_height);
+        EXPECT_EQ(rect, c.expected) << c.mode_width << "x" << c.mode_height << " on "
+                                    << c.output.width << "x" << c.output.height << ": " << rect.x
+                                    << "," << rect.y << " " << rect.width << "x" << rect.height;
+    }
+}
+
+// ---- processes and pictures ----
+
+bool installed(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (std::string& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// A child process with its own environment, standard input from /dev/null and its output
+// in a file; killed if it is still running at the end.
+class Child {
+  public:
+    Child(std::vector<std::string> args, std::vector<std::string> environment,
+          const std::string& output_path) {
+        std::vector<char*> argv = pointers(args);
+        std::vector<char*> envp = pointers(environment);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void signal(int number) const { kill(pid_, number); }
+
+    // The exit status (1000 plus the signal's number after a signal) once the process has
+    // ended, or -1 while it still runs after timeout.
+    int wait(std::chrono::milliseconds timeout) {
+        const auto until = Clock::now() + timeout;
+        while (!status_ && pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else if (Clock::now() >= until)
+                break;
+            else
+                std::this_thread::sleep_for(5ms);
+        }
+        if (!status_)
+            return -1;
+        return WIFSIGNALED(*status_) ? 1000 + WTERMSIG(*status_) : WEXITSTATUS(*status_);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// This process's environment without display, audio or sanitizer settings of its own. SDL
+// and the libraries under it keep a few allocations to the end, which the leak checker of a
+// sanitized build would call the run's failure.
+std::vector<std::string> clean_environment() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            text.rfind("SDL_", 0) == 0 || text.rfind("CRTCARD_", 0) == 0 ||
+            text.rfind("ASAN_OPTIONS=", 0) == 0)
+            continue;
+        environment.push_back(text);
+    }
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    return environment;
+}
+
+// An X server of the test's own with one screen of the given size, on a display number it
+// chooses itself; display() is empty when the server did not start.
+class Xvfb {
+  public:
+    explicit Xvfb(const std::string& screen) {
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0)
+            return;
+        std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(pipe_ends[1]),
+                                         "-screen",   "0",          screen + "x24",
+                                         "-nolisten", "tcp"};
+        std::vector<char*> argv = pointers(args);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe_ends[1]);
+        std::string number;
+        char byte = 0;
+        while (pid_ > 0 && read(pipe_ends[0], &byte, 1) == 1 && byte != '\n')
+            number += byte;
+        close(pipe_ends[0]);
+        if (!number.empty())
+            display_ = ":" + number;
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bytes; // RGB
+    Rgb at(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return {bytes[i], bytes[i + 1], bytes[i + 2]};
+    }
+};
+
+// A binary PPM (P6) with 8-bit channels, as ImageMagick writes it.
+std::optional<Picture> read_ppm(const std::string& path) {
+    const std::string text = read_file(path);
+    std::istringstream in(text);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255)
+        return std::nullopt;
+    const size_t offset = static_cast<size_t>(in.tellg()) + 1;
+    const size_t size = static_cast<size_t>(width) * height * 3;
+    if (text.size() < offset + size)
+        return std::nullopt;
+    Picture picture{width, height, {}};
+    picture.bytes.assign(text.begin() + static_cast<std::ptrdiff_t>(offset),
+                         text.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    return picture;
+}
+
+// The block of card pixels that the clock's digits may change: every pixel in which the
+// cards of two times of day differ, and a margin of two.
+struct Block {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+    int64_t area() const { return int64_t{right - left + 1} * (bottom - top + 1); }
+};
+
+Block clock_block(const host::png::DecodedPng& card, const host::png::DecodedPng& other) {
+    Block block{card.width, card.height, -1, -1};
+    for (int y = 0; y < card.height; ++y)
+        for (int x = 0; x < card.width; ++x)
+            if (card.at(x, y) != other.at(x, y)) {
+                block.left = std::min(block.left, x), block.right = std::max(block.right, x);
+                block.top = std::min(block.top, y), block.bottom = std::max(block.bottom, y);
+            }
+    if (block.right < 0)
+        return Block{};
+    return {block.left - 2, block.top - 2, block.right + 2, block.bottom + 2};
+}
+
+struct Comparison {
+    int64_t compared = 0;
+    int64_t wrong = 0;
+    std::string first_wrong;
+};
+
+// Every screen pixel against the card placed at (x0, y0) (negative when the card begins
+// before the screenshot), each card pixel a scale by scale block of its palette colour, black
+// around it; card pixels in the clock's block are left out.
+Comparison compare_exactly(const Picture& screen, const host::png::DecodedPng& card, int x0, int y0,
+                           int scale, const Block& clock) {
+    Comparison result;
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x = 0; x < screen.width; ++x) {
+            const int card_x = x >= x0 ? (x - x0) / scale : -1;
+            const int card_y = y >= y0 ? (y - y0) / scale : -1;
+            const bool on_card =
+                card_x >= 0 && card_y >= 0 && card_x < card.width && card_y < card.height;
+            if (on_card && clock.holds(card_x, card_y))
+                continue;
+            Rgb expected{0, 0, 0};
+            if (on_card) {
+                const raster::Rgb colour = card.palette[card.at(card_x, card_y)];
+                expected = {colour.r, colour.g, colour.b};
+            }
+            const Rgb sample = screen.at(x, y);
+            ++result.compared;
+            if (sample == expected)
+                continue;
+            if (result.wrong++ == 0)
+                result.first_wrong = "screen pixel (" + std::to_string(x) + ", " +
+                                     std::to_string(y) + ") is " + std::to_string(sample.r) + "," +
+                                     std::to_string(sample.g) + "," + std::to_string(sample.b) +
+                                     ", not " + std::to_string(expected.r) + "," +
+                                     std::to_string(expected.g) + "," + std::to_string(expected.b);
+        }
+    }
+    return result;
+}
+
+// ---- on screen ----
+
+class NativeScreen : public testing::Test {
+  protected:
+    void start_server(const std::string& screen) {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (!installed(tool))
+                GTEST_SKIP() << tool << " is not installed (Debian: xvfb, xdotool, imagemagick)";
+        xvfb_ = std::make_unique<Xvfb>(screen);
+        folder_ = testing::TempDir() + "crtcard_native_XXXXXX";
+        if (mkdtemp(folder_.data()) == nullptr)
+            folder_ = testing::TempDir();
+    }
+
+    std::string frame_log() const { return folder_ + "/frames.log"; }
+    std::string output() const { return read_file(folder_ + "/crtcard.out"); }
+    int frames_shown() const {
+        const std::string log = read_file(frame_log());
+        return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+    }
+
+    std::unique_ptr<Child> start(const std::vector<std::string>& words) {
+        std::vector<std::string> environment = clean_environment();
+        environment.push_back("DISPLAY=" + xvfb_->display());
+        environment.push_back("SDL_AUDIODRIVER=dummy");
+        environment.push_back("CRTCARD_FRAME_LOG=" + frame_log());
+        std::vector<std::string> args = {CRTCARD_BINARY};
+        args.insert(args.end(), words.begin(), words.end());
+        unlink(frame_log().c_str());
+        return std::make_unique<Child>(args, environment, folder_ + "/crtcard.out");
+    }
+
+    std::string run_tool(const std::vector<std::string>& args) {
+        std::vector<std::string> environment = clean_environment();
+        environment.push_back("DISPLAY=" + xvfb_->display());
+        const std::string path = folder_ + "/tool.out";
+        Child tool(args, environment, path);
+        if (tool.wait(30s) < 0)
+            return "";
+        return read_file(path);
+    }
+
+    // Waits until the clock has shown its first reading after the melody (the second picture
+    // the window logs), when the card is complete; the window's X id, or "" if it never came.
+    std::string wait_for_clock(Child& child) {
+        const auto until = Clock::now() + 40s;
+        while (Clock::now() < until && child.wait(0ms) < 0) {
+            if (frames_shown() >= 2) {
+                const std::string ids = run_tool({"xdotool", "search", "--name", "^crtcard - "});
+                if (!ids.empty())
+                    return ids.substr(0, ids.find('\n'));
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return "";
+    }
+
+    // The window, or with a crop geometry (WxH+X+Y) that part of it.
+    std::optional<Picture> screenshot(const std::string& window, const std::string& crop = "") {
+        const std::string path = folder_ + "/screen.ppm";
+        std::vector<std::string> args = {"import", "-window", window, "-depth", "8"};
+        if (!crop.empty())
+            args.insert(args.end(), {"-crop", crop});
+        args.push_back("ppm:" + path);
+        run_tool(args);
+        return read_ppm(path);
+    }
+
+    std::optional<host::png::DecodedPng> headless_card(std::vector<std::string> words,
+                                                       const std::string& clock) {
+        const std::string path = folder_ + "/headless_" + clock + ".png";
+        words.insert(words.begin(), {CRTCARD_BINARY, "--png", path, "--clock", clock});
+        Child run(words, clean_environment(), folder_ + "/headless.out");
+        if (run.wait(60s) != 0)
+            return std::nullopt;
+        return host::png::decode_file(path);
+    }
+
+    std::unique_ptr<Xvfb> xvfb_;
+    std::string folder_;
+};
+
+struct ScreenCase {
+    const char* name;
+    std::vector<std::string> words;          // in the window, after --clock
+    std::vector<std::string> headless_words; // the same card with --png
+    bool whole_screen;                       // the root window; else the program's own window
+    int x0, y0, scale;                       // where the card lies in the screenshot
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NativeCard : public NativeScreen, public testing::WithParamInterface<ScreenCase> {};
+
+// The clock's digits show a later second on screen than in the headless picture, which keeps
+// virtual time; they alone are left out, in a block found from two headless pictures of
+// different times of day, and the block is checked to be small (under 2% of the card: 1.2%
+// at 320x200, 0.34% at 1920x1080).
+TEST_P(NativeCard, OnScreenEqualsTheHeadlessPicturePixelForPixel) {
+    const ScreenCase& c = GetParam();
+    start_server("1920x1080");
+    if (IsSkipped())
+        return;
+    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
+    const auto card = headless_card(c.headless_words, "12:00:00");
+    const auto other_clock = headless_card(c.headless_words, "23:59:33");
+    ASSERT_TRUE(card && other_clock)
+        << "no headless card: " << read_file(folder_ + "/headless.out");
+
+    std::vector<std::string> words = {"--clock", "12:00:00"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const std::unique_ptr<Child> run = start(words);
+    const std::string window = wait_for_clock(*run);
+    ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
+    const std::optional<Picture> screen = screenshot(c.whole_screen ? "root" : window);
+    run->signal(SIGTERM);
+    EXPECT_EQ(run->wait(20s), 143) << output();
+    ASSERT_TRUE(screen) << "no screenshot";
+    if (c.whole_screen) {
+        ASSERT_EQ(screen->width, 1920);
+        ASSERT_EQ(screen->height, 1080);
+    } else {
+        ASSERT_EQ(screen->width, card->width * c.scale);
+        ASSERT_EQ(screen->height, card->height * c.scale);
+    }
+
+    const Block clock = clock_block(*card, *other_clock);
+    ASSERT_GT(clock.area(), 0);
+    EXPECT_LT(clock.area(), int64_t{card->width} * card->height / 50)
+        << "the clock's block is " << clock.right - clock.left + 1 << "x"
+        << clock.bottom - clock.top + 1;
+    const Comparison comparison = compare_exactly(*screen, *card, c.x0, c.y0, c.scale, clock);
+    EXPECT_EQ(comparison.wrong, 0) << comparison.first_wrong << "; " << comparison.wrong << " of "
+                                   << comparison.compared << " pixels wrong";
+    EXPECT_GT(comparison.compared, int64_t{screen->width} * screen->height * 99 / 100);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cards, NativeCard, testing::Values(
+    // The display's own size: VGA at 1920x1080, one card pixel per screen pixel.
+    ScreenCase{"Native",           {"--native"},           {"--size", "1920x1080"}, true, 0, 0, 1},
+    // A mode word: the classic mode at the largest whole scale, centred on black; CGA's
+    // pixels are square here, without the 4:3 correction.
+    ScreenCase{"NativeVgaHi",      {"--native", "VGA", "VGAHI"}, {"VGA", "VGAHI"},  true, 320, 60, 2},
+    ScreenCase{"NativeCgaC1",      {"--native", "CGA", "CGAC1"}, {"CGA", "CGAC1"},  true, 160, 40, 5},
+    // A mode of the user's size in a window keeps its square pixels: 1000x500, not 4:3.
+    ScreenCase{"SizeInAWindow",    {"--size", "1000x500"}, {"--size", "1000x500"},  false, 0, 0, 1},
+    ScreenCase{"SizeScaledTwice",  {"--size", "600x300", "--scale", "2"}, {"--size", "600x300"}, false, 0, 0, 2}),
+    [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// ---- a display too large for the card ----
+
+TEST_F(NativeScreen, ADisplayTooLargeForTheCardIsRefusedBeforeAnythingIsShown) {
+    start_server("7680x4320");
+    if (IsSkipped())
+        return;
+    if (xvfb_->display().empty())
+        GTEST_SKIP() << "Xvfb does not start with a 7680x4320 screen";
+    const std::unique_ptr<Child> run = start({"--native"});
+    EXPECT_EQ(run->wait(60s), 2) << output();
+    EXPECT_NE(output().find("crtcard: --native: display 0: 7680x4320 is too large for the card's "
+                            "16-bit arithmetic: "),
+              std::string::npos)
+        << output();
+    EXPECT_NE(output().find("; a MODE word shows a classic mode on it\n"), std::string::npos)
+        << output();
+    EXPECT_EQ(output().find("Graphics"), std::string::npos) << output();
+    EXPECT_EQ(frames_shown(), 0);
+
+    // With a mode word no size is taken from the display: VGAHI nine times (5760x4320) in
+    // the middle of it. A part across the card's left edge, low on the screen, is compared.
+    const auto card = headless_card({"VGA", "VGAHI"}, "12:00:00");
+    const auto other_clock = headless_card({"VGA", "VGAHI"}, "23:59:33");
+    ASSERT_TRUE(card && other_clock) << "no headless card";
+    const std::unique_ptr<Child> classic =
+        start({"--clock", "12:00:00", "--native", "VGA", "VGAHI"});
+    const std::string window = wait_for_clock(*classic);
+    ASSERT_FALSE(window.empty()) << output();
+    const std::string geometry = run_tool({"xdotool", "getwindowgeometry", window});
+    const std::optional<Picture> part = screenshot("root", "360x360+780+3900");
+    classic->signal(SIGTERM);
+    EXPECT_EQ(classic->wait(20s), 143) << output();
+    EXPECT_NE(geometry.find("Geometry: 7680x4320"), std::string::npos) << geometry;
+    ASSERT_TRUE(part && part->width == 360 && part->height == 360) << "no screenshot";
+    const Comparison comparison =
+        compare_exactly(*part, *card, 960 - 780, -3900, 9, clock_block(*card, *other_clock));
+    EXPECT_EQ(comparison.wrong, 0) << comparison.first_wrong;
+    EXPECT_EQ(comparison.compared, 360 * 360);
+}
+
+} // namespace
