@@ -9,10 +9,15 @@
 #include "card/geometry.h"
 #include "platform/graphics.h"
 #include "support/graphics_fixture.h"
+#include "support/pixel_runs.h"
 
 namespace {
 
+using test_support::ColourRun;
+using test_support::colours;
+using test_support::merged;
 using test_support::pixels;
+using test_support::runs;
 
 // The card as far as the bands: they paint over the frame and the strips, and take the
 // colour that the strips leave.
@@ -23,39 +28,6 @@ using test_support::pixels;
     drawstrips();
     drawbands();
     return ::testing::AssertionSuccess();
-}
-
-struct ColourRun {
-    int colour, first, last;
-};
-
-// The colours along row y from x1 to x2, neighbours of one colour merged into one run.
-std::vector<ColourRun> runs(int y, int x1, int x2) {
-    std::vector<ColourRun> out;
-    for (int x = x1; x <= x2; ++x) {
-        const int c = pixels().at(x, y);
-        if (out.empty() || out.back().colour != c)
-            out.push_back({c, x, x});
-        else
-            out.back().last = x;
-    }
-    return out;
-}
-
-std::vector<int> colours(const std::vector<ColourRun>& rs) {
-    std::vector<int> out;
-    for (const ColourRun& r : rs)
-        out.push_back(r.colour);
-    return out;
-}
-
-// Merges neighbours of one colour, as runs does with pixels.
-std::vector<int> merged(const std::vector<int>& cs) {
-    std::vector<int> out;
-    for (int c : cs)
-        if (out.empty() || out.back() != c)
-            out.push_back(c);
-    return out;
 }
 
 // ---- black-and-white bars ----

@@ -9,53 +9,20 @@
 #include "card/geometry.h"
 #include "main/entry.h"
 #include "platform/graphics.h"
-#include "platform/raster/font8x8.h"
+#include "support/card_screen.h"
 #include "support/graphics_fixture.h"
+#include "support/pixel_runs.h"
 
 namespace {
 
+using test_support::ColourRun;
+using test_support::glyphat;
+using test_support::paintscreen;
 using test_support::pixels;
+using test_support::runs;
 
 // A colour that drawtarget never uses, so that untouched pixels can be told apart.
 constexpr uint8_t untouched = 7;
-
-void paintscreen(int16_t colour) {
-    setfillstyle(1, colour);
-    bar(0, 0, maxx, maxy);
-}
-
-// Whether the character cell with its top-left corner at (x, y) holds exactly the glyph of
-// c magnified scale times, in ink on paper.
-::testing::AssertionResult glyphat(int x, int y, char c, int scale, uint8_t ink, uint8_t paper) {
-    const uint8_t* rows = raster::glyph(raster::font8x8, static_cast<unsigned char>(c));
-    for (int r = 0; r < 8 * scale; ++r) {
-        for (int b = 0; b < 8 * scale; ++b) {
-            const uint8_t want = (rows[r / scale] >> (7 - b / scale)) & 1 ? ink : paper;
-            if (pixels().at(x + b, y + r) != want)
-                return ::testing::AssertionFailure()
-                       << "'" << c << "' at (" << x << ", " << y << "): pixel (" << x + b << ", "
-                       << y + r << ") is " << int(pixels().at(x + b, y + r)) << ", not "
-                       << int(want);
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-struct ColourRun {
-    int colour, first, last;
-};
-
-std::vector<ColourRun> runs(int y, int x1, int x2) {
-    std::vector<ColourRun> out;
-    for (int x = x1; x <= x2; ++x) {
-        const int c = pixels().at(x, y);
-        if (out.empty() || out.back().colour != c)
-            out.push_back({c, x, x});
-        else
-            out.back().last = x;
-    }
-    return out;
-}
 
 // The rows of column x between y1 and y2 whose pixel has colour c.
 std::vector<int> rowsofcolour(int x, int y1, int y2, int c) {

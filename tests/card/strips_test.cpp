@@ -9,37 +9,17 @@
 #include "card/card.h"
 #include "card/geometry.h"
 #include "platform/graphics.h"
-#include "platform/raster/font8x8.h"
+#include "support/card_screen.h"
 #include "support/graphics_fixture.h"
 
 namespace {
 
+using test_support::glyphat;
+using test_support::paintscreen;
 using test_support::pixels;
 
 // A colour the strips never use, so that untouched pixels can be told apart.
 constexpr uint8_t untouched = 7;
-
-void paintscreen(int16_t colour) {
-    setfillstyle(1, colour);
-    bar(0, 0, maxx, maxy);
-}
-
-// Whether the character cell with its top-left corner at (x, y) holds exactly the glyph of
-// c at scale 1, in ink on paper.
-::testing::AssertionResult glyphat(int x, int y, char c, uint8_t ink, uint8_t paper) {
-    const uint8_t* rows = raster::glyph(raster::font8x8, static_cast<unsigned char>(c));
-    for (int r = 0; r < 8; ++r) {
-        for (int b = 0; b < 8; ++b) {
-            const uint8_t want = (rows[r] >> (7 - b)) & 1 ? ink : paper;
-            if (pixels().at(x + b, y + r) != want)
-                return ::testing::AssertionFailure()
-                       << "'" << c << "' at (" << x << ", " << y << "): pixel (" << x + b << ", "
-                       << y + r << ") is " << int(pixels().at(x + b, y + r)) << ", not "
-                       << int(want);
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class Strips640x480 : public testing::Test {
   protected:
@@ -257,7 +237,7 @@ const Label labels[7] = {
 TEST_F(Strips640x480, GratingStripHoldsSevenLabelledFields) {
     drawstrips();
     for (const Label& l : labels) {
-        EXPECT_TRUE(glyphat(l.x, 302, l.text, 15, 0));
+        EXPECT_TRUE(glyphat(l.x, 302, l.text, 1, 15, 0));
         // A label at a field's left end keeps one black column before its grating; one at
         // the right end adjoins its grating and keeps two black columns after it.
         const std::vector<int> clear =

@@ -6,28 +6,12 @@
 #include <vector>
 
 #include "platform/raster/primitives.h"
+#include "support/canvas.h"
 
 namespace {
 
-// The surface as text, one string per row: '.' for colour 0, the digit for colours 1 to 9.
-std::vector<std::string> picture(const raster::Surface& surface) {
-    std::vector<std::string> rows;
-    for (int y = 0; y < surface.height; ++y) {
-        std::string row;
-        for (int x = 0; x < surface.width; ++x) {
-            const int colour = surface.at(x, y);
-            row += colour == 0 ? '.' : static_cast<char>('0' + colour);
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-raster::Surface blank(int width, int height) {
-    raster::Surface surface;
-    surface.resize(width, height);
-    return surface;
-}
+using test_support::blank;
+using test_support::picture;
 
 struct RectCase {
     const char* name;

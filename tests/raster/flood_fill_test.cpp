@@ -7,34 +7,12 @@
 #include <vector>
 
 #include "platform/raster/primitives.h"
+#include "support/canvas.h"
 
 namespace {
 
-std::vector<std::string> picture(const raster::Surface& surface) {
-    std::vector<std::string> rows;
-    for (int y = 0; y < surface.height; ++y) {
-        std::string row;
-        for (int x = 0; x < surface.width; ++x) {
-            const int colour = surface.at(x, y);
-            row += colour == 0 ? '.' : static_cast<char>('0' + colour);
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// A surface drawn from text rows as picture() writes them.
-raster::Surface from_picture(const std::vector<std::string>& rows) {
-    raster::Surface surface;
-    surface.resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-    for (int y = 0; y < surface.height; ++y) {
-        for (int x = 0; x < surface.width; ++x) {
-            const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
-            surface.row(y)[x] = c == '.' ? 0 : static_cast<uint8_t>(c - '0');
-        }
-    }
-    return surface;
-}
+using test_support::from_picture;
+using test_support::picture;
 
 TEST(FloodFill, FillsTheEnclosedRegionAndNothingBeyondItsBorder) {
     raster::Surface surface = from_picture({

@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "platform/raster/primitives.h"
+#include "support/canvas.h"
 
 namespace {
 
-constexpr int extremes[] = {INT_MIN, INT_MIN + 1, -32768, -1, 0, 1, 9, 32767, INT_MAX};
+using test_support::blank;
 
-raster::Surface blank(int width, int height) {
-    raster::Surface surface;
-    surface.resize(width, height);
-    return surface;
-}
+constexpr int extremes[] = {INT_MIN, INT_MIN + 1, -32768, -1, 0, 1, 9, 32767, INT_MAX};
 
 raster::FillStyle hatch() {
     raster::FillStyle fill;

@@ -7,34 +7,13 @@
 
 #include "platform/raster/font8x8.h"
 #include "platform/raster/primitives.h"
+#include "support/canvas.h"
 
 namespace {
 
-std::vector<std::string> picture(const raster::Surface& surface) {
-    std::vector<std::string> rows;
-    for (int y = 0; y < surface.height; ++y) {
-        std::string row;
-        for (int x = 0; x < surface.width; ++x) {
-            const int colour = surface.at(x, y);
-            row += colour == 0 ? '.' : static_cast<char>('0' + colour);
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-raster::Surface blank(int width, int height) {
-    raster::Surface surface;
-    surface.resize(width, height);
-    return surface;
-}
-
-int painted(const raster::Surface& surface) {
-    int count = 0;
-    for (const uint8_t pixel : surface.pixels)
-        count += pixel != 0;
-    return count;
-}
+using test_support::blank;
+using test_support::painted;
+using test_support::picture;
 
 TEST(Font, DescribesPrintableAsciiInEightByEightCells) {
     EXPECT_EQ(raster::font8x8.width, 8);
