@@ -28,6 +28,7 @@
 #include "platform/host/options.h"
 #include "platform/host/png_reader.h"
 #include "platform/sdl/scaling.h"
+#include "support/xvfb.h"
 
 extern char** environ;
 
@@ -222,49 +223,7 @@ std::vector<std::string> clean_environment() {
     return environment;
 }
 
-// An X server of the test's own with one screen of the given size, on a display number it
-// chooses itself; display() is empty when the server did not start.
-class Xvfb {
-  public:
-    explicit Xvfb(const std::string& screen) {
-        int pipe_ends[2];
-        if (pipe(pipe_ends) != 0)
-            return;
-        std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(pipe_ends[1]),
-                                         "-screen",   "0",          screen + "x24",
-                                         "-nolisten", "tcp"};
-        std::vector<char*> argv = pointers(args);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipe_ends[1]);
-        std::string number;
-        char byte = 0;
-        while (pid_ > 0 && read(pipe_ends[0], &byte, 1) == 1 && byte != '\n')
-            number += byte;
-        close(pipe_ends[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using test_support::Xvfb;
 
 struct Rgb {
     int r, g, b;

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/png_reader.h"
+#include "support/xvfb.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would break the headers above.
 #include <X11/Xlib.h>
@@ -152,51 +153,7 @@ std::string run_tool(const std::vector<std::string>& args, const std::string& di
     return read_file(output);
 }
 
-// An X server of the test's own, on a display number it chooses itself.
-class Xvfb {
-  public:
-    Xvfb() {
-        int pipe_ends[2];
-        if (pipe(pipe_ends) != 0)
-            return;
-        const std::string fd = std::to_string(pipe_ends[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                         "0",    "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipe_ends[1]);
-        std::string number;
-        char byte = 0;
-        while (pid_ > 0 && read(pipe_ends[0], &byte, 1) == 1 && byte != '\n')
-            number += byte;
-        close(pipe_ends[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using test_support::Xvfb;
 
 // The tools every window test needs; the tests skip without them.
 std::string missing_tools() {
