@@ -11,33 +11,20 @@
 
 #include "card/card.h"
 #include "card/geometry.h"
-#include "main/entry.h"
 #include "platform/graphics.h"
-#include "platform/host/headless_display.h"
 #include "platform/raster/devices.h"
 #include "platform/screen.h"
+#include "support/graphics_fixture.h"
 
 namespace {
 
 // A classic mode by driver and mode number, or (width, height) for VGA's default mode at that
 // size.
 void start_card(int16_t driver, int16_t mode, int width = 0, int height = 0) {
-    screen::reset_for_tests();
     raster::clear_custom_vga_mode();
     if (width > 0)
         raster::use_custom_vga_mode(width, height);
-    host::headless::use_offscreen_display();
-    host::headless::save_picture_to(nullptr);
-    registerfarbgidriver(&att_driver);
-    registerfarbgidriver(&cga_driver);
-    registerfarbgidriver(&egavga_driver);
-    registerfarbgidriver(&herc_driver);
-    registerfarbgidriver(&ibm8514_driver);
-    registerfarbgidriver(&pc3270_driver);
-    graphdriver = driver;
-    graphmode = mode;
-    initgraph(&graphdriver, &graphmode, "");
-    initgeometry();
+    test_support::start_graphics(driver, mode);
 }
 
 void stop_card() {
