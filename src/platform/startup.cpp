@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/host/display.h"
@@ -135,6 +137,21 @@ void emergency_cleanup() {
     host::OutputFile::emergency_cleanup();
 }
 
+// A standard descriptor that the caller left closed is opened on /dev/null: otherwise the next
+// file the run opens (the terminal, a picture) would take its number, and console text or
+// keys would go to the wrong place. A closed input then reads as ended input.
+void keep_standard_descriptors_taken() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 void complain(const std::string& message) {
     std::fprintf(stderr, "crtcard: %s\n", message.c_str());
 }
@@ -240,6 +257,7 @@ bool finish_outputs(const host::Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    keep_standard_descriptors_taken();
     host::Options options;
     std::string error;
     const char* program = argc > 0 ? argv[0] : "crtcard";

@@ -368,9 +368,9 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_BeforeTheRename, KilledAtAStepOfTheCommit,
 // ---- Standard input that closes, ends or hangs up ----
 
 // Standard input closed altogether (not even /dev/null): the menu finds no keys and ends as
-// after ESC. Today the console's /dev/tty is opened as descriptor 0, and the menu then waits for
-// keys from the terminal. Enable once a closed standard input is told from the terminal.
-TEST(StandardInput, DISABLED_ClosedEndsTheMenuAsEsc) {
+// after ESC. Were descriptor 0 left free, the console's /dev/tty would take it, and the menu
+// would wait for keys from the terminal.
+TEST(StandardInput, ClosedEndsTheMenuAsEsc) {
     pty_run::Options options = crtcard({});
     options.program = "/bin/sh";
     options.args = {"-c", "exec \"$0\" \"$@\" <&-", CRTCARD_BINARY, "ASK"};
@@ -383,9 +383,9 @@ TEST(StandardInput, DISABLED_ClosedEndsTheMenuAsEsc) {
 
 // Standard output and error closed and no controlling terminal: the console has nowhere to go,
 // and its text must not end up in an output file that happens to get one of the freed
-// descriptors. Today the picture's file is opened as descriptor 2, where the console writes,
-// and the menus land in the PNG. Enable once the start-up keeps the standard descriptors taken.
-TEST(StandardDescriptors, DISABLED_ClosedOutputAndErrorKeepConsoleTextOutOfThePicture) {
+// descriptors: the picture's file opened as descriptor 2, where the console writes, would
+// get the menus.
+TEST(StandardDescriptors, ClosedOutputAndErrorKeepConsoleTextOutOfThePicture) {
     Scratch scratch;
     const std::string card = scratch.path("card.png");
     pty_run::Options options = crtcard({});
