@@ -84,6 +84,12 @@ void clear(benchmark::State& state, int16_t driver, int16_t mode, int width, int
 
 BENCHMARK_CAPTURE(card, 1024x768_IBM8514HI, 6, 1, 0, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 1024x768_IBM8514HI, 6, 1, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 640x480_VGAHI, 9, 2, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(clear, 640x480_VGAHI, 9, 2, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 720x348_HGCHI, 7, 0, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(clear, 720x348_HGCHI, 7, 0, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 320x200_CGAC1, 1, 1, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(clear, 320x200_CGAC1, 1, 1, 0, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(card, 1920x1080, 9, 2, 1920, 1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 1920x1080, 9, 2, 1920, 1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(card, 3840x2160, 9, 2, 3840, 2160)->Unit(benchmark::kMicrosecond);
