@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that crtcard needs to build, run and test, when they are missing.
 set -eu
-packages="cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
+packages="cmake g++ make pkg-config strace libpng-dev libsdl2-dev libgtest-dev libgmock-dev
   libbenchmark-dev clang-format xvfb xdotool x11-apps imagemagick
   clang libclang-rt-14-dev valgrind"
 missing=""

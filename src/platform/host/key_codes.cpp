@@ -337,7 +337,7 @@ std::optional<std::vector<uint16_t>> parse_key_script(std::string_view text, std
         const std::string_view name = text.substr(position + 1, close - position - 1);
         std::string lower(name);
         for (char& letter : lower)
-            letter = static_cast<char>(std::tolower(letter));
+            letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
         const NamedKey* found = nullptr;
         for (const NamedKey& key : named_keys)
             if (key.name == lower)
