@@ -41,11 +41,16 @@ Xvfb::Xvfb(const std::string& screen) {
         display_ = ":" + number;
 }
 
-Xvfb::~Xvfb() {
+void Xvfb::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
+}
+
+Xvfb::~Xvfb() {
+    stop();
 }
 
 } // namespace test_support

@@ -16,6 +16,8 @@ class Xvfb {
     Xvfb& operator=(const Xvfb&) = delete;
     ~Xvfb();
     const std::string& display() const { return display_; }
+    // Ends the server now, as a crash or a shutdown would.
+    void stop();
 
   private:
     pid_t pid_ = -1;
