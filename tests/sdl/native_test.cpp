@@ -28,11 +28,17 @@
 #include "platform/host/options.h"
 #include "platform/host/png_reader.h"
 #include "platform/sdl/scaling.h"
+#include "support/screenshot.h"
 #include "support/xvfb.h"
 
 extern char** environ;
 
 namespace {
+
+using test_support::Picture;
+using test_support::read_file;
+using test_support::read_ppm;
+using test_support::Rgb;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -141,11 +147,6 @@ bool installed(const std::string& program) {
     return false;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
     for (std::string& text : texts)
@@ -224,40 +225,6 @@ std::vector<std::string> clean_environment() {
 }
 
 using test_support::Xvfb;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bytes; // RGB
-    Rgb at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return {bytes[i], bytes[i + 1], bytes[i + 2]};
-    }
-};
-
-// A binary PPM (P6) with 8-bit channels, as ImageMagick writes it.
-std::optional<Picture> read_ppm(const std::string& path) {
-    const std::string text = read_file(path);
-    std::istringstream in(text);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255)
-        return std::nullopt;
-    const size_t offset = static_cast<size_t>(in.tellg()) + 1;
-    const size_t size = static_cast<size_t>(width) * height * 3;
-    if (text.size() < offset + size)
-        return std::nullopt;
-    Picture picture{width, height, {}};
-    picture.bytes.assign(text.begin() + static_cast<std::ptrdiff_t>(offset),
-                         text.begin() + static_cast<std::ptrdiff_t>(offset + size));
-    return picture;
-}
 
 // The block of card pixels that the clock's digits may change: every pixel in which the
 // cards of two times of day differ, and a margin of two.

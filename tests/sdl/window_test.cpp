@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/png_reader.h"
+#include "support/screenshot.h"
 #include "support/xvfb.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would break the headers above.
@@ -37,6 +38,11 @@
 extern char** environ;
 
 namespace {
+
+using test_support::Picture;
+using test_support::read_file;
+using test_support::read_ppm;
+using test_support::Rgb;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -118,11 +124,6 @@ class Child {
     std::optional<int> status_;
 };
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The environment of this process without any display, audio or sanitizer settings of its own.
 std::vector<std::string> clean_environment() {
     std::vector<std::string> environment;
@@ -164,39 +165,6 @@ std::string missing_tools() {
 }
 
 // ---- pictures ----
-
-struct Rgb {
-    int r, g, b;
-};
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bytes; // RGB
-    Rgb at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return {bytes[i], bytes[i + 1], bytes[i + 2]};
-    }
-};
-
-// A binary PPM (P6) with 8-bit channels, as ImageMagick writes it.
-std::optional<Picture> read_ppm(const std::string& path) {
-    const std::string text = read_file(path);
-    std::istringstream in(text);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255)
-        return std::nullopt;
-    const size_t offset = static_cast<size_t>(in.tellg()) + 1;
-    const size_t size = static_cast<size_t>(width) * height * 3;
-    if (text.size() < offset + size)
-        return std::nullopt;
-    Picture picture{width, height, {}};
-    picture.bytes.assign(text.begin() + static_cast<std::ptrdiff_t>(offset),
-                         text.begin() + static_cast<std::ptrdiff_t>(offset + size));
-    return picture;
-}
 
 int distance(Rgb a, Rgb b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
