@@ -103,29 +103,9 @@ void close_nothing() {}
 
 const host::display::Backend window_loader{"window", open_window, nullptr, nullptr, close_nothing};
 
-// Before the module is loaded: it takes its copy of the settings then.
-void set_window_settings(const host::Options& options) {
-    window_settings.scale = options.window_scale;
-    window_settings.fullscreen = options.fullscreen;
-    window_settings.display_index = options.display_index;
-    window_settings.aspect = options.aspect;
-    switch (options.phosphor) {
-    case host::Phosphor::white:
-        window_settings.phosphor = sdl_module::Phosphor::white;
-        break;
-    case host::Phosphor::green:
-        window_settings.phosphor = sdl_module::Phosphor::green;
-        break;
-    case host::Phosphor::amber:
-        window_settings.phosphor = sdl_module::Phosphor::amber;
-        break;
-    }
-    window_settings.mute = options.mute;
-    window_settings.native = options.native;
-}
-
 void use_window(const host::Options& options) {
-    set_window_settings(options);
+    // Before the module is loaded: it takes its copy of the settings then.
+    window_settings = options.window;
     host::display::select(&window_loader);
 }
 
@@ -178,18 +158,19 @@ void use_size(const host::Options& options) {
 // the classic mode is shown, and no size is needed. Where no window can be shown the mode
 // keeps its classic size, and graphics start-up finds no hardware as for any window.
 bool use_native(const host::Options& options) {
-    if (!options.native || names_a_mode(options))
+    if (!options.window.native || names_a_mode(options))
         return true;
-    set_window_settings(options);
+    // Before the module is loaded: it takes its copy of the settings then.
+    window_settings = options.window;
     const sdl_module::WindowModule* module = loaded_window_module();
     int width = 0;
     int height = 0;
-    if (module == nullptr || !module->desktop_size(options.display_index, &width, &height))
+    if (module == nullptr || !module->desktop_size(options.window.display_index, &width, &height))
         return true;
     const std::string refusal = host::size_limits::refusal(width, height);
     if (!refusal.empty()) {
-        complain("--native: display " + std::to_string(options.display_index) + ": " + refusal +
-                 "; a MODE word shows a classic mode on it");
+        complain("--native: display " + std::to_string(options.window.display_index) + ": " +
+                 refusal + "; a MODE word shows a classic mode on it");
         return false;
     }
     raster::use_custom_vga_mode(width, height);

@@ -85,7 +85,7 @@ TEST(NativeOption, ExcludesThePictureFileTheSizeTheScaleAndTheAspectInAnyOrder) 
             words += word + " ";
         if (c.error.empty()) {
             EXPECT_EQ(outcome, host::OptionsOutcome::run) << words << error;
-            EXPECT_TRUE(options.native) << words;
+            EXPECT_TRUE(options.window.native) << words;
         } else {
             EXPECT_EQ(outcome, host::OptionsOutcome::usage_error) << words;
             EXPECT_EQ(error, c.error) << words;
@@ -94,7 +94,7 @@ TEST(NativeOption, ExcludesThePictureFileTheSizeTheScaleAndTheAspectInAnyOrder) 
     host::Options options;
     std::string error;
     ASSERT_EQ(parse({"VGA"}, options, error), host::OptionsOutcome::run);
-    EXPECT_FALSE(options.native);
+    EXPECT_FALSE(options.window.native);
 }
 
 TEST(NativeOption, IsInTheHelp) {

@@ -65,22 +65,22 @@ constexpr int largest_display = 63;
 // clang-format off
 constexpr struct {
     const char* name;
-    Phosphor phosphor;
+    sdl_module::Phosphor phosphor;
 } phosphor_rows[] = {
-    {"white", Phosphor::white},
-    {"green", Phosphor::green},
-    {"amber", Phosphor::amber},
+    {"white", sdl_module::Phosphor::white},
+    {"green", sdl_module::Phosphor::green},
+    {"amber", sdl_module::Phosphor::amber},
 };
 // clang-format on
 
 bool apply_window_option(std::string_view name, const char* value, Options& options,
                          std::string& error) {
     if (name == "--fullscreen") {
-        options.fullscreen = true;
+        options.window.fullscreen = true;
     } else if (name == "--native") {
-        options.native = true;
+        options.window.native = true;
     } else if (name == "--mute") {
-        options.mute = true;
+        options.window.mute = true;
     } else if (name == "--scale") {
         const std::optional<int> scale = parse_number(value, 1, largest_scale);
         if (!scale) {
@@ -88,7 +88,7 @@ bool apply_window_option(std::string_view name, const char* value, Options& opti
                     ", not '" + value + "'";
             return false;
         }
-        options.window_scale = *scale;
+        options.window.scale = *scale;
     } else if (name == "--display") {
         const std::optional<int> display = parse_number(value, 0, largest_display);
         if (!display) {
@@ -96,18 +96,18 @@ bool apply_window_option(std::string_view name, const char* value, Options& opti
                     std::to_string(largest_display) + ", not '" + value + "'";
             return false;
         }
-        options.display_index = *display;
+        options.window.display_index = *display;
     } else if (name == "--aspect") {
         const std::string_view text(value);
         if (text != "on" && text != "off") {
             error = "--aspect wants on or off, not '" + std::string(text) + "'";
             return false;
         }
-        options.aspect = text == "on";
+        options.window.aspect = text == "on";
     } else if (name == "--mono") {
         for (const auto& row : phosphor_rows) {
             if (std::string_view(value) == row.name) {
-                options.phosphor = row.phosphor;
+                options.window.phosphor = row.phosphor;
                 return true;
             }
         }
@@ -198,7 +198,7 @@ constexpr NativeConflict native_conflicts[] = {
 
 bool check_native(const Options& options, const std::vector<std::string_view>& given,
                   std::string& error) {
-    if (!options.native)
+    if (!options.window.native)
         return true;
     for (const NativeConflict& conflict : native_conflicts) {
         if (std::find(given.begin(), given.end(), conflict.name) != given.end()) {

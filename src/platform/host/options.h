@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace host {
+#include "platform/sdl/module_interface.h"
 
-// The colour of a two-colour mode's lit pixels in the window.
-enum class Phosphor { white, green, amber };
+namespace host {
 
 // A screen size in pixels.
 struct PixelSize {
@@ -26,15 +25,8 @@ struct Options {
     std::vector<uint16_t> keys;       // keystrokes waiting before anything is read
     std::optional<PixelSize> size;    // --size: VGA's default mode at this size
 
-    // The window, when there is no --png.
-    int window_scale = 0; // whole-number size; 0: chosen from the desktop
-    bool fullscreen = false;
-    int display_index = 0; // counted from 0
-    bool aspect = true;    // every mode on a 4:3 area; false: square pixels
-    Phosphor phosphor = Phosphor::white;
-    bool mute = false;
-    // --native: full screen at the display's own resolution, VGA's default mode of that size.
-    bool native = false;
+    // The window, when there is no --png, as the window module takes it.
+    sdl_module::WindowSettings window;
 };
 
 enum class OptionsOutcome { run, help, version, usage_error };
