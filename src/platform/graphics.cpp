@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/display.h"
+#include "platform/raster/deferred_fills.h"
 #include "platform/raster/devices.h"
 #include "platform/raster/fill_patterns.h"
 #include "platform/raster/primitives.h"
@@ -62,21 +63,14 @@ struct Library {
     int text_scale = 1;
     int16_t error = grOk;
     uint64_t drawing_calls = 0; // calls that may have changed the surface
-    // Vertical lines drawn back to back (the grid, the border) wait here and are then written
-    // in one pass down the screen: the same pixels, a fraction of the memory traffic. Every
+    // Bars, horizontal and vertical lines, single pixels and filled ellipses drawn back to
+    // back (the background, circle and grid; the gratings, the ramp, the colour steps) wait here
+    // and are then written band by band: the same pixels, a fraction of the memory traffic. Every
     // other drawing call, and every look at the surface, writes them first.
-    std::vector<raster::VerticalLine> pending_verticals;
+    raster::DeferredFills waiting;
+    std::vector<raster::EllipseRow> ellipse_rows; // kept to save allocations
 };
 Library lib;
-
-constexpr size_t most_pending_verticals = 1024;
-
-void draw_pending_verticals() {
-    if (lib.pending_verticals.empty())
-        return;
-    raster::draw_vertical_lines(lib.surface, lib.pending_verticals);
-    lib.pending_verticals.clear();
-}
 
 bool served_by_registered_driver(int16_t adapter) {
     for (int i = 0; i < driver_file_count; ++i)
@@ -99,13 +93,24 @@ uint8_t device_colour(int16_t colour) {
 }
 
 // Every drawing call needs graphics mode; outside it the call only records the error.
-bool drawing_allowed() {
+bool in_graphics_mode() {
     ++lib.drawing_calls;
-    draw_pending_verticals();
     if (lib.active)
         return true;
     lib.error = grNoInitGraph;
     return false;
+}
+
+// A call that draws at once writes the waiting rectangles first, so that it sees them.
+bool drawing_allowed() {
+    if (!in_graphics_mode())
+        return false;
+    lib.waiting.draw(lib.surface);
+    return true;
+}
+
+void fill_later(int x1, int y1, int x2, int y2, const raster::FillStyle& fill) {
+    lib.waiting.add(lib.surface, x1, y1, x2, y2, fill);
 }
 
 } // namespace
@@ -154,7 +159,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* /*pathtodri
         return;
     }
     lib.mode = found;
-    lib.pending_verticals.clear();
+    lib.waiting.discard();
     lib.surface.resize(found->width, found->height);
     lib.active = true;
     lib.colour = device_colour(max_colour());
@@ -168,7 +173,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* /*pathtodri
 void restorecrtmode() {
     if (!lib.active)
         return;
-    draw_pending_verticals();
+    lib.waiting.draw(lib.surface);
     if (const host::display::Backend* display = host::display::current())
         display->close();
     lib.active = false;
@@ -241,12 +246,12 @@ void setlinestyle(int16_t linestyle, uint16_t /*upattern*/, int16_t thickness) {
 }
 
 void setcolor(int16_t color) {
-    if (drawing_allowed())
+    if (in_graphics_mode())
         lib.colour = device_colour(color);
 }
 
 void setfillstyle(int16_t pattern, int16_t color) {
-    if (!drawing_allowed())
+    if (!in_graphics_mode())
         return;
     if (pattern < 0 || pattern > raster::last_predefined_style) {
         lib.error = grError;
@@ -257,7 +262,7 @@ void setfillstyle(int16_t pattern, int16_t color) {
 }
 
 void setfillpattern(const uint8_t* upattern, int16_t color) {
-    if (!drawing_allowed())
+    if (!in_graphics_mode())
         return;
     if (upattern == nullptr || color < 0 || color > max_colour()) {
         lib.error = grError;
@@ -271,25 +276,25 @@ void setfillpattern(const uint8_t* upattern, int16_t color) {
 // ---- drawing ----
 
 void bar(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    if (drawing_allowed())
-        raster::fill_rect(lib.surface, left, top, right, bottom, lib.fill);
+    if (in_graphics_mode())
+        fill_later(left, top, right, bottom, lib.fill);
 }
 
+// A horizontal or vertical line is a rectangle one pixel across.
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (x1 == x2 && lib.active) {
-        ++lib.drawing_calls;
-        if (lib.pending_verticals.size() == most_pending_verticals)
-            draw_pending_verticals();
-        lib.pending_verticals.push_back({x1, y1, y2, lib.colour});
+    if (!in_graphics_mode())
+        return;
+    if (x1 == x2 || y1 == y2) {
+        fill_later(x1, y1, x2, y2, raster::solid_fill(lib.colour));
         return;
     }
-    if (drawing_allowed())
-        raster::draw_line(lib.surface, x1, y1, x2, y2, lib.colour);
+    lib.waiting.draw(lib.surface);
+    raster::draw_line(lib.surface, x1, y1, x2, y2, lib.colour);
 }
 
 void putpixel(int16_t x, int16_t y, int16_t color) {
-    if (drawing_allowed())
-        raster::put_pixel(lib.surface, x, y, device_colour(color));
+    if (in_graphics_mode())
+        fill_later(x, y, x, y, raster::solid_fill(device_colour(color)));
 }
 
 void ellipse(int16_t x, int16_t y, int16_t stangle, int16_t endangle, int16_t xradius,
@@ -299,8 +304,11 @@ void ellipse(int16_t x, int16_t y, int16_t stangle, int16_t endangle, int16_t xr
 }
 
 void fillellipse(int16_t x, int16_t y, int16_t xradius, int16_t yradius) {
-    if (drawing_allowed())
-        raster::fill_ellipse(lib.surface, x, y, xradius, yradius, lib.fill, lib.colour);
+    if (!in_graphics_mode())
+        return;
+    int first_row = 0;
+    raster::ellipse_rows(lib.surface, x, y, xradius, yradius, first_row, lib.ellipse_rows);
+    lib.waiting.add_ellipse(lib.surface, first_row, lib.ellipse_rows, lib.fill, lib.colour);
 }
 
 void floodfill(int16_t x, int16_t y, int16_t border) {
@@ -321,12 +329,12 @@ bool active() {
     return lib.active;
 }
 const raster::Surface& surface() {
-    draw_pending_verticals();
+    lib.waiting.draw(lib.surface);
     return lib.surface;
 }
 raster::Surface& surface_for_drawing() {
     ++lib.drawing_calls;
-    draw_pending_verticals();
+    lib.waiting.draw(lib.surface);
     return lib.surface;
 }
 uint64_t drawing_calls() {

@@ -164,25 +164,3 @@ TEST(DrawLine, EndsFarOutsideTheIntRangeStillGiveTheExactPixels) {
 }
 
 } // namespace
-
-// Vertical lines drawn in one pass give exactly the pixels of drawing them one by one, in
-// order: overlapping columns in other colours, swapped ends, lines partly or wholly off the
-// surface.
-TEST(DrawVerticalLines, SameAsDrawingEachLineInTurn) {
-    std::mt19937 random(20261220);
-    std::uniform_int_distribution<int> coordinate(-8, 40);
-    std::uniform_int_distribution<int> colour(1, 9);
-    for (int round = 0; round < 200; ++round) {
-        std::vector<raster::VerticalLine> lines;
-        for (int i = 0; i < 12; ++i)
-            lines.push_back({coordinate(random) % 12, coordinate(random), coordinate(random),
-                             static_cast<uint8_t>(colour(random))});
-        raster::Surface batched, one_by_one;
-        batched.resize(10, 32);
-        one_by_one.resize(10, 32);
-        raster::draw_vertical_lines(batched, lines);
-        for (const raster::VerticalLine& line : lines)
-            raster::draw_line(one_by_one, line.x, line.top, line.x, line.bottom, line.colour);
-        ASSERT_EQ(batched.pixels, one_by_one.pixels) << "round " << round;
-    }
-}

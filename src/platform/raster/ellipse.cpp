@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/raster/ellipse_outline.h"
@@ -125,14 +127,6 @@ void plot(Surface& surface, int64_t x, int64_t y, uint8_t colour) {
     }
 }
 
-void plot_mirrored(Surface& surface, int64_t cx, int64_t cy, int64_t dx, int64_t dy,
-                   uint8_t colour) {
-    plot(surface, cx + dx, cy - dy, colour);
-    plot(surface, cx - dx, cy - dy, colour);
-    plot(surface, cx + dx, cy + dy, colour);
-    plot(surface, cx - dx, cy + dy, colour);
-}
-
 bool box_meets_surface(const Surface& surface, int64_t cx, int64_t cy, int64_t rx, int64_t ry) {
     return surface.width > 0 && surface.height > 0 && cx + rx >= 0 && cx - rx < surface.width &&
            cy + ry >= 0 && cy - ry < surface.height;
@@ -223,54 +217,96 @@ void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int 
     });
 }
 
-void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillStyle& fill,
-                  uint8_t outline_colour) {
+void ellipse_rows(const Surface& surface, int cx, int cy, int rx, int ry, int& first_row,
+                  std::vector<EllipseRow>& rows) {
+    rows.clear();
+    first_row = 0;
     const int64_t x_radius = usable_radius(rx);
     const int64_t y_radius = usable_radius(ry);
     if (!box_meets_surface(surface, cx, cy, x_radius, y_radius))
         return;
-    // The interior of each visible row reaches the outermost outline point of that row.
     const int64_t top = std::max<int64_t>(int64_t{cy} - y_radius, 0);
     const int64_t bottom = std::min<int64_t>(int64_t{cy} + y_radius, surface.height - 1);
-    std::vector<int64_t> half_width(static_cast<size_t>(bottom - top + 1), -1);
-    const auto widen = [&](int64_t y, int64_t dx) {
+    // The outline's points of one row lie next to each other, from the nearest to the centre
+    // (kept in outline_left[0] until the end) to the farthest (in outline_right[0]).
+    rows.assign(static_cast<size_t>(bottom - top + 1), EllipseRow{0, -1, {INT_MAX, 0}, {-1, -1}});
+    const auto mark = [&](int64_t y, int64_t dx) {
         if (y >= top && y <= bottom) {
-            int64_t& extent = half_width[static_cast<size_t>(y - top)];
-            extent = std::max(extent, dx);
+            EllipseRow& row = rows[static_cast<size_t>(y - top)];
+            row.outline_left[0] = std::min(row.outline_left[0], static_cast<int>(dx));
+            row.outline_right[0] = std::max(row.outline_right[0], static_cast<int>(dx));
         }
     };
+    // Points past the visible offsets lie off the surface in every mirror image. Where the
+    // walk stops at a point beyond both sides, that row and every one nearer the centre have
+    // an interior across the whole surface.
     const VisibleOffsets visible(surface, cx, cy);
+    int64_t across_within = -1;
     for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t dy) {
         if (dy < visible.dy_floor)
-            return false; // every visible row has been seen
+            return false;
         if (dx > visible.dx_limit) {
-            // This row and every one nearer the centre reach past both sides of the surface.
-            for (int64_t y = std::max(top, cy - dy); y <= std::min(bottom, cy + dy); ++y) {
-                widen(y, dx);
-            }
+            across_within = dy;
             return false;
         }
-        widen(cy - dy, dx);
-        widen(cy + dy, dx);
+        mark(cy - dy, dx);
+        mark(cy + dy, dx);
         return true;
     });
-    for (int64_t y = top; y <= bottom; ++y) {
-        const int64_t extent = half_width[static_cast<size_t>(y - top)];
-        if (extent < 0)
-            continue;
-        const int64_t left = std::max<int64_t>(cx - extent, 0);
-        const int64_t right = std::min<int64_t>(cx + extent, surface.width - 1);
-        if (left <= right) {
-            write_span(surface, static_cast<int>(y), static_cast<int>(left),
-                       static_cast<int>(right), fill);
+    const int64_t last_column = surface.width - 1;
+    const auto clipped = [&](int64_t left, int64_t right, int& out_left, int& out_right) {
+        left = std::max<int64_t>(left, 0);
+        right = std::min<int64_t>(right, last_column);
+        out_left = left <= right ? static_cast<int>(left) : 0;
+        out_right = left <= right ? static_cast<int>(right) : -1;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EllipseRow& row = rows[i];
+        const int64_t near = row.outline_left[0];
+        const int64_t far = row.outline_right[0];
+        const int64_t y = top + static_cast<int64_t>(i);
+        // The interior of each row reaches the outermost outline point of that row.
+        if ((y >= cy ? y - cy : cy - y) <= across_within)
+            clipped(0, last_column, row.fill_left, row.fill_right);
+        else if (far >= 0)
+            clipped(cx - far, cx + far, row.fill_left, row.fill_right);
+        if (far >= 0) {
+            clipped(cx - far, cx - near, row.outline_left[0], row.outline_right[0]);
+            clipped(cx + near, cx + far, row.outline_left[1], row.outline_right[1]);
+        } else {
+            clipped(1, 0, row.outline_left[0], row.outline_right[0]);
         }
     }
-    for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t dy) {
-        if (visible.passed(dx, dy))
-            return false;
-        plot_mirrored(surface, cx, cy, dx, dy, outline_colour);
-        return true;
-    });
+    first_row = static_cast<int>(top);
+}
+
+void draw_ellipse_row(Surface& surface, int y, const EllipseRow& row, const FillStyle& fill,
+                      uint8_t outline_colour) {
+    if (row.fill_left <= row.fill_right)
+        write_span(surface, y, row.fill_left, row.fill_right, fill);
+    const uint64_t colours = uint64_t{0x0101010101010101} * outline_colour;
+    for (int side = 0; side < 2; ++side) {
+        if (row.outline_left[side] > row.outline_right[side])
+            continue;
+        uint8_t* out = surface.row(y) + row.outline_left[side];
+        const auto count =
+            static_cast<size_t>(row.outline_right[side] - row.outline_left[side]) + 1;
+        if (count <= short_run_limit)
+            store_short_run(out, count, colours);
+        else
+            std::memset(out, outline_colour, count);
+    }
+}
+
+// Drawn a row at a time: each row's outline is drawn over its own interior only, so this
+// matches filling the whole interior before the whole outline.
+void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillStyle& fill,
+                  uint8_t outline_colour) {
+    int first_row = 0;
+    std::vector<EllipseRow> rows;
+    ellipse_rows(surface, cx, cy, rx, ry, first_row, rows);
+    for (size_t i = 0; i < rows.size(); ++i)
+        draw_ellipse_row(surface, first_row + static_cast<int>(i), rows[i], fill, outline_colour);
 }
 
 } // namespace raster

@@ -54,8 +54,6 @@ void write_clipped_run(Surface& surface, int64_t y, int64_t x_left, int64_t x_ri
                 static_cast<size_t>(x_right - x_left) + 1);
 }
 
-namespace {
-
 // The colour of a fill whose every row is one colour (solid, or the empty style), or -1.
 int uniform_colour(const FillStyle& fill) {
     bool all_set = true, all_clear = true;
@@ -66,31 +64,34 @@ int uniform_colour(const FillStyle& fill) {
     return all_set ? fill.colour : (all_clear ? 0 : -1);
 }
 
-// Writes count (1 to 16) bytes of one colour with two overlapping stores of a fixed size, so
-// that narrow bars (gratings, ramp bars, colour steps) cost a few instructions a row rather
-// than a call of memset.
-inline void store_short_run(uint8_t* out, size_t count, uint64_t colours) {
-    if (count >= 8) {
-        std::memcpy(out, &colours, 8);
-        std::memcpy(out + count - 8, &colours, 8);
-    } else if (count >= 4) {
-        const uint32_t four = static_cast<uint32_t>(colours);
-        std::memcpy(out, &four, 4);
-        std::memcpy(out + count - 4, &four, 4);
-    } else if (count >= 2) {
-        const uint16_t two = static_cast<uint16_t>(colours);
-        std::memcpy(out, &two, 2);
-        std::memcpy(out + count - 2, &two, 2);
-    } else {
-        *out = static_cast<uint8_t>(colours);
+void write_rect(Surface& surface, int left, int top, int right, int bottom, const FillStyle& fill,
+                int uniform) {
+    if (uniform < 0) {
+        for (int y = top; y <= bottom; ++y)
+            write_span(surface, y, left, right, fill);
+        return;
     }
+    const size_t count = static_cast<size_t>(right - left) + 1;
+    const size_t stride = static_cast<size_t>(surface.width);
+    if (count == stride) {
+        // Whole rows lie end to end: one call of memset streams them out far faster than a
+        // call per row (the background, the black strips).
+        std::memset(surface.row(top), uniform, stride * static_cast<size_t>(bottom - top + 1));
+        return;
+    }
+    uint8_t* out = surface.row(top) + left;
+    uint8_t* const end = surface.row(bottom) + left + stride;
+    if (count <= short_run_limit) {
+        const uint64_t colours = uint64_t{0x0101010101010101} * static_cast<uint8_t>(uniform);
+        for (; out != end; out += stride)
+            store_short_run(out, count, colours);
+        return;
+    }
+    for (; out != end; out += stride)
+        std::memset(out, uniform, count);
 }
 
-constexpr size_t short_run_limit = 16;
-
-} // namespace
-
-// The rectangle is clipped once here, so the row loops below touch only pixels that exist.
+// The rectangle is clipped once here, so the row loops touch only pixels that exist.
 void fill_rect(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle& fill) {
     const int left = std::max(std::min(x1, x2), 0);
     const int right = std::min(std::max(x1, x2), surface.width - 1);
@@ -98,24 +99,7 @@ void fill_rect(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle
     const int bottom = std::min(std::max(y1, y2), surface.height - 1);
     if (left > right || top > bottom)
         return;
-    const int colour = uniform_colour(fill);
-    if (colour < 0) {
-        for (int y = top; y <= bottom; ++y)
-            write_span(surface, y, left, right, fill);
-        return;
-    }
-    const size_t count = static_cast<size_t>(right - left) + 1;
-    const size_t stride = static_cast<size_t>(surface.width);
-    uint8_t* out = surface.row(top) + left;
-    uint8_t* const end = surface.row(bottom) + left + stride;
-    if (count <= short_run_limit) {
-        const uint64_t colours = uint64_t{0x0101010101010101} * static_cast<uint8_t>(colour);
-        for (; out != end; out += stride)
-            store_short_run(out, count, colours);
-        return;
-    }
-    for (; out != end; out += stride)
-        std::memset(out, colour, count);
+    write_rect(surface, left, top, right, bottom, fill, uniform_colour(fill));
 }
 
 void put_pixel(Surface& surface, int x, int y, uint8_t colour) {

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "platform/raster/primitives.h"
 #include "platform/raster/span.h"
@@ -97,35 +96,6 @@ void draw_line(Surface& surface, int x1, int y1, int x2, int y2, uint8_t colour)
         const MajorWalk walk{y1, x1, y_length, x_length, x2 > x1 ? 1 : -1};
         walk_visible(walk, 0, surface.height - 1, 0, surface.width - 1,
                      [&](int64_t y, int64_t x) { surface.row(static_cast<int>(y))[x] = colour; });
-    }
-}
-
-void draw_vertical_lines(Surface& surface, std::span<const VerticalLine> lines) {
-    // Clipped once, with top <= bottom, so that the row loop only compares.
-    struct Clipped {
-        int x, top, rows_less_one;
-        uint8_t colour;
-    };
-    std::vector<Clipped> clipped;
-    clipped.reserve(lines.size());
-    int first_row = surface.height, last_row = -1;
-    for (const VerticalLine& line : lines) {
-        const int top = std::max(std::min(line.top, line.bottom), 0);
-        const int bottom = std::min(std::max(line.top, line.bottom), surface.height - 1);
-        if (line.x < 0 || line.x >= surface.width || top > bottom)
-            continue;
-        clipped.push_back({line.x, top, bottom - top, line.colour});
-        first_row = std::min(first_row, top);
-        last_row = std::max(last_row, bottom);
-    }
-    // Within a row the lines are written in their order, so where two share a column the
-    // later one wins, as it would drawn line by line.
-    for (int y = first_row; y <= last_row; ++y) {
-        uint8_t* row = surface.row(y);
-        for (const Clipped& line : clipped) {
-            if (static_cast<unsigned>(y - line.top) <= static_cast<unsigned>(line.rows_less_one))
-                row[line.x] = line.colour;
-        }
     }
 }
 

@@ -3,7 +3,7 @@
 // Colours are device colour numbers, already mapped by the caller.
 #pragma once
 
-#include <span>
+#include <vector>
 
 #include "platform/raster/surface.h"
 
@@ -17,22 +17,24 @@ void put_pixel(Surface& surface, int x, int y, uint8_t colour);
 // A one-pixel line with both ends included; from a to b it sets the same pixels as from b to a.
 void draw_line(Surface& surface, int x1, int y1, int x2, int y2, uint8_t colour);
 
-// A vertical line from top to bottom (either order, both included) in one colour.
-struct VerticalLine {
-    int x, top, bottom;
-    uint8_t colour;
-};
-
-// Draws the lines as draw_line would, one after another, but in one pass down the surface:
-// each row is visited once for all of them, where line by line every pixel would fall in a
-// cache line of its own.
-void draw_vertical_lines(Surface& surface, std::span<const VerticalLine> lines);
-
 // The arc of the ellipse with radii rx, ry about (cx, cy) from start_deg to end_deg degrees,
 // counter-clockwise with 0 at three o'clock. Angles are parametric: the point at angle a is
 // (cx + rx cos a, cy - ry sin a). An end angle below the start angle runs on past 360.
 void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int rx, int ry,
               uint8_t colour);
+
+// One row of a filled ellipse, clipped to the surface: the interior's run, painted with the
+// fill style, then the outline's runs left and right of it. A run whose left lies beyond its
+// right is empty.
+struct EllipseRow {
+    int fill_left, fill_right;
+    int outline_left[2], outline_right[2];
+};
+
+// The rows of the filled ellipse that lie on the surface, the first of them at first_row.
+// Drawn in turn, they give the pixels of fill_ellipse.
+void ellipse_rows(const Surface& surface, int cx, int cy, int rx, int ry, int& first_row,
+                  std::vector<EllipseRow>& rows);
 
 // The whole ellipse, its interior filled with the fill style, then outlined in outline_colour.
 void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillStyle& fill,

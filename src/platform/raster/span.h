@@ -2,7 +2,9 @@
 // interiors, flood fill and solid horizontal lines. Internal to the raster module.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/raster/surface.h"
 
@@ -17,5 +19,40 @@ void write_span(Surface& surface, int y, int x_left, int x_right, const FillStyl
 // int64 values are safe; a run wholly off the surface paints nothing.
 void write_clipped_run(Surface& surface, int64_t y, int64_t x_left, int64_t x_right,
                        uint8_t colour);
+
+// Writes count (1 to short_run_limit) bytes of one colour, repeated in each byte of colours,
+// with two overlapping stores of a fixed size, so that a narrow run (a grating's stripe, a
+// ramp bar, a vertical line) costs a few instructions rather than a call of memset.
+constexpr std::size_t short_run_limit = 16;
+inline void store_short_run(uint8_t* out, std::size_t count, uint64_t colours) {
+    if (count >= 8) {
+        std::memcpy(out, &colours, 8);
+        std::memcpy(out + count - 8, &colours, 8);
+    } else if (count >= 4) {
+        const auto four = static_cast<uint32_t>(colours);
+        std::memcpy(out, &four, 4);
+        std::memcpy(out + count - 4, &four, 4);
+    } else if (count >= 2) {
+        const auto two = static_cast<uint16_t>(colours);
+        std::memcpy(out, &two, 2);
+        std::memcpy(out + count - 2, &two, 2);
+    } else {
+        *out = static_cast<uint8_t>(colours);
+    }
+}
+
+// The colour of a fill whose every row is one colour (solid, or the empty style), or -1.
+int uniform_colour(const FillStyle& fill);
+
+// Fills left..right by top..bottom (both included) with the fill style; uniform is
+// uniform_colour(fill). The caller has already clipped the rectangle to the surface.
+void write_rect(Surface& surface, int left, int top, int right, int bottom, const FillStyle& fill,
+                int uniform);
+
+struct EllipseRow;
+
+// Draws one row of a filled ellipse (see ellipse_rows) at row y.
+void draw_ellipse_row(Surface& surface, int y, const EllipseRow& row, const FillStyle& fill,
+                      uint8_t outline_colour);
 
 } // namespace raster
