@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-void drawframe();   // background, circle, blocks and grid
-void drawstrips();  // grey scale and frequency gratings
-void drawbands();   // black-and-white bars, colour bars and palette ramp
-void drawcentre();  // centre blocks, corner targets, colour steps, centre box, border, name
+void drawframe();  // background, circle, blocks and grid
+void drawstrips(); // grey scale and frequency gratings
+void drawbands();  // black-and-white bars, colour bars and palette ramp
+void drawcentre(); // centre blocks, corner targets, colour steps, centre box, border, name
 
 // One frequency grating field: a black box from (x1, y1) to (x2, y2), both included, with
 // white stripes repeating every cardwidth / (55 * n) pixels.

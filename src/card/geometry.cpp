@@ -47,7 +47,8 @@ void fitcard() {
 // 12 pixels high and 16 wide per scale step.
 void inittextscale() {
     textscale = static_cast<int16_t>(cardheight / 216);
-    if (cardwidth / 352 < textscale) textscale = static_cast<int16_t>(cardwidth / 352);
+    if (cardwidth / 352 < textscale)
+        textscale = static_cast<int16_t>(cardwidth / 352);
     if (textscale < 1) {
         textscale = 1;
     } else if (textscale > maxtextscale) {
@@ -74,7 +75,15 @@ void initgeometry() {
     settextstyle(0, 0, textscale);
 }
 
-int16_t cardx(int16_t num, int16_t den) { return mapcard(num, den, 11, scrwidth, cardwidth); }
-int16_t cardx2(int16_t num, int16_t den) { return mapcard(num, den, 11, maxx, cardwidth); }
-int16_t cardy(int16_t num, int16_t den) { return mapcard(num, den, 9, scrheight, cardheight); }
-int16_t cardy2(int16_t num, int16_t den) { return mapcard(num, den, 9, maxy, cardheight); }
+int16_t cardx(int16_t num, int16_t den) {
+    return mapcard(num, den, 11, scrwidth, cardwidth);
+}
+int16_t cardx2(int16_t num, int16_t den) {
+    return mapcard(num, den, 11, maxx, cardwidth);
+}
+int16_t cardy(int16_t num, int16_t den) {
+    return mapcard(num, den, 9, scrheight, cardheight);
+}
+int16_t cardy2(int16_t num, int16_t den) {
+    return mapcard(num, den, 9, maxy, cardheight);
+}

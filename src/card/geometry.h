@@ -5,22 +5,22 @@
 
 #include <cstdint>
 
-extern int16_t numcolors;   // getmaxcolor() + 1
-extern int16_t bkcolor;     // the card's background: 8 with more than 8 colours, else 0
-extern int16_t maxx;        // largest x
-extern int16_t maxy;        // largest y
-extern int16_t scrwidth;    // maxx + 1
-extern int16_t scrheight;   // maxy + 1
-extern int16_t midx;        // scrwidth / 2
-extern int16_t midy;        // scrheight / 2
-extern int16_t halfmaxy;    // maxy / 2
-extern int16_t xasp;        // a pixel's width is to its height as xasp is to yasp
+extern int16_t numcolors; // getmaxcolor() + 1
+extern int16_t bkcolor;   // the card's background: 8 with more than 8 colours, else 0
+extern int16_t maxx;      // largest x
+extern int16_t maxy;      // largest y
+extern int16_t scrwidth;  // maxx + 1
+extern int16_t scrheight; // maxy + 1
+extern int16_t midx;      // scrwidth / 2
+extern int16_t midy;      // scrheight / 2
+extern int16_t halfmaxy;  // maxy / 2
+extern int16_t xasp;      // a pixel's width is to its height as xasp is to yasp
 extern int16_t yasp;
-extern int16_t cardwidth;   // span from the card's left edge to its right edge, in pixels
-extern int16_t cardheight;  // span from the card's top edge to its bottom edge, in pixels
-extern int16_t textscale;   // character magnification, 1 to 10
-extern int16_t charw;       // 8 * textscale, the width of a character cell
-extern int16_t charhalfh;   // 4 * textscale, half the height of a character cell
+extern int16_t cardwidth;  // span from the card's left edge to its right edge, in pixels
+extern int16_t cardheight; // span from the card's top edge to its bottom edge, in pixels
+extern int16_t textscale;  // character magnification, 1 to 10
+extern int16_t charw;      // 8 * textscale, the width of a character cell
+extern int16_t charhalfh;  // 4 * textscale, half the height of a character cell
 
 void initgeometry();
 

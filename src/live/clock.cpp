@@ -35,9 +35,12 @@ int16_t runclock() {
         timeofday now{};
         gettime(&now);
         const reading current{now.ti_hour, now.ti_min, now.ti_sec};
-        if (current.hour != previous.hour) showdigits(midx, y1, y2, current.hour);
-        if (current.minute != previous.minute) showdigits(cardx(13, 1), y1, y2, current.minute);
-        if (current.second != previous.second) showdigits(cardx(15, 1), y1, y2, current.second);
+        if (current.hour != previous.hour)
+            showdigits(midx, y1, y2, current.hour);
+        if (current.minute != previous.minute)
+            showdigits(cardx(13, 1), y1, y2, current.minute);
+        if (current.second != previous.second)
+            showdigits(cardx(15, 1), y1, y2, current.second);
         previous = current;
     }
     bioskey(0);

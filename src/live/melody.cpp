@@ -32,5 +32,6 @@ void playnote(int16_t freq, int16_t duration, int16_t step) {
 }
 
 void playmelody() {
-    for (const tonerow& row : tonetable) playnote(row.frequency, row.duration, row.step);
+    for (const tonerow& row : tonetable)
+        playnote(row.frequency, row.duration, row.step);
 }

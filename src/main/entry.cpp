@@ -51,7 +51,8 @@ int16_t startgraphics() {
 } // namespace
 
 void ttyputs(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) ttyputc(*p);
+    for (const char* p = text; *p != '\0'; ++p)
+        ttyputc(*p);
 }
 
 int16_t cardmain(int16_t count, char* words[]) {
@@ -59,8 +60,10 @@ int16_t cardmain(int16_t count, char* words[]) {
     graphdriver = DETECT;
     graphmode = 0;
     const int16_t selection = selectgraph(count, words);
-    if (selection != SELECTED) return selection;
-    if (startgraphics() != 0) return grerror;
+    if (selection != SELECTED)
+        return selection;
+    if (startgraphics() != 0)
+        return grerror;
     initgeometry();
     drawcard();
     playmelody();

@@ -21,7 +21,8 @@ constexpr int64_t virtual_poll_step_ms = 1;
 
 void present_display() {
     if (const host::display::Backend* display = host::display::current())
-        if (display->present != nullptr) display->present();
+        if (display->present != nullptr)
+            display->present();
 }
 
 } // namespace
@@ -29,7 +30,8 @@ void present_display() {
 int16_t int86(int16_t intno, REGS* inregs, REGS* outregs) {
     if (intno == video_interrupt && inregs->h.ah == teletype_function)
         host::console::write_byte(inregs->h.al);
-    if (outregs != inregs) *outregs = *inregs;
+    if (outregs != inregs)
+        *outregs = *inregs;
     return static_cast<int16_t>(outregs->x.ax);
 }
 
@@ -37,7 +39,8 @@ int16_t bioskey(int16_t cmd) {
     present_display();
     if (cmd == 1) {
         host::run_time::advance_virtual(virtual_poll_step_ms);
-        if (!host::keyboard::key_waiting()) return 0;
+        if (!host::keyboard::key_waiting())
+            return 0;
         // A waiting keystroke always reads as non-zero, even one whose code is 0.
         const uint16_t code = host::keyboard::peek_key();
         return code != 0 ? static_cast<int16_t>(code) : -1;
@@ -46,11 +49,14 @@ int16_t bioskey(int16_t cmd) {
 }
 
 void sound(uint16_t frequency) {
-    if (frequency < lowest_frequency_hz) return;
+    if (frequency < lowest_frequency_hz)
+        return;
     host::speaker_output::set_frequency(frequency, host::run_time::now_ms());
 }
 
-void nosound() { host::speaker_output::set_frequency(0, host::run_time::now_ms()); }
+void nosound() {
+    host::speaker_output::set_frequency(0, host::run_time::now_ms());
+}
 
 void delay(uint16_t milliseconds) {
     if (host::run_time::is_virtual()) {

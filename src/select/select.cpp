@@ -13,26 +13,32 @@ constexpr int16_t modepause = 300; // milliseconds after the mode menu's answer
 constexpr int16_t badname = -1;
 
 // The character code of the next keystroke; keys without one give 0.
-int16_t readchar() { return static_cast<int16_t>(bioskey(0) & 0xFF); }
+int16_t readchar() {
+    return static_cast<int16_t>(bioskey(0) & 0xFF);
+}
 
 // The first drivertable row whose name matches the word, or -1.
 int16_t finddriver(const char* word) {
     for (int16_t row = 0; row < drivercount; ++row)
-        if (namecmp(word, drivertable[row].name) == 0) return row;
+        if (namecmp(word, drivertable[row].name) == 0)
+            return row;
     return -1;
 }
 
 // The first modetable row whose name matches the word, or -1.
 int16_t findmode(const char* word) {
     for (int16_t row = 0; row < modecount; ++row)
-        if (namecmp(word, modetable[row].name) == 0) return row;
+        if (namecmp(word, modetable[row].name) == 0)
+            return row;
     return -1;
 }
 
 // The mode menu's row for a key: digits 0 to 9, then letters A to S; -1 for any other key.
 int16_t moderowforkey(int16_t key) {
-    if (key >= '0' && key <= '9') return static_cast<int16_t>(key - '0');
-    if (key >= 'A' && key <= 'S') return static_cast<int16_t>(key - 55);
+    if (key >= '0' && key <= '9')
+        return static_cast<int16_t>(key - '0');
+    if (key >= 'A' && key <= 'S')
+        return static_cast<int16_t>(key - 55);
     return -1;
 }
 
@@ -47,8 +53,10 @@ int16_t namecmp(const char* arg, const char* name) {
     for (int16_t i = 0;; ++i) {
         const int16_t a = static_cast<unsigned char>(arg[i]);
         const int16_t n = static_cast<unsigned char>(name[i]);
-        if (((a ^ n) & 223) != 0) return 1;
-        if (n == 0) return 0;
+        if (((a ^ n) & 223) != 0)
+            return 1;
+        if (n == 0)
+            return 0;
     }
 }
 
@@ -56,7 +64,8 @@ int16_t selectgraph(int16_t count, char* words[]) {
     if (count > 1) {
         if (namecmp(words[1], "ASK") == 0) {
             const int16_t answer = askdriver();
-            if (answer != SELECTED) return answer;
+            if (answer != SELECTED)
+                return answer;
             askmode();
         } else {
             const int16_t row = finddriver(words[1]);
@@ -83,7 +92,8 @@ int16_t askdriver() {
     ttyputs(drivermenu);
     for (;;) {
         const int16_t key = readchar();
-        if (key == esckey) return 0;
+        if (key == esckey)
+            return 0;
         if (key >= '0' && key <= '9') {
             const driverrow& row = drivertable[key - '0'];
             graphdriver = row.driver;
@@ -104,7 +114,8 @@ void askmode() {
     ttyputs(modemenu);
     for (;;) {
         int16_t key = readchar();
-        if (key >= 'a' && key <= 'z') key = static_cast<int16_t>(key - 32);
+        if (key >= 'a' && key <= 'z')
+            key = static_cast<int16_t>(key - 32);
         const int16_t row = moderowforkey(key);
         if (row >= 0) {
             graphmode = modetable[row].mode;

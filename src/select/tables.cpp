@@ -49,6 +49,8 @@ const moderow modetable[modecount] = {
 };
 // clang-format on
 
+// The menus as they appear on the screen, a line of source per line of text.
+// clang-format off
 const char drivermenu[] =
     "\r\n"
     "        Select graph driver:\r\n"
@@ -66,3 +68,4 @@ const char modemenu[] =
     "K. ATT400C3  L. ATT400MED M. ATT400HI  N. VGALO     O. VGAMED\r\n"
     "P. VGAHI     Q. PC3270HI  R. IBM8514LO S. IBM8514HI\r\n"
     "        Enter # of the item or ENTER for default: ";
+// clang-format on

@@ -16,6 +16,8 @@ void write_byte(uint8_t byte) {
     terminal::write_byte(byte);
 }
 
-void capture_for_tests(std::string* sink) { captured = sink; }
+void capture_for_tests(std::string* sink) {
+    captured = sink;
+}
 
 } // namespace host::console

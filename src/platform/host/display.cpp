@@ -7,10 +7,18 @@ const Backend* selected = nullptr;
 bool waits_are_ended = false;
 } // namespace
 
-void select(const Backend* backend) { selected = backend; }
-const Backend* current() { return selected; }
+void select(const Backend* backend) {
+    selected = backend;
+}
+const Backend* current() {
+    return selected;
+}
 
-void end_waits(bool ended) { waits_are_ended = ended; }
-bool waits_ended() { return waits_are_ended; }
+void end_waits(bool ended) {
+    waits_are_ended = ended;
+}
+bool waits_ended() {
+    return waits_are_ended;
+}
 
 } // namespace host::display

@@ -13,11 +13,14 @@ OutputFile* picture_file = nullptr;
 bool saved = false;
 std::string error_text;
 
-bool open_offscreen(const raster::DeviceMode&) { return true; }
+bool open_offscreen(const raster::DeviceMode&) {
+    return true;
+}
 
 // Leaving graphics mode saves the last picture, whole or not at all.
 void close_offscreen() {
-    if (picture_file == nullptr || saved) return;
+    if (picture_file == nullptr || saved)
+        return;
     const std::vector<uint8_t> bytes =
         png::encode(screen::surface(), screen::mode().palette, png::info_for(screen::mode()));
     saved = picture_file->commit(bytes, error_text);
@@ -27,7 +30,9 @@ const display::Backend offscreen{"offscreen", open_offscreen, nullptr, nullptr, 
 
 } // namespace
 
-void use_offscreen_display() { display::select(&offscreen); }
+void use_offscreen_display() {
+    display::select(&offscreen);
+}
 
 void save_picture_to(OutputFile* file) {
     picture_file = file;
@@ -35,7 +40,11 @@ void save_picture_to(OutputFile* file) {
     error_text.clear();
 }
 
-bool picture_saved() { return saved; }
-const std::string& save_error() { return error_text; }
+bool picture_saved() {
+    return saved;
+}
+const std::string& save_error() {
+    return error_text;
+}
 
 } // namespace host::headless

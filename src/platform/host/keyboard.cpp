@@ -15,7 +15,9 @@ namespace {
 std::deque<uint16_t> buffer;
 bool headless_poll_came_up_empty = false;
 
-bool in_graphics_mode() { return screen::active(); }
+bool in_graphics_mode() {
+    return screen::active();
+}
 
 bool display_has_keyboard() {
     const display::Backend* backend = display::current();
@@ -23,7 +25,9 @@ bool display_has_keyboard() {
 }
 
 // A piped standard input still has keys for a headless graphics run; a terminal does not.
-bool pipe_has_more() { return !terminal::input_is_terminal() && !terminal::input_ended(); }
+bool pipe_has_more() {
+    return !terminal::input_is_terminal() && !terminal::input_ended();
+}
 
 // Looks for one more keystroke, waiting up to timeout_ms (negative: until one comes).
 // Returns false when no source can ever give one in this mode.
@@ -36,13 +40,15 @@ bool fetch(int timeout_ms) {
         }
         if (pipe_has_more()) {
             if (auto code = terminal::read_key(timeout_ms)) {
-                if (!terminal::input_ended() || *code != esc_code) buffer.push_back(*code);
+                if (!terminal::input_ended() || *code != esc_code)
+                    buffer.push_back(*code);
             }
             return true;
         }
         return false;
     }
-    if (auto code = terminal::read_key(timeout_ms)) buffer.push_back(*code);
+    if (auto code = terminal::read_key(timeout_ms))
+        buffer.push_back(*code);
     return true;
 }
 
@@ -64,11 +70,14 @@ bool key_waiting() {
     return !buffer.empty();
 }
 
-uint16_t peek_key() { return buffer.empty() ? 0 : buffer.front(); }
+uint16_t peek_key() {
+    return buffer.empty() ? 0 : buffer.front();
+}
 
 uint16_t take_key() {
     while (buffer.empty()) {
-        if (!fetch(-1)) buffer.push_back(esc_code);
+        if (!fetch(-1))
+            buffer.push_back(esc_code);
     }
     const uint16_t code = buffer.front();
     buffer.pop_front();
@@ -77,7 +86,8 @@ uint16_t take_key() {
 
 void wait_keeping_keys(int timeout_ms) {
     if (in_graphics_mode() && display_has_keyboard()) {
-        if (auto code = display::current()->wait_for_key(timeout_ms)) buffer.push_back(*code);
+        if (auto code = display::current()->wait_for_key(timeout_ms))
+            buffer.push_back(*code);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));

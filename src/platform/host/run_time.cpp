@@ -47,19 +47,25 @@ void use_virtual_time() {
     start_reading();
     virtual_time = true;
 }
-bool is_virtual() { return virtual_time; }
+bool is_virtual() {
+    return virtual_time;
+}
 
 int64_t now_ms() {
-    if (virtual_time) return virtual_ms;
+    if (virtual_time)
+        return virtual_ms;
     start_reading();
     return monotonic_ms() - real_start_ms;
 }
 
 void advance_virtual(int64_t duration_ms) {
-    if (virtual_time && duration_ms > 0) virtual_ms += duration_ms;
+    if (virtual_time && duration_ms > 0)
+        virtual_ms += duration_ms;
 }
 
-void start_clock_at(int seconds_of_day) { clock_start_ms = int64_t{seconds_of_day} * 1000; }
+void start_clock_at(int seconds_of_day) {
+    clock_start_ms = int64_t{seconds_of_day} * 1000;
+}
 
 TimeOfDay time_of_day() {
     int64_t ms;
@@ -78,12 +84,15 @@ TimeOfDay time_of_day() {
 }
 
 std::optional<int> parse_clock(const char* text) {
-    if (std::strlen(text) != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    if (std::strlen(text) != 8 || text[2] != ':' || text[5] != ':')
+        return std::nullopt;
     for (int i : {0, 1, 3, 4, 6, 7})
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return std::nullopt;
     auto two = [&](int at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
     const int hour = two(0), minute = two(3), second = two(6);
-    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    if (hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
     return (hour * 60 + minute) * 60 + second;
 }
 
