@@ -63,12 +63,11 @@ struct Library {
     int text_scale = 1;
     int16_t error = grOk;
     uint64_t drawing_calls = 0; // calls that may have changed the surface
-    // Bars, horizontal and vertical lines, single pixels and filled ellipses drawn back to
-    // back (the background, circle and grid; the gratings, the ramp, the colour steps) wait here
-    // and are then written band by band: the same pixels, a fraction of the memory traffic. Every
-    // other drawing call, and every look at the surface, writes them first.
+    // Bars, horizontal and vertical lines and single pixels drawn back to back (the grid, the
+    // gratings, the ramp, the colour steps) wait here and are then written together down the
+    // screen: the same pixels, far fewer stores. Every other drawing call, and every look at
+    // the surface, writes them first.
     raster::DeferredFills waiting;
-    std::vector<raster::EllipseRow> ellipse_rows; // kept to save allocations
 };
 Library lib;
 
@@ -304,11 +303,8 @@ void ellipse(int16_t x, int16_t y, int16_t stangle, int16_t endangle, int16_t xr
 }
 
 void fillellipse(int16_t x, int16_t y, int16_t xradius, int16_t yradius) {
-    if (!in_graphics_mode())
-        return;
-    int first_row = 0;
-    raster::ellipse_rows(lib.surface, x, y, xradius, yradius, first_row, lib.ellipse_rows);
-    lib.waiting.add_ellipse(lib.surface, first_row, lib.ellipse_rows, lib.fill, lib.colour);
+    if (drawing_allowed())
+        raster::fill_ellipse(lib.surface, x, y, xradius, yradius, lib.fill, lib.colour);
 }
 
 void floodfill(int16_t x, int16_t y, int16_t border) {

@@ -9,16 +9,8 @@ namespace raster {
 
 namespace {
 
-// Rows drawn together: half of a typical first-level data cache, so that they stay in it
-// while every rectangle crossing them is written.
-constexpr int chunk_bytes = 16 * 1024;
-
-int rows_per_chunk(const Surface& surface) {
-    return std::max(1, chunk_bytes / std::max(surface.width, 1));
-}
-
-// Copies count bytes of a row; short runs (a vertical line's pixel, a narrow bar) with two
-// overlapping loads and stores rather than a call.
+// Copies count bytes of a row; short runs (a narrow bar, a pixel) with two overlapping loads
+// and stores rather than a call.
 inline void copy_run(uint8_t* out, const uint8_t* in, size_t count) {
     if (count > short_run_limit) {
         std::memcpy(out, in, count);
@@ -45,8 +37,8 @@ void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const 
         return;
     const int uniform = uniform_colour(fill);
     if (rects_.empty() && uniform >= 0 && left == 0 && right == surface.width - 1) {
-        // Whole rows of one colour with nothing waiting under them (the background): written
-        // at once as one block, the fastest way to write memory.
+        // Whole rows of one colour with nothing waiting under them (the background, a black
+        // strip): written at once as one block, the fastest way to write memory.
         write_rect(surface, left, top, right, bottom, fill, uniform);
         return;
     }
@@ -55,37 +47,65 @@ void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const 
     rects_.push_back({left, top, right, bottom, fill, uniform});
 }
 
-void DeferredFills::add_ellipse(Surface& surface, int first_row,
-                                const std::vector<EllipseRow>& rows, const FillStyle& fill,
-                                uint8_t outline_colour) {
-    if (rows.empty())
-        return;
-    if (rects_.size() == most_waiting || ellipse_rows_.size() + rows.size() > most_ellipse_rows)
-        draw(surface);
-    Rect rect{0,    first_row, surface.width - 1, first_row + static_cast<int>(rows.size()) - 1,
-              fill, -1};
-    rect.ellipse = static_cast<int>(ellipse_rows_.size());
-    rect.outline_colour = outline_colour;
-    ellipse_rows_.insert(ellipse_rows_.end(), rows.begin(), rows.end());
-    rects_.push_back(rect);
+// Groups the active rectangles' parts of a row by kind.
+void DeferredFills::find_groups() {
+    pixels_.clear();
+    spans_.clear();
+    patterned_.clear();
+    groups_.clear();
+    for (uint32_t number : active_) {
+        const Rect& rect = rects_[number];
+        const auto count = static_cast<uint32_t>(rect.right - rect.left + 1);
+        Kind kind;
+        uint32_t index;
+        if (rect.uniform < 0) {
+            kind = Kind::patterned;
+            index = static_cast<uint32_t>(patterned_.size());
+            patterned_.push_back(&rect);
+        } else if (count == 1) {
+            kind = Kind::pixels;
+            index = static_cast<uint32_t>(pixels_.size());
+            pixels_.push_back(
+                {static_cast<uint32_t>(rect.left), static_cast<uint8_t>(rect.uniform)});
+        } else {
+            kind = count <= short_run_limit ? Kind::short_spans : Kind::long_spans;
+            index = static_cast<uint32_t>(spans_.size());
+            spans_.push_back({static_cast<uint32_t>(rect.left), count,
+                              uint64_t{0x0101010101010101} * static_cast<uint8_t>(rect.uniform)});
+        }
+        if (!groups_.empty() && groups_.back().kind == kind)
+            groups_.back().end = index + 1;
+        else
+            groups_.push_back({kind, index, index + 1});
+    }
 }
 
-// The active rectangles first to end - 1 over rows top to bottom, a chunk of rows at a time;
-// within a chunk each rectangle in turn, down its columns.
-void DeferredFills::draw_parts(Surface& surface, int top, int bottom, size_t first, size_t end) {
-    const int chunk = rows_per_chunk(surface);
-    for (int chunk_top = top; chunk_top <= bottom; chunk_top += chunk) {
-        const int chunk_bottom = std::min(bottom, chunk_top + chunk - 1);
-        for (size_t k = first; k < end; ++k) {
-            const Rect& rect = rects_[active_[k]];
-            if (rect.ellipse >= 0) {
-                const EllipseRow* row = &ellipse_rows_[static_cast<size_t>(rect.ellipse)];
-                for (int y = chunk_top; y <= chunk_bottom; ++y)
-                    draw_ellipse_row(surface, y, row[y - rect.top], rect.fill, rect.outline_colour);
-            } else {
-                write_rect(surface, rect.left, chunk_top, rect.right, chunk_bottom, rect.fill,
-                           rect.uniform);
+// Row y as the active rectangles paint it. The tables are read through local pointers: a
+// store of a pixel may alias anything, and would otherwise make every bound be read again.
+void DeferredFills::draw_groups(Surface& surface, int y) const {
+    uint8_t* const row = surface.row(y);
+    const Pixel* const pixels = pixels_.data();
+    const Span* const spans = spans_.data();
+    for (const Group group : groups_) {
+        switch (group.kind) {
+        case Kind::pixels:
+            for (const Pixel *p = pixels + group.begin, *last = pixels + group.end; p != last; ++p)
+                row[p->x] = p->colour;
+            break;
+        case Kind::short_spans:
+            for (const Span *p = spans + group.begin, *last = spans + group.end; p != last; ++p)
+                store_short_run(row + p->left, p->count, p->colours);
+            break;
+        case Kind::long_spans:
+            for (const Span *p = spans + group.begin, *last = spans + group.end; p != last; ++p)
+                std::memset(row + p->left, static_cast<uint8_t>(p->colours), p->count);
+            break;
+        case Kind::patterned:
+            for (uint32_t i = group.begin; i < group.end; ++i) {
+                const Rect& rect = *patterned_[i];
+                write_span(surface, y, rect.left, rect.right, rect.fill);
             }
+            break;
         }
     }
 }
@@ -93,24 +113,24 @@ void DeferredFills::draw_parts(Surface& surface, int top, int bottom, size_t fir
 // Copying the rows' runs pays where the rectangles lie side by side or on top of each other;
 // lines apart from each other (the grid) gain nothing, and a quick look in drawing order
 // tells them apart without sorting.
-bool DeferredFills::worth_copying(size_t first) const {
+bool DeferredFills::worth_copying() const {
     size_t touching = 0;
-    int hull_left = rects_[active_[first]].left, hull_right = hull_left - 2;
-    for (size_t k = first; k < active_.size(); ++k) {
-        const Rect& rect = rects_[active_[k]];
+    int hull_left = rects_[active_.front()].left, hull_right = hull_left - 2;
+    for (uint32_t number : active_) {
+        const Rect& rect = rects_[number];
         if (rect.left <= hull_right + 1 && rect.right >= hull_left - 1)
             ++touching;
         hull_left = std::min(hull_left, rect.left);
         hull_right = std::max(hull_right, rect.right);
     }
-    return 2 * touching >= active_.size() - first;
+    return 2 * touching >= active_.size();
 }
 
-// The columns that the active rectangles from first on cover, as the fewest runs.
-void DeferredFills::find_runs(size_t first) {
+// The columns that the active rectangles cover, as the fewest runs.
+void DeferredFills::find_runs() {
     runs_.clear();
-    for (size_t k = first; k < active_.size(); ++k)
-        runs_.push_back({rects_[active_[k]].left, rects_[active_[k]].right});
+    for (uint32_t number : active_)
+        runs_.push_back({rects_[number].left, rects_[number].right});
     // Bars are mostly drawn from left to right, so the runs are often in order already.
     const auto by_left = [](Run a, Run b) { return a.left < b.left; };
     if (!std::is_sorted(runs_.begin(), runs_.end(), by_left))
@@ -125,57 +145,51 @@ void DeferredFills::find_runs(size_t first) {
     runs_.resize(kept + 1);
 }
 
-void DeferredFills::copy_runs(Surface& surface, int top, int bottom, int period) const {
-    const size_t back = static_cast<size_t>(period) * static_cast<size_t>(surface.width);
-    for (int y = top; y <= bottom; ++y) {
-        uint8_t* row = surface.row(y);
-        for (const Run& run : runs_)
-            copy_run(row + run.left, row - back + run.left,
-                     static_cast<size_t>(run.right - run.left) + 1);
-    }
+void DeferredFills::copy_runs(uint8_t* row, size_t back) const {
+    for (const Run& run : runs_)
+        copy_run(row + run.left, row - back + run.left,
+                 static_cast<size_t>(run.right - run.left) + 1);
 }
 
-// Rows top to bottom, all crossed by exactly the active rectangles. The rectangles after the
-// last ellipse are drawn over everything else, and their pixels repeat: every row where all
-// of them are uniform, every eight rows where a pattern repeats. Past the first period a row
-// takes those pixels from the row one period up; the ellipses and what lies under them are
-// drawn on every row.
+// Rows top to bottom, all crossed by exactly the active rectangles. Their pixels repeat:
+// every row where all of them are uniform, every eight rows where a pattern repeats. Past
+// the first period a row takes the covered pixels from the row one period up.
 void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
-    size_t first_copied = 0;
     bool all_uniform = true;
-    for (size_t k = 0; k < active_.size(); ++k) {
-        const Rect& rect = rects_[active_[k]];
-        if (rect.ellipse >= 0) {
-            first_copied = k + 1;
-            all_uniform = true;
-        } else {
-            all_uniform = all_uniform && rect.uniform >= 0;
-        }
-    }
+    for (uint32_t number : active_)
+        all_uniform = all_uniform && rects_[number].uniform >= 0;
     const int period = all_uniform ? 1 : 8;
-    const size_t end = active_.size();
-    if (first_copied == end || bottom - top < period || !worth_copying(first_copied) ||
-        (find_runs(first_copied), 2 * runs_.size() > end - first_copied)) {
-        draw_parts(surface, top, bottom, 0, end);
-        return;
-    }
-    draw_parts(surface, top, top + period - 1, 0, end);
-    const int chunk = rows_per_chunk(surface);
-    for (int chunk_top = top + period; chunk_top <= bottom; chunk_top += chunk) {
-        const int chunk_bottom = std::min(bottom, chunk_top + chunk - 1);
-        draw_parts(surface, chunk_top, chunk_bottom, 0, first_copied);
-        copy_runs(surface, chunk_top, chunk_bottom, period);
-    }
+    const bool copying = bottom - top >= period && worth_copying() &&
+                         (find_runs(), 2 * runs_.size() <= active_.size());
+    find_groups();
+    const int drawn_bottom = copying ? top + period - 1 : bottom;
+    for (int y = top; y <= drawn_bottom; ++y)
+        draw_groups(surface, y);
+    const size_t back = static_cast<size_t>(period) * static_cast<size_t>(surface.width);
+    for (int y = drawn_bottom + 1; y <= bottom; ++y)
+        copy_runs(surface.row(y), back);
 }
 
 void DeferredFills::draw(Surface& surface) {
     if (rects_.empty())
         return;
+    if (rects_.size() <= few) {
+        for (const Rect& rect : rects_)
+            write_rect(surface, rect.left, rect.top, rect.right, rect.bottom, rect.fill,
+                       rect.uniform);
+        rects_.clear();
+        return;
+    }
+    // By top row, and in drawing order among those of one row: the top in the high half of a
+    // key and the number in the low half sort both at once.
+    keys_.resize(rects_.size());
+    for (size_t i = 0; i < rects_.size(); ++i)
+        keys_[i] = uint64_t{static_cast<uint32_t>(rects_[i].top)} << 32 | i;
+    if (!std::is_sorted(keys_.begin(), keys_.end()))
+        std::sort(keys_.begin(), keys_.end());
     by_top_.resize(rects_.size());
     for (size_t i = 0; i < rects_.size(); ++i)
-        by_top_[i] = static_cast<uint32_t>(i);
-    std::stable_sort(by_top_.begin(), by_top_.end(),
-                     [this](uint32_t a, uint32_t b) { return rects_[a].top < rects_[b].top; });
+        by_top_[i] = static_cast<uint32_t>(keys_[i]);
     active_.clear();
     size_t next = 0; // the first rectangle of by_top_ not yet active
     int y = 0;
@@ -202,7 +216,6 @@ void DeferredFills::draw(Surface& surface) {
         std::erase_if(active_, [this, y](uint32_t number) { return rects_[number].bottom < y; });
     }
     rects_.clear();
-    ellipse_rows_.clear();
 }
 
 } // namespace raster

@@ -12,6 +12,14 @@ namespace raster {
 
 namespace {
 
+// One row of a filled ellipse, clipped to the surface: the interior's run, painted with the
+// fill style, then the outline's runs left and right of it. A run whose left lies beyond its
+// right is empty.
+struct EllipseRow {
+    int fill_left, fill_right;
+    int outline_left[2], outline_right[2];
+};
+
 // Sines and cosines in fixed point: round(2^sine_shift * sin(d)) for whole degrees.
 constexpr int sine_shift = 14;
 constexpr int64_t sine_one = int64_t{1} << sine_shift;
@@ -184,6 +192,129 @@ void draw_flat_arc(Surface& surface, int64_t cx, int64_t cy, const ArcAngles& an
     }
 }
 
+// The rows of an ellipse wholly on the surface, nothing to clip. The walk meets each row's
+// outline points one after another, from the nearest to the centre to the farthest; the
+// interior lies between the nearest ones, which the outline runs reach.
+int inside_ellipse_rows(int64_t cx, int64_t cy, int64_t rx, int64_t ry,
+                        std::vector<EllipseRow>& rows) {
+    const size_t first = rows.size();
+    rows.resize(first + static_cast<size_t>(2 * ry + 1));
+    const auto emit = [&](int64_t dy, int64_t near, int64_t far) {
+        const EllipseRow row{static_cast<int>(cx - near + 1),
+                             static_cast<int>(cx + near - 1),
+                             {static_cast<int>(cx - far), static_cast<int>(cx + near)},
+                             {static_cast<int>(cx - near), static_cast<int>(cx + far)}};
+        rows[first + static_cast<size_t>(ry - dy)] = row;
+        rows[first + static_cast<size_t>(ry + dy)] = row;
+    };
+    int64_t row_dy = -1, near = 0, far = 0;
+    for_each_quadrant_point(rx, ry, [&](int64_t dx, int64_t dy) {
+        if (dy != row_dy) {
+            if (row_dy >= 0)
+                emit(row_dy, near, far);
+            row_dy = dy;
+            near = dx;
+        }
+        far = dx;
+        return true;
+    });
+    emit(row_dy, near, far);
+    return static_cast<int>(cy - ry);
+}
+
+// The rows of the filled ellipse that lie on the surface, appended to rows; returns the
+// first one's y (0 where there are none).
+int ellipse_rows(const Surface& surface, int cx, int cy, int rx, int ry,
+                 std::vector<EllipseRow>& rows) {
+    const int64_t x_radius = usable_radius(rx);
+    const int64_t y_radius = usable_radius(ry);
+    if (!box_meets_surface(surface, cx, cy, x_radius, y_radius))
+        return 0;
+    if (cx - x_radius >= 0 && cx + x_radius < surface.width && cy - y_radius >= 0 &&
+        cy + y_radius < surface.height)
+        return inside_ellipse_rows(cx, cy, x_radius, y_radius, rows);
+    const size_t first = rows.size();
+    const int64_t top = std::max<int64_t>(int64_t{cy} - y_radius, 0);
+    const int64_t bottom = std::min<int64_t>(int64_t{cy} + y_radius, surface.height - 1);
+    // The outline's points of one row lie next to each other, from the nearest to the centre
+    // (kept in outline_left[0] until the end) to the farthest (in outline_right[0]).
+    rows.resize(first + static_cast<size_t>(bottom - top + 1),
+                EllipseRow{0, -1, {INT_MAX, 0}, {-1, -1}});
+    const auto mark = [&](int64_t y, int64_t dx) {
+        if (y >= top && y <= bottom) {
+            EllipseRow& row = rows[first + static_cast<size_t>(y - top)];
+            row.outline_left[0] = std::min(row.outline_left[0], static_cast<int>(dx));
+            row.outline_right[0] = std::max(row.outline_right[0], static_cast<int>(dx));
+        }
+    };
+    // Points past the visible offsets lie off the surface in every mirror image. Where the
+    // walk stops at a point beyond both sides, that row and every one nearer the centre have
+    // an interior across the whole surface.
+    const VisibleOffsets visible(surface, cx, cy);
+    int64_t across_within = -1;
+    for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t dy) {
+        if (dy < visible.dy_floor)
+            return false;
+        if (dx > visible.dx_limit) {
+            across_within = dy;
+            return false;
+        }
+        mark(cy - dy, dx);
+        mark(cy + dy, dx);
+        return true;
+    });
+    const int64_t last_column = surface.width - 1;
+    const auto clipped = [&](int64_t left, int64_t right, int& out_left, int& out_right) {
+        left = std::max<int64_t>(left, 0);
+        right = std::min<int64_t>(right, last_column);
+        out_left = left <= right ? static_cast<int>(left) : 0;
+        out_right = left <= right ? static_cast<int>(right) : -1;
+    };
+    for (size_t i = first; i < rows.size(); ++i) {
+        EllipseRow& row = rows[i];
+        const int64_t near = row.outline_left[0];
+        const int64_t far = row.outline_right[0];
+        const int64_t y = top + static_cast<int64_t>(i - first);
+        // The interior of each row reaches the outermost outline point of that row.
+        if ((y >= cy ? y - cy : cy - y) <= across_within)
+            clipped(0, last_column, row.fill_left, row.fill_right);
+        else if (far >= 0)
+            clipped(cx - far, cx + far, row.fill_left, row.fill_right);
+        if (far >= 0) {
+            clipped(cx - far, cx - near, row.outline_left[0], row.outline_right[0]);
+            clipped(cx + near, cx + far, row.outline_left[1], row.outline_right[1]);
+        } else {
+            clipped(1, 0, row.outline_left[0], row.outline_right[0]);
+        }
+    }
+    return static_cast<int>(top);
+}
+
+// Draws one row of a filled ellipse  at row y; uniform is
+// uniform_colour(fill).
+void draw_ellipse_row(Surface& surface, int y, const EllipseRow& row, const FillStyle& fill,
+                      int uniform, uint8_t outline_colour) {
+    uint8_t* const pixels = surface.row(y);
+    if (row.fill_left <= row.fill_right) {
+        if (uniform >= 0)
+            std::memset(pixels + row.fill_left, uniform,
+                        static_cast<std::size_t>(row.fill_right - row.fill_left) + 1);
+        else
+            write_span(surface, y, row.fill_left, row.fill_right, fill);
+    }
+    const uint64_t colours = uint64_t{0x0101010101010101} * outline_colour;
+    for (int side = 0; side < 2; ++side) {
+        if (row.outline_left[side] > row.outline_right[side])
+            continue;
+        const auto count =
+            static_cast<std::size_t>(row.outline_right[side] - row.outline_left[side]) + 1;
+        if (count <= short_run_limit)
+            store_short_run(pixels + row.outline_left[side], count, colours);
+        else
+            std::memset(pixels + row.outline_left[side], outline_colour, count);
+    }
+}
+
 } // namespace
 
 void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int rx, int ry,
@@ -217,96 +348,16 @@ void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int 
     });
 }
 
-void ellipse_rows(const Surface& surface, int cx, int cy, int rx, int ry, int& first_row,
-                  std::vector<EllipseRow>& rows) {
-    rows.clear();
-    first_row = 0;
-    const int64_t x_radius = usable_radius(rx);
-    const int64_t y_radius = usable_radius(ry);
-    if (!box_meets_surface(surface, cx, cy, x_radius, y_radius))
-        return;
-    const int64_t top = std::max<int64_t>(int64_t{cy} - y_radius, 0);
-    const int64_t bottom = std::min<int64_t>(int64_t{cy} + y_radius, surface.height - 1);
-    // The outline's points of one row lie next to each other, from the nearest to the centre
-    // (kept in outline_left[0] until the end) to the farthest (in outline_right[0]).
-    rows.assign(static_cast<size_t>(bottom - top + 1), EllipseRow{0, -1, {INT_MAX, 0}, {-1, -1}});
-    const auto mark = [&](int64_t y, int64_t dx) {
-        if (y >= top && y <= bottom) {
-            EllipseRow& row = rows[static_cast<size_t>(y - top)];
-            row.outline_left[0] = std::min(row.outline_left[0], static_cast<int>(dx));
-            row.outline_right[0] = std::max(row.outline_right[0], static_cast<int>(dx));
-        }
-    };
-    // Points past the visible offsets lie off the surface in every mirror image. Where the
-    // walk stops at a point beyond both sides, that row and every one nearer the centre have
-    // an interior across the whole surface.
-    const VisibleOffsets visible(surface, cx, cy);
-    int64_t across_within = -1;
-    for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t dy) {
-        if (dy < visible.dy_floor)
-            return false;
-        if (dx > visible.dx_limit) {
-            across_within = dy;
-            return false;
-        }
-        mark(cy - dy, dx);
-        mark(cy + dy, dx);
-        return true;
-    });
-    const int64_t last_column = surface.width - 1;
-    const auto clipped = [&](int64_t left, int64_t right, int& out_left, int& out_right) {
-        left = std::max<int64_t>(left, 0);
-        right = std::min<int64_t>(right, last_column);
-        out_left = left <= right ? static_cast<int>(left) : 0;
-        out_right = left <= right ? static_cast<int>(right) : -1;
-    };
-    for (size_t i = 0; i < rows.size(); ++i) {
-        EllipseRow& row = rows[i];
-        const int64_t near = row.outline_left[0];
-        const int64_t far = row.outline_right[0];
-        const int64_t y = top + static_cast<int64_t>(i);
-        // The interior of each row reaches the outermost outline point of that row.
-        if ((y >= cy ? y - cy : cy - y) <= across_within)
-            clipped(0, last_column, row.fill_left, row.fill_right);
-        else if (far >= 0)
-            clipped(cx - far, cx + far, row.fill_left, row.fill_right);
-        if (far >= 0) {
-            clipped(cx - far, cx - near, row.outline_left[0], row.outline_right[0]);
-            clipped(cx + near, cx + far, row.outline_left[1], row.outline_right[1]);
-        } else {
-            clipped(1, 0, row.outline_left[0], row.outline_right[0]);
-        }
-    }
-    first_row = static_cast<int>(top);
-}
-
-void draw_ellipse_row(Surface& surface, int y, const EllipseRow& row, const FillStyle& fill,
-                      uint8_t outline_colour) {
-    if (row.fill_left <= row.fill_right)
-        write_span(surface, y, row.fill_left, row.fill_right, fill);
-    const uint64_t colours = uint64_t{0x0101010101010101} * outline_colour;
-    for (int side = 0; side < 2; ++side) {
-        if (row.outline_left[side] > row.outline_right[side])
-            continue;
-        uint8_t* out = surface.row(y) + row.outline_left[side];
-        const auto count =
-            static_cast<size_t>(row.outline_right[side] - row.outline_left[side]) + 1;
-        if (count <= short_run_limit)
-            store_short_run(out, count, colours);
-        else
-            std::memset(out, outline_colour, count);
-    }
-}
-
 // Drawn a row at a time: each row's outline is drawn over its own interior only, so this
 // matches filling the whole interior before the whole outline.
 void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillStyle& fill,
                   uint8_t outline_colour) {
-    int first_row = 0;
     std::vector<EllipseRow> rows;
-    ellipse_rows(surface, cx, cy, rx, ry, first_row, rows);
+    const int first_row = ellipse_rows(surface, cx, cy, rx, ry, rows);
+    const int uniform = uniform_colour(fill);
     for (size_t i = 0; i < rows.size(); ++i)
-        draw_ellipse_row(surface, first_row + static_cast<int>(i), rows[i], fill, outline_colour);
+        draw_ellipse_row(surface, first_row + static_cast<int>(i), rows[i], fill, uniform,
+                         outline_colour);
 }
 
 } // namespace raster

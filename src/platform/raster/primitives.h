@@ -3,8 +3,6 @@
 // Colours are device colour numbers, already mapped by the caller.
 #pragma once
 
-#include <vector>
-
 #include "platform/raster/surface.h"
 
 namespace raster {
@@ -22,19 +20,6 @@ void draw_line(Surface& surface, int x1, int y1, int x2, int y2, uint8_t colour)
 // (cx + rx cos a, cy - ry sin a). An end angle below the start angle runs on past 360.
 void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int rx, int ry,
               uint8_t colour);
-
-// One row of a filled ellipse, clipped to the surface: the interior's run, painted with the
-// fill style, then the outline's runs left and right of it. A run whose left lies beyond its
-// right is empty.
-struct EllipseRow {
-    int fill_left, fill_right;
-    int outline_left[2], outline_right[2];
-};
-
-// The rows of the filled ellipse that lie on the surface, the first of them at first_row.
-// Drawn in turn, they give the pixels of fill_ellipse.
-void ellipse_rows(const Surface& surface, int cx, int cy, int rx, int ry, int& first_row,
-                  std::vector<EllipseRow>& rows);
 
 // The whole ellipse, its interior filled with the fill style, then outlined in outline_colour.
 void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillStyle& fill,

@@ -1,5 +1,6 @@
-// The one writer of horizontal runs that every area fill goes through: rectangles, ellipse
-// interiors, flood fill and solid horizontal lines. Internal to the raster module.
+// The writers of horizontal runs and of clipped rectangles that every area fill goes through:
+// rectangles, waiting rectangles, ellipse interiors, flood fill and solid horizontal lines.
+// Internal to the raster module.
 #pragma once
 
 #include <cstddef>
@@ -48,11 +49,5 @@ int uniform_colour(const FillStyle& fill);
 // uniform_colour(fill). The caller has already clipped the rectangle to the surface.
 void write_rect(Surface& surface, int left, int top, int right, int bottom, const FillStyle& fill,
                 int uniform);
-
-struct EllipseRow;
-
-// Draws one row of a filled ellipse (see ellipse_rows) at row y.
-void draw_ellipse_row(Surface& surface, int y, const EllipseRow& row, const FillStyle& fill,
-                      uint8_t outline_colour);
 
 } // namespace raster
