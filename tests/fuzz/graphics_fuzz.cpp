@@ -255,6 +255,7 @@ struct Burst {
     int16_t x, y1, y2, colour;
     int8_t dx, dy;
     uint8_t slant_every, colour_every; // 0: never
+    uint8_t bar_every, bar_width;      // a bar instead of a line every so often
 };
 
 Burst read_burst(Reader& in) {
@@ -271,23 +272,33 @@ Burst read_burst(Reader& in) {
     burst.dy = static_cast<int8_t>(in.byte());
     burst.slant_every = in.byte();
     burst.colour_every = in.byte();
+    burst.bar_every = in.byte();
+    burst.bar_width = in.byte();
     return burst;
 }
 
-// Draws the burst; with look_each, looks at the screen after every call, which makes the
-// library write whatever it holds back. Returns the area the lines may touch.
+// Draws the burst of lines and bars; with look_each, looks at the screen after every call,
+// which makes the library write whatever it holds back. Returns the area they may touch.
 Area draw_burst(const Burst& burst, bool look_each) {
     Area area{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
     setcolor(burst.colour);
+    setfillstyle(1, burst.colour);
     for (int i = 0; i < burst.count; ++i) {
-        if (burst.colour_every != 0 && i % burst.colour_every == 0)
+        if (burst.colour_every != 0 && i % burst.colour_every == 0) {
             setcolor(static_cast<int16_t>(burst.colour + i));
+            setfillstyle(static_cast<int16_t>(((burst.colour + i) % 12 + 12) % 12),
+                         static_cast<int16_t>(burst.colour + i));
+        }
         const auto x = static_cast<int16_t>(burst.x + i * burst.dx);
         const auto y1 = static_cast<int16_t>(burst.y1 + i * burst.dy);
         const auto y2 = static_cast<int16_t>(burst.y2 - i * burst.dy);
         const bool slanted = burst.slant_every != 0 && i % burst.slant_every == 0;
-        const auto x2 = static_cast<int16_t>(slanted ? x + 1 : x);
-        line(x, y1, x2, y2);
+        const bool a_bar = burst.bar_every != 0 && i % burst.bar_every == 0;
+        const auto x2 = static_cast<int16_t>(a_bar ? x + burst.bar_width : slanted ? x + 1 : x);
+        if (a_bar)
+            bar(x, y1, x2, y2);
+        else
+            line(x, y1, x2, y2);
         if (look_each)
             screen::surface();
         area.left = std::min<int64_t>({area.left, x, x2});
@@ -308,7 +319,7 @@ void run_line_burst(const Burst& burst) {
     screen::surface_for_drawing().pixels = before;
     const Area area = draw_burst(burst, true);
     require(screen::surface().pixels == at_once,
-            "lines drawn back to back differ from the same lines drawn one at a time");
+            "lines and bars drawn back to back differ from the same drawn one at a time");
     require_unchanged_outside(area);
 }
 

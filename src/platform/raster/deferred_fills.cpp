@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/raster/span.h"
 
 namespace raster {
@@ -27,6 +29,14 @@ inline void copy_run(uint8_t* out, const uint8_t* in, size_t count) {
 }
 
 } // namespace
+
+size_t DeferredFills::second_level_cache_bytes() {
+    static const size_t bytes = [] {
+        const long reported = sysconf(_SC_LEVEL2_CACHE_SIZE);
+        return reported > 0 ? static_cast<size_t>(reported) : size_t{512} << 10;
+    }();
+    return bytes;
+}
 
 void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle& fill) {
     const int left = std::max(std::min(x1, x2), 0);
@@ -173,7 +183,7 @@ void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
 void DeferredFills::draw(Surface& surface) {
     if (rects_.empty())
         return;
-    if (rects_.size() <= few) {
+    if (rects_.size() <= few || surface.pixels.size() < stretches_from_bytes_) {
         for (const Rect& rect : rects_)
             write_rect(surface, rect.left, rect.top, rect.right, rect.bottom, rect.fill,
                        rect.uniform);

@@ -17,6 +17,16 @@ namespace raster {
 
 class DeferredFills {
   public:
+    // Stretches pay off on a screen that the second-level cache cannot hold; on a smaller one
+    // every row stays in the cache whatever the order, and drawing each rectangle in turn
+    // costs least. Screens of at least stretches_from_bytes are drawn in stretches.
+    DeferredFills() : DeferredFills(second_level_cache_bytes()) {}
+    explicit DeferredFills(std::size_t stretches_from_bytes)
+        : stretches_from_bytes_(stretches_from_bytes) {}
+
+    // The size of this machine's second-level cache, or 512 KiB where it does not say.
+    static std::size_t second_level_cache_bytes();
+
     // Waits to fill the rectangle with corners (x1, y1) and (x2, y2), both included, in
     // either order; clipped to the surface now. Full, it first writes what is waiting.
     void add(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle& fill);
@@ -65,6 +75,7 @@ class DeferredFills {
     void find_runs();
     void copy_runs(uint8_t* row, std::size_t back) const;
 
+    std::size_t stretches_from_bytes_;
     std::vector<Rect> rects_;
     // Kept between calls so that drawing does not allocate.
     std::vector<uint64_t> keys_;   // room to sort the rectangles by top row

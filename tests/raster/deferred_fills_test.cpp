@@ -1,0 +1,183 @@
+// Waiting rectangles give exactly the pixels of drawing each one at once, in turn, whichever
+// way they are written: in stretches of rows, copying rows that repeat, or one by one.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/raster/deferred_fills.h"
+#include "platform/raster/primitives.h"
+#include "support/canvas.h"
+
+namespace {
+
+using test_support::blank;
+using test_support::picture;
+
+struct Box {
+    int x1, y1, x2, y2;
+    raster::FillStyle fill;
+};
+
+raster::FillStyle patterned(uint8_t colour, uint8_t seed) {
+    raster::FillStyle fill;
+    for (int row = 0; row < 8; ++row)
+        fill.pattern[static_cast<size_t>(row)] = static_cast<uint8_t>(seed * (row + 3) + row);
+    fill.colour = colour;
+    return fill;
+}
+
+// The same boxes drawn at once and waiting, on surfaces that start alike and not blank, so
+// that a row copied where it should have been drawn shows.
+void expect_same_pixels(int width, int height, const std::vector<Box>& boxes,
+                        size_t stretches_from_bytes) {
+    raster::Surface at_once = blank(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            at_once.row(y)[x] = static_cast<uint8_t>((x * 7 + y * 13) % 5 + 1);
+    raster::Surface waited = at_once;
+    raster::DeferredFills waiting(stretches_from_bytes);
+    for (const Box& box : boxes) {
+        raster::fill_rect(at_once, box.x1, box.y1, box.x2, box.y2, box.fill);
+        waiting.add(waited, box.x1, box.y1, box.x2, box.y2, box.fill);
+    }
+    waiting.draw(waited);
+    EXPECT_TRUE(waiting.empty());
+    ASSERT_EQ(waited.pixels, at_once.pixels);
+}
+
+// Boxes as the card draws them: bars side by side, a grating on its black field, patterned
+// bars on a strip, lines crossing them, pixels, boxes partly or wholly off the surface and
+// with their corners in either order.
+std::vector<Box> random_boxes(std::mt19937& random, int width, int height, int count) {
+    std::uniform_int_distribution<int> kind(0, 7);
+    std::uniform_int_distribution<int> x(-6, width + 6), y(-6, height + 6);
+    std::uniform_int_distribution<int> narrow(0, 20), colour(1, 9), seed(1, 255);
+    std::vector<Box> boxes;
+    while (static_cast<int>(boxes.size()) < count) {
+        const int left = x(random), top = y(random), bottom = y(random);
+        const auto solid = raster::solid_fill(static_cast<uint8_t>(colour(random)));
+        switch (kind(random)) {
+        case 0: // bars side by side, all of one height
+            for (int i = 0, edge = left; i < 12; ++i, edge += 1 + narrow(random) % 4)
+                boxes.push_back({edge, top, edge + narrow(random) % 4, bottom,
+                                 raster::solid_fill(static_cast<uint8_t>(i % 9 + 1))});
+            break;
+        case 1: // a grating: a black field and stripes on it
+            boxes.push_back({left, top, left + 40, bottom, raster::solid_fill(0)});
+            for (int s = left + 2; s < left + 40; s += 5)
+                boxes.push_back({s, top, s + 1, bottom, solid});
+            break;
+        case 2: // patterned bars on a strip
+            boxes.push_back({0, top, width - 1, top + 12, raster::solid_fill(0)});
+            for (int i = 0; i < 6; ++i)
+                boxes.push_back({left + 9 * i, top, left + 9 * i + 8, top + 12,
+                                 patterned(static_cast<uint8_t>(colour(random)),
+                                           static_cast<uint8_t>(seed(random)))});
+            break;
+        case 3: // a vertical line
+            boxes.push_back({left, top, left, bottom, solid});
+            break;
+        case 4: // a horizontal line
+            boxes.push_back({left, top, x(random), top, solid});
+            break;
+        case 5: // a pixel
+            boxes.push_back({left, top, left, top, solid});
+            break;
+        case 6: // a wide box
+            boxes.push_back({left, top, x(random), bottom, solid});
+            break;
+        default: // a patterned box
+            boxes.push_back({left, top, x(random), bottom,
+                             patterned(static_cast<uint8_t>(colour(random)),
+                                       static_cast<uint8_t>(seed(random)))});
+            break;
+        }
+    }
+    return boxes;
+}
+
+TEST(DeferredFills, InStretchesGiveThePixelsOfDrawingEachBoxInTurn) {
+    std::mt19937 random(20261220);
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{200, 30}, std::pair{9, 90}}) {
+        for (int round = 0; round < 150; ++round) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height << " round " << round);
+            expect_same_pixels(width, height, random_boxes(random, width, height, 30), 0);
+        }
+    }
+}
+
+TEST(DeferredFills, OneByOneOnASmallScreenGiveTheSamePixels) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        expect_same_pixels(64, 48, random_boxes(random, 64, 48, 30), SIZE_MAX);
+    }
+}
+
+TEST(DeferredFills, AFewAndMoreThanCanWaitGiveTheSamePixels) {
+    std::mt19937 random(11);
+    for (const int count : {1, 2, 8, 9, 5000}) {
+        SCOPED_TRACE(testing::Message() << count << " boxes");
+        expect_same_pixels(120, 80, random_boxes(random, 120, 80, count), 0);
+    }
+}
+
+// Rows that repeat are copied only over the columns the boxes cover: the pixels between two
+// bars keep what each row had, and a line crossing the bars on one row stays on that row.
+TEST(DeferredFills, CopiedRowsKeepWhatLiesBetweenTheBoxes) {
+    raster::Surface surface = test_support::from_picture({
+        "12345678123456781234567812345678",
+        "23456781234567812345678123456781",
+        "34567812345678123456781234567812",
+        "45678123456781234567812345678123",
+    });
+    raster::DeferredFills waiting(0);
+    for (int x = 0; x < 32; x += 3)
+        waiting.add(surface, x, 0, x + 1, 3, raster::solid_fill(9));
+    waiting.add(surface, 0, 2, 31, 2, raster::solid_fill(0));
+    waiting.draw(surface);
+    EXPECT_EQ(picture(surface), (std::vector<std::string>{
+                                    "99399699199499799299599899399699",
+                                    "99499799299599899399699199499799",
+                                    "................................",
+                                    "99699199499799299599899399699199",
+                                }));
+}
+
+TEST(DeferredFills, DiscardedBoxesAreNeverDrawn) {
+    raster::Surface surface = blank(8, 8);
+    raster::DeferredFills waiting(0);
+    waiting.add(surface, 1, 0, 7, 7, raster::solid_fill(3));
+    waiting.add(surface, INT_MIN, INT_MIN, INT_MAX, INT_MAX, raster::solid_fill(4));
+    EXPECT_FALSE(waiting.empty());
+    waiting.discard();
+    EXPECT_TRUE(waiting.empty());
+    waiting.draw(surface);
+    EXPECT_EQ(test_support::painted(surface), 0);
+}
+
+// Whole rows of one colour with nothing under them (a background) are one block of memory,
+// written at once; anything later waits.
+TEST(DeferredFills, WholeRowsWithNothingWaitingAreWrittenAtOnce) {
+    raster::Surface surface = blank(8, 4);
+    raster::DeferredFills waiting(0);
+    waiting.add(surface, -3, 1, 20, 2, raster::solid_fill(5));
+    EXPECT_TRUE(waiting.empty());
+    waiting.add(surface, 1, 0, 7, 3, raster::solid_fill(6));
+    EXPECT_FALSE(waiting.empty());
+    EXPECT_EQ(picture(surface),
+              (std::vector<std::string>{"........", "55555555", "55555555", "........"}));
+}
+
+TEST(DeferredFills, BoxesWhollyOffTheSurfaceDoNotWait) {
+    raster::Surface surface = blank(8, 8);
+    raster::DeferredFills waiting(0);
+    waiting.add(surface, -5, 0, -1, 7, raster::solid_fill(3));
+    waiting.add(surface, 0, 8, 7, INT_MAX, raster::solid_fill(3));
+    EXPECT_TRUE(waiting.empty());
+}
+
+} // namespace
