@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,11 +16,25 @@ namespace {
 // other colour on the surface (a pattern's clear bits paint colour 0), so the surface's colours
 // alone cannot tell what is done; this set can, and it makes every pixel be painted once. Each
 // row starts on a fresh 64-bit word so that runs of a row are searched a word at a time.
+//
+// The words live on between fills, all clear: a fill clears only the rows it touched when it
+// is done, so that a small fill on a large screen costs nothing for the rest of it.
 class VisitedSet {
   public:
     VisitedSet(int width, int height)
-        : words_per_row_((static_cast<size_t>(width) + 63) / 64),
-          words_(words_per_row_ * static_cast<size_t>(height), 0) {}
+        : words_per_row_((static_cast<size_t>(width) + 63) / 64), words_(reusable_words()) {
+        const size_t needed = words_per_row_ * static_cast<size_t>(height);
+        if (words_.size() < needed)
+            words_.resize(needed, 0);
+    }
+    ~VisitedSet() {
+        if (first_row_ <= last_row_) {
+            std::fill(words_.begin() + static_cast<ptrdiff_t>(index(first_row_, 0)),
+                      words_.begin() + static_cast<ptrdiff_t>(index(last_row_ + 1, 0)), 0);
+        }
+    }
+    VisitedSet(const VisitedSet&) = delete;
+    VisitedSet& operator=(const VisitedSet&) = delete;
 
     // The first visited x in from..limit, or limit + 1 when there is none.
     int next_visited(int y, int from, int limit) const {
@@ -46,6 +61,8 @@ class VisitedSet {
     bool contains(int y, int x) const { return (word(y, x) >> bit_of(x) & 1) != 0; }
 
     void insert_run(int y, int x_left, int x_right) {
+        first_row_ = std::min(first_row_, y);
+        last_row_ = std::max(last_row_, y);
         for (int x = x_left; x <= x_right;) {
             const int count = std::min(64 - bit_of(x), x_right - x + 1);
             const uint64_t mask = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1);
@@ -62,8 +79,14 @@ class VisitedSet {
     }
     uint64_t word(int y, int x) const { return words_[index(y, x)]; }
 
+    static std::vector<uint64_t>& reusable_words() {
+        static thread_local std::vector<uint64_t> words;
+        return words;
+    }
+
     size_t words_per_row_;
-    std::vector<uint64_t> words_;
+    std::vector<uint64_t>& words_;
+    int first_row_ = INT_MAX, last_row_ = -1;
 };
 
 // A painted run of one row whose neighbouring rows are still to be looked at.
