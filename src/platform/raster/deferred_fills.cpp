@@ -1,6 +1,7 @@
 #include "platform/raster/deferred_fills.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include <unistd.h>
@@ -136,23 +137,39 @@ bool DeferredFills::worth_copying() const {
     return 2 * touching >= active_.size();
 }
 
-// The columns that the active rectangles cover, as the fewest runs.
-void DeferredFills::find_runs() {
-    runs_.clear();
-    for (uint32_t number : active_)
-        runs_.push_back({rects_[number].left, rects_[number].right});
-    // Bars are mostly drawn from left to right, so the runs are often in order already.
-    const auto by_left = [](Run a, Run b) { return a.left < b.left; };
-    if (!std::is_sorted(runs_.begin(), runs_.end(), by_left))
-        std::sort(runs_.begin(), runs_.end(), by_left);
-    size_t kept = 0;
-    for (size_t i = 1; i < runs_.size(); ++i) {
-        if (runs_[i].left <= runs_[kept].right + 1)
-            runs_[kept].right = std::max(runs_[kept].right, runs_[i].right);
-        else
-            runs_[++kept] = runs_[i];
+// The columns that the active rectangles cover, as the fewest runs: marked on a bit per
+// column, then read off it a word at a time, without sorting the rectangles.
+void DeferredFills::find_runs(int width) {
+    const auto words = static_cast<size_t>(width + 63) / 64;
+    columns_.assign(words, 0);
+    for (uint32_t number : active_) {
+        const Rect& rect = rects_[number];
+        for (int x = rect.left; x <= rect.right;) {
+            const int bit = x % 64;
+            const int count = std::min(64 - bit, rect.right - x + 1);
+            const uint64_t mask = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1);
+            columns_[static_cast<size_t>(x / 64)] |= mask << bit;
+            x += count;
+        }
     }
-    runs_.resize(kept + 1);
+    runs_.clear();
+    int x = 0;
+    while (x < width) {
+        // The next set column from x, then the next clear one after it.
+        size_t word = static_cast<size_t>(x / 64);
+        uint64_t bits = columns_[word] & (~uint64_t{0} << (x % 64));
+        while (bits == 0 && ++word < words)
+            bits = columns_[word];
+        if (bits == 0)
+            break;
+        const int left = static_cast<int>(word * 64) + std::countr_zero(bits);
+        bits = ~columns_[word] & (~uint64_t{0} << (left % 64));
+        while (bits == 0 && ++word < words)
+            bits = ~columns_[word];
+        const int end = bits == 0 ? width : static_cast<int>(word * 64) + std::countr_zero(bits);
+        runs_.push_back({left, std::min(end, width) - 1});
+        x = end;
+    }
 }
 
 void DeferredFills::copy_runs(uint8_t* row, size_t back) const {
@@ -170,7 +187,7 @@ void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
         all_uniform = all_uniform && rects_[number].uniform >= 0;
     const int period = all_uniform ? 1 : 8;
     const bool copying = bottom - top >= period && worth_copying() &&
-                         (find_runs(), 2 * runs_.size() <= active_.size());
+                         (find_runs(surface.width), 2 * runs_.size() <= active_.size());
     find_groups();
     const int drawn_bottom = copying ? top + period - 1 : bottom;
     for (int y = top; y <= drawn_bottom; ++y)
@@ -190,16 +207,15 @@ void DeferredFills::draw(Surface& surface) {
         rects_.clear();
         return;
     }
-    // By top row, and in drawing order among those of one row: the top in the high half of a
-    // key and the number in the low half sort both at once.
-    keys_.resize(rects_.size());
-    for (size_t i = 0; i < rects_.size(); ++i)
-        keys_[i] = uint64_t{static_cast<uint32_t>(rects_[i].top)} << 32 | i;
-    if (!std::is_sorted(keys_.begin(), keys_.end()))
-        std::sort(keys_.begin(), keys_.end());
+    // By top row, and in drawing order among those of one row: a counting sort over the rows.
+    row_starts_.assign(static_cast<size_t>(surface.height) + 1, 0);
+    for (const Rect& rect : rects_)
+        ++row_starts_[static_cast<size_t>(rect.top) + 1];
+    for (size_t row = 1; row < row_starts_.size(); ++row)
+        row_starts_[row] += row_starts_[row - 1];
     by_top_.resize(rects_.size());
     for (size_t i = 0; i < rects_.size(); ++i)
-        by_top_[i] = static_cast<uint32_t>(keys_[i]);
+        by_top_[row_starts_[static_cast<size_t>(rects_[i].top)]++] = static_cast<uint32_t>(i);
     active_.clear();
     size_t next = 0; // the first rectangle of by_top_ not yet active
     int y = 0;

@@ -72,17 +72,18 @@ class DeferredFills {
     void find_groups();
     void draw_groups(Surface& surface, int y) const;
     bool worth_copying() const;
-    void find_runs();
+    void find_runs(int width);
     void copy_runs(uint8_t* row, std::size_t back) const;
 
     std::size_t stretches_from_bytes_;
     std::vector<Rect> rects_;
     // Kept between calls so that drawing does not allocate.
-    std::vector<uint64_t> keys_;   // room to sort the rectangles by top row
-    std::vector<uint32_t> by_top_; // the rectangles' numbers by top row, in order within one
-    std::vector<uint32_t> active_; // those that cover the current rows, in order
-    std::vector<uint32_t> merged_; // room to merge the next ones into active_
-    std::vector<Run> runs_;        // the union of the active rectangles' columns
+    std::vector<uint32_t> row_starts_; // room to sort the rectangles by top row
+    std::vector<uint32_t> by_top_;     // the rectangles' numbers by top row, in order within one
+    std::vector<uint32_t> active_;     // those that cover the current rows, in order
+    std::vector<uint32_t> merged_;     // room to merge the next ones into active_
+    std::vector<Run> runs_;            // the union of the active rectangles' columns
+    std::vector<uint64_t> columns_;    // a bit per column, to find runs_
     std::vector<Pixel> pixels_;
     std::vector<Span> spans_;
     std::vector<const Rect*> patterned_;
