@@ -197,6 +197,30 @@ void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
         copy_runs(surface.row(y), back);
 }
 
+// The rectangles' numbers by top row, and in drawing order among those of one row. They are
+// often in order already; otherwise a counting sort over the rows they start on.
+void DeferredFills::sort_by_top() {
+    by_top_.resize(rects_.size());
+    bool in_order = true;
+    int first_top = rects_.front().top, last_top = first_top;
+    for (size_t i = 0; i < rects_.size(); ++i) {
+        by_top_[i] = static_cast<uint32_t>(i);
+        in_order = in_order && rects_[i].top >= last_top;
+        first_top = std::min(first_top, rects_[i].top);
+        last_top = std::max(last_top, rects_[i].top);
+    }
+    if (in_order)
+        return;
+    row_starts_.assign(static_cast<size_t>(last_top - first_top) + 2, 0);
+    for (const Rect& rect : rects_)
+        ++row_starts_[static_cast<size_t>(rect.top - first_top) + 1];
+    for (size_t row = 1; row < row_starts_.size(); ++row)
+        row_starts_[row] += row_starts_[row - 1];
+    for (size_t i = 0; i < rects_.size(); ++i)
+        by_top_[row_starts_[static_cast<size_t>(rects_[i].top - first_top)]++] =
+            static_cast<uint32_t>(i);
+}
+
 void DeferredFills::draw(Surface& surface) {
     if (rects_.empty())
         return;
@@ -207,15 +231,7 @@ void DeferredFills::draw(Surface& surface) {
         rects_.clear();
         return;
     }
-    // By top row, and in drawing order among those of one row: a counting sort over the rows.
-    row_starts_.assign(static_cast<size_t>(surface.height) + 1, 0);
-    for (const Rect& rect : rects_)
-        ++row_starts_[static_cast<size_t>(rect.top) + 1];
-    for (size_t row = 1; row < row_starts_.size(); ++row)
-        row_starts_[row] += row_starts_[row - 1];
-    by_top_.resize(rects_.size());
-    for (size_t i = 0; i < rects_.size(); ++i)
-        by_top_[row_starts_[static_cast<size_t>(rects_[i].top)]++] = static_cast<uint32_t>(i);
+    sort_by_top();
     active_.clear();
     size_t next = 0; // the first rectangle of by_top_ not yet active
     int y = 0;

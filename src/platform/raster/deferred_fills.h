@@ -68,6 +68,7 @@ class DeferredFills {
     // So few that sorting them into stretches would cost more than it saves.
     static constexpr std::size_t few = 8;
 
+    void sort_by_top();
     void draw_stretch(Surface& surface, int top, int bottom);
     void find_groups();
     void draw_groups(Surface& surface, int y) const;
