@@ -15,8 +15,20 @@ namespace {
 // Copies count bytes of a row; short runs (a narrow bar, a pixel) with two overlapping loads
 // and stores rather than a call.
 inline void copy_run(uint8_t* out, const uint8_t* in, size_t count) {
-    if (count > short_run_limit) {
+    if (count > 256) {
         std::memcpy(out, in, count);
+    } else if (count > short_run_limit) {
+        // Sixteen bytes at a time, the last block overlapping the one before: no call.
+        struct Block {
+            uint8_t bytes[16];
+        };
+        Block block;
+        for (size_t at = 0; at + 16 < count; at += 16) {
+            std::memcpy(&block, in + at, 16);
+            std::memcpy(out + at, &block, 16);
+        }
+        std::memcpy(&block, in + count - 16, 16);
+        std::memcpy(out + count - 16, &block, 16);
     } else if (count >= 8) {
         uint64_t first, last;
         std::memcpy(&first, in, 8);
@@ -109,7 +121,7 @@ void DeferredFills::draw_groups(Surface& surface, int y) const {
             break;
         case Kind::long_spans:
             for (const Span *p = spans + group.begin, *last = spans + group.end; p != last; ++p)
-                std::memset(row + p->left, static_cast<uint8_t>(p->colours), p->count);
+                store_run(row + p->left, p->count, p->colours);
             break;
         case Kind::patterned:
             for (uint32_t i = group.begin; i < group.end; ++i) {

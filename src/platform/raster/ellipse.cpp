@@ -290,28 +290,24 @@ int ellipse_rows(const Surface& surface, int cx, int cy, int rx, int ry,
     return static_cast<int>(top);
 }
 
-// Draws one row of a filled ellipse  at row y; uniform is
-// uniform_colour(fill).
+// Draws one row of a filled ellipse at row y; uniform is uniform_colour(fill).
 void draw_ellipse_row(Surface& surface, int y, const EllipseRow& row, const FillStyle& fill,
                       int uniform, uint8_t outline_colour) {
     uint8_t* const pixels = surface.row(y);
     if (row.fill_left <= row.fill_right) {
         if (uniform >= 0)
-            std::memset(pixels + row.fill_left, uniform,
-                        static_cast<std::size_t>(row.fill_right - row.fill_left) + 1);
+            store_run(pixels + row.fill_left,
+                      static_cast<std::size_t>(row.fill_right - row.fill_left) + 1,
+                      repeated(static_cast<uint8_t>(uniform)));
         else
             write_span(surface, y, row.fill_left, row.fill_right, fill);
     }
-    const uint64_t colours = uint64_t{0x0101010101010101} * outline_colour;
     for (int side = 0; side < 2; ++side) {
-        if (row.outline_left[side] > row.outline_right[side])
-            continue;
-        const auto count =
-            static_cast<std::size_t>(row.outline_right[side] - row.outline_left[side]) + 1;
-        if (count <= short_run_limit)
-            store_short_run(pixels + row.outline_left[side], count, colours);
-        else
-            std::memset(pixels + row.outline_left[side], outline_colour, count);
+        if (row.outline_left[side] <= row.outline_right[side])
+            store_run(pixels + row.outline_left[side],
+                      static_cast<std::size_t>(row.outline_right[side] - row.outline_left[side]) +
+                          1,
+                      repeated(outline_colour));
     }
 }
 

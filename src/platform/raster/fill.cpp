@@ -13,11 +13,11 @@ void write_span(Surface& surface, int y, int x_left, int x_right, const FillStyl
     // Whole rows of one colour are the common case (solid bars, the empty style that clears
     // to colour 0), and memset is the fastest way to write them.
     if (bits == 0xFF) {
-        std::memset(row + x_left, fill.colour, count);
+        store_run(row + x_left, count, repeated(fill.colour));
         return;
     }
     if (bits == 0x00) {
-        std::memset(row + x_left, 0, count);
+        store_run(row + x_left, count, 0);
         return;
     }
     // A patterned row repeats every 8 pixels from absolute x = 0, so expand the byte once into
@@ -87,8 +87,9 @@ void write_rect(Surface& surface, int left, int top, int right, int bottom, cons
             store_short_run(out, count, colours);
         return;
     }
+    const uint64_t colours = repeated(static_cast<uint8_t>(uniform));
     for (; out != end; out += stride)
-        std::memset(out, uniform, count);
+        store_run(out, count, colours);
 }
 
 // The rectangle is clipped once here, so the row loops touch only pixels that exist.

@@ -42,6 +42,27 @@ inline void store_short_run(uint8_t* out, std::size_t count, uint64_t colours) {
     }
 }
 
+// Writes count bytes of one colour, repeated in each byte of colours: short runs with
+// store_short_run, runs up to a few hundred bytes sixteen at a time (the last block
+// overlapping the one before) without a call, longer ones with memset.
+inline void store_run(uint8_t* out, std::size_t count, uint64_t colours) {
+    if (count <= short_run_limit) {
+        store_short_run(out, count, colours);
+    } else if (count <= 256) {
+        const uint64_t block[2] = {colours, colours};
+        for (std::size_t at = 0; at + 16 < count; at += 16)
+            std::memcpy(out + at, block, 16);
+        std::memcpy(out + count - 16, block, 16);
+    } else {
+        std::memset(out, static_cast<uint8_t>(colours), count);
+    }
+}
+
+// colour in every byte of a 64-bit word.
+inline uint64_t repeated(uint8_t colour) {
+    return uint64_t{0x0101010101010101} * colour;
+}
+
 // The colour of a fill whose every row is one colour (solid, or the empty style), or -1.
 int uniform_colour(const FillStyle& fill);
 

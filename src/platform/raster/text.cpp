@@ -4,6 +4,7 @@
 
 #include "platform/raster/font8x8.h"
 #include "platform/raster/primitives.h"
+#include "platform/raster/span.h"
 
 namespace raster {
 
@@ -27,8 +28,8 @@ void paint_glyph(Surface& surface, int x, int y, const uint8_t* rows, int scale,
                 continue;
             const int left = x + column * scale;
             for (int line = 0; line < scale; ++line) {
-                std::memset(surface.row(y + row * scale + line) + left, colour,
-                            static_cast<size_t>(scale));
+                store_run(surface.row(y + row * scale + line) + left, static_cast<size_t>(scale),
+                          repeated(colour));
             }
         }
     }
