@@ -59,7 +59,10 @@ fuzz: fuzz-build
 	    $(FUZZING)/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
 
-bench: build
+# A release tree configured earlier without the benchmarks gets them switched on here.
+bench: setup $(RELEASE)/Makefile
+	cmake -S . -B $(RELEASE) -DCRTCARD_BENCH=ON >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
 	$(RELEASE)/bench/crtcard_bench
 
 format:
