@@ -147,6 +147,29 @@ TEST(DeferredFills, CopiedRowsKeepWhatLiesBetweenTheBoxes) {
                                 }));
 }
 
+// A strip across vertical lines hides them on its rows only: above and below it the lines
+// show, and the patterned bars on the strip repeat every eight rows.
+TEST(DeferredFills, AStripHidesWhatLiesUnderItOnItsRowsOnly) {
+    raster::Surface surface = blank(24, 20);
+    raster::DeferredFills waiting(0);
+    for (int x = 1; x < 24; x += 4)
+        waiting.add(surface, x, 0, x, 19, raster::solid_fill(7));
+    waiting.add(surface, 0, 4, 23, 15, raster::solid_fill(2));
+    for (int x = 2; x < 22; x += 5)
+        waiting.add(surface, x, 4, x + 3, 15, patterned(3, 0x5A));
+    raster::Surface at_once = blank(24, 20);
+    for (int x = 1; x < 24; x += 4)
+        raster::fill_rect(at_once, x, 0, x, 19, raster::solid_fill(7));
+    raster::fill_rect(at_once, 0, 4, 23, 15, raster::solid_fill(2));
+    for (int x = 2; x < 22; x += 5)
+        raster::fill_rect(at_once, x, 4, x + 3, 15, patterned(3, 0x5A));
+    waiting.draw(surface);
+    EXPECT_EQ(picture(surface), picture(at_once));
+    EXPECT_EQ(picture(surface)[0], ".7...7...7...7...7...7..");
+    EXPECT_EQ(picture(surface)[19], ".7...7...7...7...7...7..");
+    EXPECT_EQ(surface.at(1, 8), 2); // a line under the strip, not between its bars
+}
+
 TEST(DeferredFills, DiscardedBoxesAreNeverDrawn) {
     raster::Surface surface = blank(8, 8);
     raster::DeferredFills waiting(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include <unistd.h>
@@ -190,10 +191,39 @@ void DeferredFills::copy_runs(uint8_t* row, size_t back) const {
                  static_cast<size_t>(run.right - run.left) + 1);
 }
 
-// Rows top to bottom, all crossed by exactly the active rectangles. Their pixels repeat:
-// every row where all of them are uniform, every eight rows where a pattern repeats. Past
-// the first period a row takes the covered pixels from the row one period up.
+// How many of the active rectangles a later one hides on these rows: every fill is opaque,
+// so one that spans the columns of all those before it (a strip across the grid) leaves
+// nothing of them to draw.
+size_t DeferredFills::hidden_count() const {
+    size_t hidden = 0;
+    int hull_left = INT_MAX, hull_right = INT_MIN;
+    for (size_t k = 0; k < active_.size(); ++k) {
+        const Rect& rect = rects_[active_[k]];
+        if (k > 0 && rect.left <= hull_left && rect.right >= hull_right)
+            hidden = k;
+        hull_left = std::min(hull_left, rect.left);
+        hull_right = std::max(hull_right, rect.right);
+    }
+    return hidden;
+}
+
+// Rows top to bottom, all crossed by exactly the active rectangles, less those hidden on
+// them. Their pixels repeat: every row where all of them are uniform, every eight rows where
+// a pattern repeats. Past the first period a row takes the covered pixels from the row one
+// period up.
 void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
+    const size_t hidden = hidden_count();
+    if (hidden > 0) {
+        all_active_.assign(active_.begin(), active_.end());
+        active_.erase(active_.begin(), active_.begin() + static_cast<ptrdiff_t>(hidden));
+        draw_visible(surface, top, bottom);
+        active_.swap(all_active_);
+        return;
+    }
+    draw_visible(surface, top, bottom);
+}
+
+void DeferredFills::draw_visible(Surface& surface, int top, int bottom) {
     bool all_uniform = true;
     for (uint32_t number : active_)
         all_uniform = all_uniform && rects_[number].uniform >= 0;

@@ -69,7 +69,9 @@ class DeferredFills {
     static constexpr std::size_t few = 8;
 
     void sort_by_top();
+    std::size_t hidden_count() const;
     void draw_stretch(Surface& surface, int top, int bottom);
+    void draw_visible(Surface& surface, int top, int bottom);
     void find_groups();
     void draw_groups(Surface& surface, int y) const;
     bool worth_copying() const;
@@ -83,6 +85,7 @@ class DeferredFills {
     std::vector<uint32_t> by_top_;     // the rectangles' numbers by top row, in order within one
     std::vector<uint32_t> active_;     // those that cover the current rows, in order
     std::vector<uint32_t> merged_;     // room to merge the next ones into active_
+    std::vector<uint32_t> all_active_; // active_ kept while its hidden ones are left out
     std::vector<Run> runs_;            // the union of the active rectangles' columns
     std::vector<uint64_t> columns_;    // a bit per column, to find runs_
     std::vector<Pixel> pixels_;
