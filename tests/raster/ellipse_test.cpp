@@ -217,6 +217,25 @@ TEST(DrawArc, ShortArcAt312To319DegreesLiesInTheLowerRight) {
     EXPECT_LE(box.count, 21);
 }
 
+// An arc is exactly its one-degree pieces together, whatever its start, length, radii and
+// place: the walk round the outline may stop early only where nothing more of the arc lies.
+TEST(DrawArc, AnArcIsItsOneDegreePiecesTogether) {
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<int> angle(-360, 719), length(1, 359), radius(0, 70),
+        place(-30, 190);
+    for (int round = 0; round < 120; ++round) {
+        const int start = angle(random), sweep = round < 10 ? 360 - round : length(random);
+        const int rx = radius(random), ry = radius(random), cx = place(random), cy = place(random);
+        SCOPED_TRACE(testing::Message() << "arc " << start << " to " << start + sweep << " radii "
+                                        << rx << "," << ry << " at " << cx << "," << cy);
+        raster::Surface whole = blank(160, 140), pieces = blank(160, 140);
+        raster::draw_arc(whole, cx, cy, start, start + sweep, rx, ry, 1);
+        for (int from = start; from < start + sweep; ++from)
+            raster::draw_arc(pieces, cx, cy, from, from + 1, rx, ry, 1);
+        ASSERT_EQ(whole.pixels, pieces.pixels);
+    }
+}
+
 TEST(DrawArc, AnglesWrapPastThreeOClockAndWholeTurnsDrawEverything) {
     raster::Surface around = blank(40, 40);
     raster::draw_arc(around, 20, 20, 315, 45, 12, 12, 1);

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "platform/raster/ellipse_outline.h"
@@ -128,6 +129,18 @@ class ArcTest {
     Direction start_;
     Direction end_;
 };
+
+// Whether the arc reaches the closed quadrant from `from` to from + 90 degrees. The arc's
+// ends lie on whole degrees, so an arc that misses a quadrant misses it by a degree at least,
+// far more than the fixed-point directions are out.
+bool arc_meets_quadrant(const ArcAngles& angles, int from) {
+    if (angles.whole)
+        return true;
+    const auto within = [](int angle, int first, int length) {
+        return normal_degrees(int64_t{angle} - first) <= length;
+    };
+    return within(from, angles.start, angles.sweep) || within(angles.start, from, 90);
+}
 
 void plot(Surface& surface, int64_t x, int64_t y, uint8_t colour) {
     if (x >= 0 && y >= 0 && x < surface.width && y < surface.height) {
@@ -325,22 +338,44 @@ void draw_arc(Surface& surface, int cx, int cy, int start_deg, int end_deg, int 
         return;
     }
     const ArcTest arc(angles);
+    // The mirror images with signs sx and sy lie in the quadrant from 0, 90, 180 or 270
+    // degrees on, and only those that the arc reaches are walked. Along the walk each image
+    // turns one way through its quadrant, from the vertical axis to the horizontal one, so
+    // an arc that does not reach the walk's last point leaves that image for good once it
+    // has entered and left it: when every image has, the walk stops.
+    struct Mirror {
+        int64_t sx, sy;
+        bool stops, entered = false, left = false;
+    };
+    Mirror mirrors[4];
+    int count = 0;
+    for (const auto& [sx, sy, from] : {std::tuple{1, 1, 0}, std::tuple{-1, 1, 90},
+                                       std::tuple{-1, -1, 180}, std::tuple{1, -1, 270}}) {
+        if (arc_meets_quadrant(angles, from))
+            mirrors[count++] = Mirror{sx, sy, !arc.contains(Direction{sx, 0})};
+    }
     // The point (dx, dy) of the outline, dy counted downwards on screen, has the parametric
     // angle of the direction (dx * ry, -dy * rx).
     const VisibleOffsets visible(surface, cx, cy);
     for_each_quadrant_point(x_radius, y_radius, [&](int64_t dx, int64_t up) {
         if (visible.passed(dx, up))
             return false;
-        for (const int64_t sx : {int64_t{1}, int64_t{-1}}) {
-            for (const int64_t sy : {int64_t{1}, int64_t{-1}}) {
-                const int64_t x = sx * dx;
-                const int64_t y = -sy * up; // screen offset, downwards
-                if (arc.contains(Direction{x * y_radius, -y * x_radius})) {
-                    plot(surface, cx + x, cy + y, colour);
-                }
+        bool all_left = true;
+        for (int m = 0; m < count; ++m) {
+            Mirror& mirror = mirrors[m];
+            if (mirror.left)
+                continue;
+            const int64_t x = mirror.sx * dx;
+            const int64_t y = -mirror.sy * up; // screen offset, downwards
+            if (arc.contains(Direction{x * y_radius, -y * x_radius})) {
+                plot(surface, cx + x, cy + y, colour);
+                mirror.entered = true;
+            } else if (mirror.entered && mirror.stops) {
+                mirror.left = true;
             }
+            all_left = all_left && mirror.left;
         }
-        return true;
+        return !all_left;
     });
 }
 
