@@ -1,8 +1,9 @@
 // Speed of the complete card, drawn in memory as a run draws it, beside a memset clear of the
-// same surface: at 3840x2160 the card must draw in under eight clears' time. Each drawing
-// benchmark also reports its own time in clears ("clears"), the clear timed on the same
-// surface just before.
-//   build/release/bench/crtcard_bench --benchmark_filter=card
+// same surface: at 1024x768 the card should draw in at most ten clears' time, at 3840x2160
+// in under eight. Each drawing benchmark also reports its own time in clears ("clears"): its
+// mean time over the fastest of a few rounds of clears of the same surface, timed just before.
+//   build/release/bench/crtcard_bench --benchmark_filter='card|clear'
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (one command line)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
