@@ -53,22 +53,19 @@ size_t DeferredFills::second_level_cache_bytes() {
 }
 
 void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle& fill) {
-    const int left = std::max(std::min(x1, x2), 0);
-    const int right = std::min(std::max(x1, x2), surface.width - 1);
-    const int top = std::max(std::min(y1, y2), 0);
-    const int bottom = std::min(std::max(y1, y2), surface.height - 1);
-    if (left > right || top > bottom)
+    const ClippedBox box = clip_box(surface, x1, y1, x2, y2);
+    if (box.empty())
         return;
     const int uniform = uniform_colour(fill);
-    if (rects_.empty() && uniform >= 0 && left == 0 && right == surface.width - 1) {
+    if (rects_.empty() && uniform >= 0 && box.left == 0 && box.right == surface.width - 1) {
         // Whole rows of one colour with nothing waiting under them (the background, a black
         // strip): written at once as one block, the fastest way to write memory.
-        write_rect(surface, left, top, right, bottom, fill, uniform);
+        write_rect(surface, box.left, box.top, box.right, box.bottom, fill, uniform);
         return;
     }
     if (rects_.size() == most_waiting)
         draw(surface);
-    rects_.push_back({left, top, right, bottom, fill, uniform});
+    rects_.push_back({box.left, box.top, box.right, box.bottom, fill, uniform});
 }
 
 // Groups the active rectangles' parts of a row by kind.

@@ -94,13 +94,9 @@ void write_rect(Surface& surface, int left, int top, int right, int bottom, cons
 
 // The rectangle is clipped once here, so the row loops touch only pixels that exist.
 void fill_rect(Surface& surface, int x1, int y1, int x2, int y2, const FillStyle& fill) {
-    const int left = std::max(std::min(x1, x2), 0);
-    const int right = std::min(std::max(x1, x2), surface.width - 1);
-    const int top = std::max(std::min(y1, y2), 0);
-    const int bottom = std::min(std::max(y1, y2), surface.height - 1);
-    if (left > right || top > bottom)
-        return;
-    write_rect(surface, left, top, right, bottom, fill, uniform_colour(fill));
+    const ClippedBox box = clip_box(surface, x1, y1, x2, y2);
+    if (!box.empty())
+        write_rect(surface, box.left, box.top, box.right, box.bottom, fill, uniform_colour(fill));
 }
 
 void put_pixel(Surface& surface, int x, int y, uint8_t colour) {

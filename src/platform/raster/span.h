@@ -3,6 +3,7 @@
 // Internal to the raster module.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,18 @@ inline uint64_t repeated(uint8_t colour) {
 
 // The colour of a fill whose every row is one colour (solid, or the empty style), or -1.
 int uniform_colour(const FillStyle& fill);
+
+// The box between two corners given in either order, clipped to the surface; empty (left
+// beyond right or top beyond bottom) where none of it is on the surface.
+struct ClippedBox {
+    int left, top, right, bottom;
+    bool empty() const { return left > right || top > bottom; }
+};
+inline ClippedBox clip_box(const Surface& surface, int x1, int y1, int x2, int y2) {
+    return {std::max(std::min(x1, x2), 0), std::max(std::min(y1, y2), 0),
+            std::min(std::max(x1, x2), surface.width - 1),
+            std::min(std::max(y1, y2), surface.height - 1)};
+}
 
 // Fills left..right by top..bottom (both included) with the fill style; uniform is
 // uniform_colour(fill). The caller has already clipped the rectangle to the surface.
