@@ -92,7 +92,7 @@ void DeferredFills::find_groups() {
             kind = count <= short_run_limit ? Kind::short_spans : Kind::long_spans;
             index = static_cast<uint32_t>(spans_.size());
             spans_.push_back({static_cast<uint32_t>(rect.left), count,
-                              uint64_t{0x0101010101010101} * static_cast<uint8_t>(rect.uniform)});
+                              repeated(static_cast<uint8_t>(rect.uniform))});
         }
         if (!groups_.empty() && groups_.back().kind == kind)
             groups_.back().end = index + 1;

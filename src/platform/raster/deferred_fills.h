@@ -3,8 +3,9 @@
 // fetched into the cache once for all of them. Between the rows where one of them starts or
 // ends, every row gets the same rectangles: where those make up fewer runs than they have
 // (bars side by side, a grating on its black field), the first row is drawn and the others
-// copy its runs, a few wide stores instead of one store per bar. The pixels are those of
-// drawing each rectangle in turn at once.
+// copy its runs, a few wide stores instead of one store per bar; where a later one spans
+// all those before it (a strip across the grid) they are left out, every fill being opaque.
+// The pixels are those of drawing each rectangle in turn at once.
 #pragma once
 
 #include <cstddef>

@@ -81,13 +81,12 @@ void write_rect(Surface& surface, int left, int top, int right, int bottom, cons
     }
     uint8_t* out = surface.row(top) + left;
     uint8_t* const end = surface.row(bottom) + left + stride;
+    const uint64_t colours = repeated(static_cast<uint8_t>(uniform));
     if (count <= short_run_limit) {
-        const uint64_t colours = uint64_t{0x0101010101010101} * static_cast<uint8_t>(uniform);
         for (; out != end; out += stride)
             store_short_run(out, count, colours);
         return;
     }
-    const uint64_t colours = repeated(static_cast<uint8_t>(uniform));
     for (; out != end; out += stride)
         store_run(out, count, colours);
 }
