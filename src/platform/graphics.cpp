@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/host/display.h"
 #include "platform/raster/deferred_fills.h"
