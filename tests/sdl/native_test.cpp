@@ -12,15 +12,11 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -28,17 +24,20 @@
 #include "platform/host/options.h"
 #include "platform/host/png_reader.h"
 #include "platform/sdl/scaling.h"
+#include "support/child_process.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
 
-extern char** environ;
-
 namespace {
 
+using test_support::ChildProcess;
+using test_support::exit_status;
+using test_support::installed;
 using test_support::Picture;
 using test_support::read_file;
 using test_support::read_ppm;
 using test_support::Rgb;
+using test_support::window_test_environment;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -137,93 +136,6 @@ TEST(NativeRect, ModesAtTheLargestWholeScaleCentredAndLargerOnesFitted) {
 
 // ---- processes and pictures ----
 
-bool installed(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-// A child process with its own environment, standard input from /dev/null and its output
-// in a file; killed if it is still running at the end.
-class Child {
-  public:
-    Child(std::vector<std::string> args, std::vector<std::string> environment,
-          const std::string& output_path) {
-        std::vector<char*> argv = pointers(args);
-        std::vector<char*> envp = pointers(environment);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void signal(int number) const { kill(pid_, number); }
-
-    // The exit status (1000 plus the signal's number after a signal) once the process has
-    // ended, or -1 while it still runs after timeout.
-    int wait(std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        while (!status_ && pid_ > 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = status;
-            else if (Clock::now() >= until)
-                break;
-            else
-                std::this_thread::sleep_for(5ms);
-        }
-        if (!status_)
-            return -1;
-        return WIFSIGNALED(*status_) ? 1000 + WTERMSIG(*status_) : WEXITSTATUS(*status_);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-// This process's environment without display, audio or sanitizer settings of its own. SDL
-// and the libraries under it keep a few allocations to the end, which the leak checker of a
-// sanitized build would call the run's failure.
-std::vector<std::string> clean_environment() {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text(*entry);
-        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            text.rfind("SDL_", 0) == 0 || text.rfind("CRTCARD_", 0) == 0 ||
-            text.rfind("ASAN_OPTIONS=", 0) == 0)
-            continue;
-        environment.push_back(text);
-    }
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    return environment;
-}
-
 using test_support::Xvfb;
 
 // The block of card pixels that the clock's digits may change: every pixel in which the
@@ -308,32 +220,32 @@ class NativeScreen : public testing::Test {
         return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
     }
 
-    std::unique_ptr<Child> start(const std::vector<std::string>& words) {
-        std::vector<std::string> environment = clean_environment();
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& words) {
+        std::vector<std::string> environment = window_test_environment();
         environment.push_back("DISPLAY=" + xvfb_->display());
         environment.push_back("SDL_AUDIODRIVER=dummy");
         environment.push_back("CRTCARD_FRAME_LOG=" + frame_log());
         std::vector<std::string> args = {CRTCARD_BINARY};
         args.insert(args.end(), words.begin(), words.end());
         unlink(frame_log().c_str());
-        return std::make_unique<Child>(args, environment, folder_ + "/crtcard.out");
+        return std::make_unique<ChildProcess>(args, environment, folder_ + "/crtcard.out");
     }
 
     std::string run_tool(const std::vector<std::string>& args) {
-        std::vector<std::string> environment = clean_environment();
+        std::vector<std::string> environment = window_test_environment();
         environment.push_back("DISPLAY=" + xvfb_->display());
         const std::string path = folder_ + "/tool.out";
-        Child tool(args, environment, path);
-        if (tool.wait(30s) < 0)
+        ChildProcess tool(args, environment, path);
+        if (exit_status(tool.wait(30s)) < 0)
             return "";
         return read_file(path);
     }
 
     // Waits until the clock has shown its first reading after the melody (the second picture
     // the window logs), when the card is complete; the window's X id, or "" if it never came.
-    std::string wait_for_clock(Child& child) {
+    std::string wait_for_clock(ChildProcess& child) {
         const auto until = Clock::now() + 40s;
-        while (Clock::now() < until && child.wait(0ms) < 0) {
+        while (Clock::now() < until && exit_status(child.wait(0ms)) < 0) {
             if (frames_shown() >= 2) {
                 const std::string ids = run_tool({"xdotool", "search", "--name", "^crtcard - "});
                 if (!ids.empty())
@@ -359,8 +271,8 @@ class NativeScreen : public testing::Test {
                                                        const std::string& clock) {
         const std::string path = folder_ + "/headless_" + clock + ".png";
         words.insert(words.begin(), {CRTCARD_BINARY, "--png", path, "--clock", clock});
-        Child run(words, clean_environment(), folder_ + "/headless.out");
-        if (run.wait(60s) != 0)
+        ChildProcess run(words, window_test_environment(), folder_ + "/headless.out");
+        if (exit_status(run.wait(60s)) != 0)
             return std::nullopt;
         return host::png::decode_file(path);
     }
@@ -400,12 +312,12 @@ TEST_P(NativeCard, OnScreenEqualsTheHeadlessPicturePixelForPixel) {
 
     std::vector<std::string> words = {"--clock", "12:00:00"};
     words.insert(words.end(), c.words.begin(), c.words.end());
-    const std::unique_ptr<Child> run = start(words);
+    const std::unique_ptr<ChildProcess> run = start(words);
     const std::string window = wait_for_clock(*run);
     ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
     const std::optional<Picture> screen = screenshot(c.whole_screen ? "root" : window);
     run->signal(SIGTERM);
-    EXPECT_EQ(run->wait(20s), 143) << output();
+    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
     ASSERT_TRUE(screen) << "no screenshot";
     if (c.whole_screen) {
         ASSERT_EQ(screen->width, 1920);
@@ -448,8 +360,8 @@ TEST_F(NativeScreen, ADisplayTooLargeForTheCardIsRefusedBeforeAnythingIsShown) {
         return;
     if (xvfb_->display().empty())
         GTEST_SKIP() << "Xvfb does not start with a 7680x4320 screen";
-    const std::unique_ptr<Child> run = start({"--native"});
-    EXPECT_EQ(run->wait(60s), 2) << output();
+    const std::unique_ptr<ChildProcess> run = start({"--native"});
+    EXPECT_EQ(exit_status(run->wait(60s)), 2) << output();
     EXPECT_NE(output().find("crtcard: --native: display 0: 7680x4320 is too large for the card's "
                             "16-bit arithmetic: "),
               std::string::npos)
@@ -464,14 +376,14 @@ TEST_F(NativeScreen, ADisplayTooLargeForTheCardIsRefusedBeforeAnythingIsShown) {
     const auto card = headless_card({"VGA", "VGAHI"}, "12:00:00");
     const auto other_clock = headless_card({"VGA", "VGAHI"}, "23:59:33");
     ASSERT_TRUE(card && other_clock) << "no headless card";
-    const std::unique_ptr<Child> classic =
+    const std::unique_ptr<ChildProcess> classic =
         start({"--clock", "12:00:00", "--native", "VGA", "VGAHI"});
     const std::string window = wait_for_clock(*classic);
     ASSERT_FALSE(window.empty()) << output();
     const std::string geometry = run_tool({"xdotool", "getwindowgeometry", window});
     const std::optional<Picture> part = screenshot("root", "360x360+780+3900");
     classic->signal(SIGTERM);
-    EXPECT_EQ(classic->wait(20s), 143) << output();
+    EXPECT_EQ(exit_status(classic->wait(20s)), 143) << output();
     EXPECT_NE(geometry.find("Geometry: 7680x4320"), std::string::npos) << geometry;
     ASSERT_TRUE(part && part->width == 360 && part->height == 360) << "no screenshot";
     const Comparison comparison =

@@ -20,8 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,35 +27,28 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/png_reader.h"
+#include "support/child_process.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would break the headers above.
 #include <X11/Xlib.h>
 
-extern char** environ;
-
 namespace {
 
+using test_support::ChildProcess;
+using test_support::exit_status;
+using test_support::installed;
 using test_support::Picture;
 using test_support::read_file;
 using test_support::read_ppm;
 using test_support::Rgb;
+using test_support::window_test_environment;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // ---- processes and tools ----
-
-bool installed(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
 
 std::string temporary_folder() {
     std::string pattern = testing::TempDir() + "crtcard_window_XXXXXX";
@@ -66,89 +57,13 @@ std::string temporary_folder() {
     return pattern;
 }
 
-// A child process with its own environment, standard input from /dev/null and its output
-// in a file.
-class Child {
-  public:
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-          const std::string& output_path) {
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    void signal(int number) const { kill(pid_, number); }
-
-    // The wait status once the process has ended, or nullopt if it is still running after
-    // timeout.
-    std::optional<int> wait(std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        while (!status_) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = status;
-            else if (Clock::now() >= until)
-                break;
-            else
-                std::this_thread::sleep_for(5ms);
-        }
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-// The environment of this process without any display, audio or sanitizer settings of its own.
-std::vector<std::string> clean_environment() {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text(*entry);
-        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            text.rfind("SDL_", 0) == 0 || text.rfind("CRTCARD_", 0) == 0 ||
-            text.rfind("ASAN_OPTIONS=", 0) == 0)
-            continue;
-        environment.push_back(text);
-    }
-    // SDL and the libraries under it (Xlib, D-Bus) keep a few allocations until the process
-    // ends, which the leak checker of a sanitized build would report as the run's failure.
-    // The headless runs of the other tests keep the leak check.
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    return environment;
-}
-
 // Runs a tool to its end and returns what it printed.
 std::string run_tool(const std::vector<std::string>& args, const std::string& display,
                      const std::string& folder) {
-    std::vector<std::string> environment = clean_environment();
+    std::vector<std::string> environment = window_test_environment();
     environment.push_back("DISPLAY=" + display);
     const std::string output = folder + "/tool.out";
-    Child tool(args, environment, output);
+    ChildProcess tool(args, environment, output);
     if (!tool.started() || !tool.wait(20s))
         return "";
     return read_file(output);
@@ -187,7 +102,7 @@ class WindowTest : public testing::Test {
     }
 
     std::vector<std::string> window_environment() const {
-        std::vector<std::string> environment = clean_environment();
+        std::vector<std::string> environment = window_test_environment();
         environment.push_back("DISPLAY=" + xvfb_->display());
         environment.push_back("CRTCARD_FRAME_LOG=" + frame_log());
         return environment;
@@ -196,20 +111,20 @@ class WindowTest : public testing::Test {
     std::string frame_log() const { return folder_ + "/frames.log"; }
     std::string output() const { return read_file(folder_ + "/crtcard.out"); }
 
-    std::unique_ptr<Child> start(const std::vector<std::string>& words,
-                                 std::vector<std::string> extra_environment = {
-                                     "SDL_AUDIODRIVER=dummy"}) {
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& words,
+                                        std::vector<std::string> extra_environment = {
+                                            "SDL_AUDIODRIVER=dummy"}) {
         std::vector<std::string> environment = window_environment();
         environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
         std::vector<std::string> args = {CRTCARD_BINARY};
         args.insert(args.end(), words.begin(), words.end());
         unlink(frame_log().c_str());
-        return std::make_unique<Child>(args, environment, folder_ + "/crtcard.out");
+        return std::make_unique<ChildProcess>(args, environment, folder_ + "/crtcard.out");
     }
 
     // Waits until the card is on screen (frames = 1), or until the clock has shown its first
     // reading after the melody (frames = 2); the window's X id, or "" when it never came.
-    std::string wait_for_card(Child& child, int frames = 1) {
+    std::string wait_for_card(ChildProcess& child, int frames = 1) {
         const auto until = Clock::now() + 30s;
         while (Clock::now() < until && !child.wait(0ms)) {
             const std::string log = read_file(frame_log());
@@ -233,8 +148,8 @@ class WindowTest : public testing::Test {
     std::optional<host::png::DecodedPng>
     headless_card(const std::string& adapter, const std::string& mode, const std::string& clock) {
         const std::string path = folder_ + "/" + mode + "_" + clock + ".png";
-        Child run({CRTCARD_BINARY, "--png", path, "--clock", clock, adapter, mode},
-                  clean_environment(), folder_ + "/headless.out");
+        ChildProcess run({CRTCARD_BINARY, "--png", path, "--clock", clock, adapter, mode},
+                         window_test_environment(), folder_ + "/headless.out");
         const std::optional<int> status = run.wait(60s);
         if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
             return std::nullopt;
@@ -261,14 +176,6 @@ class WindowTest : public testing::Test {
     std::unique_ptr<Xvfb> xvfb_;
     std::string folder_;
 };
-
-int exit_status(const std::optional<int>& status) {
-    if (!status)
-        return -1;
-    if (WIFSIGNALED(*status))
-        return 1000 + WTERMSIG(*status);
-    return WEXITSTATUS(*status);
-}
 
 // ---- the card on screen ----
 
@@ -539,7 +446,7 @@ TEST_P(WindowCard, ShowsTheHeadlessCardWithARoundCircle) {
     // drawn then.
     std::vector<std::string> words = c.options;
     words.insert(words.end(), {"--clock", "12:00:00", c.adapter, c.mode});
-    const std::unique_ptr<Child> run = start(words);
+    const std::unique_ptr<ChildProcess> run = start(words);
     const std::string window = wait_for_card(*run, 2);
     ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
     std::optional<Picture> screen = screenshot(window);
@@ -592,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowCard, testing::Values(
 // ---- keys, closing and signals ----
 
 TEST_F(WindowTest, AKeyEndsTheRunWithStatusZeroAfterTheMelody) {
-    const std::unique_ptr<Child> run = start({"VGA", "VGAHI"});
+    const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
     const std::string window = wait_for_card(*run);
     ASSERT_FALSE(window.empty()) << output();
     run_tool({"xdotool", "key", "--window", window, "x"}, display(), folder_);
@@ -602,7 +509,7 @@ TEST_F(WindowTest, AKeyEndsTheRunWithStatusZeroAfterTheMelody) {
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRunAtOnce) {
-    const std::unique_ptr<Child> run = start({"VGA", "VGAHI"});
+    const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
     const std::string window = wait_for_card(*run);
     ASSERT_FALSE(window.empty()) << output();
     const auto closed = Clock::now();
@@ -622,7 +529,7 @@ TEST_F(WindowTest, SignalsEndTheRunWithTheirStatusAndTheWindowGoes) {
     const SignalCase cases[] = {
         {"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
     for (const SignalCase& c : cases) {
-        const std::unique_ptr<Child> run = start({"VGA", "VGAHI"});
+        const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
         ASSERT_FALSE(wait_for_card(*run).empty()) << c.what << ": " << output();
         run->signal(c.signal);
         EXPECT_EQ(exit_status(run->wait(10s)), c.status) << c.what << ": " << output();
@@ -632,7 +539,7 @@ TEST_F(WindowTest, SignalsEndTheRunWithTheirStatusAndTheWindowGoes) {
 }
 
 TEST_F(WindowTest, CtrlCInTheWindowIsAnInterrupt) {
-    const std::unique_ptr<Child> run = start({"VGA", "VGAHI"});
+    const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
     const std::string window = wait_for_card(*run);
     ASSERT_FALSE(window.empty()) << output();
     run_tool({"xdotool", "key", "--window", window, "ctrl+c"}, display(), folder_);
@@ -762,7 +669,7 @@ TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
     std::string errors;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string recording = folder_ + "/speaker.raw";
-        const std::unique_ptr<Child> run =
+        const std::unique_ptr<ChildProcess> run =
             start({"VGA", "VGAHI"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
         const std::string window = wait_for_card(*run, 2);
         ASSERT_FALSE(window.empty()) << output();
