@@ -26,16 +26,6 @@ void ttyputc(char c) {
     int86(0x10, &regs, &regs);
 }
 
-// Every display driver is linked into the program, so no driver file is ever read.
-void registerdrivers() {
-    registerfarbgidriver(&att_driver);
-    registerfarbgidriver(&cga_driver);
-    registerfarbgidriver(&egavga_driver);
-    registerfarbgidriver(&herc_driver);
-    registerfarbgidriver(&ibm8514_driver);
-    registerfarbgidriver(&pc3270_driver);
-}
-
 // Returns 0 when graphics mode is on, else the library's error code after its message.
 int16_t startgraphics() {
     initgraph(&graphdriver, &graphmode, "");
@@ -49,6 +39,16 @@ int16_t startgraphics() {
 }
 
 } // namespace
+
+// Every display driver is linked into the program, so no driver file is ever read.
+void registerdrivers() {
+    registerfarbgidriver(&att_driver);
+    registerfarbgidriver(&cga_driver);
+    registerfarbgidriver(&egavga_driver);
+    registerfarbgidriver(&herc_driver);
+    registerfarbgidriver(&ibm8514_driver);
+    registerfarbgidriver(&pc3270_driver);
+}
 
 void ttyputs(const char* text) {
     for (const char* p = text; *p != '\0'; ++p)

@@ -11,5 +11,8 @@ extern int16_t grerror;
 
 extern const char crlf[];
 
+// Registers every linked display driver with the graphics library.
+void registerdrivers();
+
 // Sends each byte of text, up to its NUL, to the video teletype.
 void ttyputs(const char* text);

@@ -14,12 +14,7 @@ int16_t start_graphics_only(int16_t driver, int16_t mode) {
     host::keyboard::reset_for_tests();
     host::headless::use_offscreen_display();
     host::headless::save_picture_to(nullptr);
-    registerfarbgidriver(&att_driver);
-    registerfarbgidriver(&cga_driver);
-    registerfarbgidriver(&egavga_driver);
-    registerfarbgidriver(&herc_driver);
-    registerfarbgidriver(&ibm8514_driver);
-    registerfarbgidriver(&pc3270_driver);
+    registerdrivers();
     graphdriver = driver;
     graphmode = mode;
     initgraph(&graphdriver, &graphmode, "");
