@@ -65,7 +65,15 @@ void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const 
     }
     if (rects_.size() == most_waiting)
         draw(surface);
-    rects_.push_back({box.left, box.top, box.right, box.bottom, fill, uniform});
+    // Field by field: a rectangle built whole on the stack first would be copied out with
+    // wide loads that overlap its narrow stores, a stall of many cycles on every call.
+    Rect& rect = rects_.emplace_back();
+    rect.left = box.left;
+    rect.top = box.top;
+    rect.right = box.right;
+    rect.bottom = box.bottom;
+    rect.fill = fill;
+    rect.uniform = uniform;
 }
 
 // Groups the active rectangles' parts of a row by kind.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,20 +18,29 @@ const uint8_t* glyph(const Font& font, unsigned char c) {
 namespace {
 
 // Paints the set bits of one glyph as scale by scale blocks. The caller has checked that the
-// whole cell lies on the surface, so no pixel needs its own check.
+// whole cell lies on the surface, so no pixel needs its own check. Each glyph row is read as
+// its runs of set bits, so a stroke is one store per line rather than one per pixel.
 void paint_glyph(Surface& surface, int x, int y, const uint8_t* rows, int scale, uint8_t colour) {
+    const uint64_t colours = repeated(colour);
     for (int row = 0; row < font8x8.height; ++row) {
-        const uint8_t bits = rows[row];
-        if (bits == 0)
-            continue;
-        for (int column = 0; column < font8x8.width; ++column) {
-            if ((bits & (0x80 >> column)) == 0)
-                continue;
-            const int left = x + column * scale;
-            for (int line = 0; line < scale; ++line) {
-                store_run(surface.row(y + row * scale + line) + left, static_cast<size_t>(scale),
-                          repeated(colour));
-            }
+        struct Run {
+            int left;
+            std::size_t count;
+        };
+        Run runs[4]; // an 8-bit row holds at most four runs
+        int run_count = 0;
+        // Bits from the left: the next run starts at the first set bit and ends before the
+        // first clear one after it.
+        for (unsigned bits = rows[row]; bits != 0;) {
+            const int start = std::countl_zero(static_cast<uint8_t>(bits));
+            const int length = std::countl_one(static_cast<uint8_t>(bits << start));
+            runs[run_count++] = {x + start * scale, static_cast<std::size_t>(length * scale)};
+            bits &= 0xFFu >> (start + length);
+        }
+        for (int line = 0; line < scale; ++line) {
+            uint8_t* const pixels = surface.row(y + row * scale + line);
+            for (int i = 0; i < run_count; ++i)
+                store_run(pixels + runs[i].left, runs[i].count, colours);
         }
     }
 }
