@@ -78,7 +78,7 @@ void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const 
 
 // Groups the active rectangles' parts of a row by kind.
 void DeferredFills::find_groups() {
-    pixels_.clear();
+    pixel_columns_.clear();
     spans_.clear();
     patterned_.clear();
     groups_.clear();
@@ -86,6 +86,7 @@ void DeferredFills::find_groups() {
         const Rect& rect = rects_[number];
         const auto count = static_cast<uint32_t>(rect.right - rect.left + 1);
         Kind kind;
+        uint8_t colour = 0;
         uint32_t index;
         if (rect.uniform < 0) {
             kind = Kind::patterned;
@@ -93,19 +94,19 @@ void DeferredFills::find_groups() {
             patterned_.push_back(&rect);
         } else if (count == 1) {
             kind = Kind::pixels;
-            index = static_cast<uint32_t>(pixels_.size());
-            pixels_.push_back(
-                {static_cast<uint32_t>(rect.left), static_cast<uint8_t>(rect.uniform)});
+            colour = static_cast<uint8_t>(rect.uniform);
+            index = static_cast<uint32_t>(pixel_columns_.size());
+            pixel_columns_.push_back(static_cast<uint32_t>(rect.left));
         } else {
             kind = count <= short_run_limit ? Kind::short_spans : Kind::long_spans;
             index = static_cast<uint32_t>(spans_.size());
             spans_.push_back({static_cast<uint32_t>(rect.left), count,
                               repeated(static_cast<uint8_t>(rect.uniform))});
         }
-        if (!groups_.empty() && groups_.back().kind == kind)
+        if (!groups_.empty() && groups_.back().kind == kind && groups_.back().colour == colour)
             groups_.back().end = index + 1;
         else
-            groups_.push_back({kind, index, index + 1});
+            groups_.push_back({kind, colour, index, index + 1});
     }
 }
 
@@ -113,13 +114,14 @@ void DeferredFills::find_groups() {
 // store of a pixel may alias anything, and would otherwise make every bound be read again.
 void DeferredFills::draw_groups(Surface& surface, int y) const {
     uint8_t* const row = surface.row(y);
-    const Pixel* const pixels = pixels_.data();
+    const uint32_t* const columns = pixel_columns_.data();
     const Span* const spans = spans_.data();
     for (const Group group : groups_) {
         switch (group.kind) {
         case Kind::pixels:
-            for (const Pixel *p = pixels + group.begin, *last = pixels + group.end; p != last; ++p)
-                row[p->x] = p->colour;
+            for (const uint32_t *x = columns + group.begin, *last = columns + group.end; x != last;
+                 ++x)
+                row[*x] = group.colour;
             break;
         case Kind::short_spans:
             for (const Span *p = spans + group.begin, *last = spans + group.end; p != last; ++p)
@@ -190,10 +192,9 @@ void DeferredFills::find_runs(int width) {
     }
 }
 
-void DeferredFills::copy_runs(uint8_t* row, size_t back) const {
+void DeferredFills::copy_runs(uint8_t* row, const uint8_t* from) const {
     for (const Run& run : runs_)
-        copy_run(row + run.left, row - back + run.left,
-                 static_cast<size_t>(run.right - run.left) + 1);
+        copy_run(row + run.left, from + run.left, static_cast<size_t>(run.right - run.left) + 1);
 }
 
 // How many of the active rectangles a later one hides on these rows: every fill is opaque,
@@ -204,8 +205,9 @@ size_t DeferredFills::hidden_count() const {
     int hull_left = INT_MAX, hull_right = INT_MIN;
     for (size_t k = 0; k < active_.size(); ++k) {
         const Rect& rect = rects_[active_[k]];
-        if (k > 0 && rect.left <= hull_left && rect.right >= hull_right)
-            hidden = k;
+        // Without a branch: which rectangle hides the others follows no pattern.
+        const bool spans = (rect.left <= hull_left) & (rect.right >= hull_right);
+        hidden = spans && k > 0 ? k : hidden;
         hull_left = std::min(hull_left, rect.left);
         hull_right = std::max(hull_right, rect.right);
     }
@@ -214,8 +216,8 @@ size_t DeferredFills::hidden_count() const {
 
 // Rows top to bottom, all crossed by exactly the active rectangles, less those hidden on
 // them. Their pixels repeat: every row where all of them are uniform, every eight rows where
-// a pattern repeats. Past the first period a row takes the covered pixels from the row one
-// period up.
+// a pattern repeats. Past the first period a row takes the covered pixels from the row of
+// the same phase in the first period.
 void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
     const size_t hidden = hidden_count();
     if (hidden > 0) {
@@ -239,9 +241,10 @@ void DeferredFills::draw_visible(Surface& surface, int top, int bottom) {
     const int drawn_bottom = copying ? top + period - 1 : bottom;
     for (int y = top; y <= drawn_bottom; ++y)
         draw_groups(surface, y);
-    const size_t back = static_cast<size_t>(period) * static_cast<size_t>(surface.width);
+    // Each row copies one of the rows drawn first, not the row just written: reading bytes
+    // that were stored a moment ago, in blocks laid differently, would stall every load.
     for (int y = drawn_bottom + 1; y <= bottom; ++y)
-        copy_runs(surface.row(y), back);
+        copy_runs(surface.row(y), surface.row(top + (y - top) % period));
 }
 
 // The rectangles' numbers by top row, and in drawing order among those of one row. They are
@@ -261,8 +264,13 @@ void DeferredFills::sort_by_top() {
     row_starts_.assign(static_cast<size_t>(last_top - first_top) + 2, 0);
     for (const Rect& rect : rects_)
         ++row_starts_[static_cast<size_t>(rect.top - first_top) + 1];
-    for (size_t row = 1; row < row_starts_.size(); ++row)
-        row_starts_[row] += row_starts_[row - 1];
+    // The running total stays in a register rather than being read back from the entry just
+    // stored.
+    uint32_t total = 0;
+    for (uint32_t& start : row_starts_) {
+        total += start;
+        start = total;
+    }
     for (size_t i = 0; i < rects_.size(); ++i)
         by_top_[row_starts_[static_cast<size_t>(rects_[i].top - first_top)]++] =
             static_cast<uint32_t>(i);

@@ -51,11 +51,8 @@ class DeferredFills {
         int left, right;
     };
     // The active rectangles' parts of every row of a stretch, in drawing order, as groups of
-    // consecutive parts of one kind, so that a row is a few tight loops.
-    struct Pixel {
-        uint32_t x;
-        uint8_t colour;
-    };
+    // consecutive parts of one kind, so that a row is a few tight loops. Single pixels are
+    // grouped by colour too: a group of them is just their columns.
     struct Span {
         uint32_t left, count;
         uint64_t colours; // the colour in every byte
@@ -63,7 +60,8 @@ class DeferredFills {
     enum class Kind : uint8_t { pixels, short_spans, long_spans, patterned };
     struct Group {
         Kind kind;
-        uint32_t begin, end; // in pixels_, spans_ or patterned_
+        uint8_t colour;      // of a group of pixels
+        uint32_t begin, end; // in pixel_columns_, spans_ or patterned_
     };
     static constexpr std::size_t most_waiting = 4096;
     // So few that sorting them into stretches would cost more than it saves.
@@ -77,7 +75,7 @@ class DeferredFills {
     void draw_groups(Surface& surface, int y) const;
     bool worth_copying() const;
     void find_runs(int width);
-    void copy_runs(uint8_t* row, std::size_t back) const;
+    void copy_runs(uint8_t* row, const uint8_t* from) const;
 
     std::size_t stretches_from_bytes_;
     std::vector<Rect> rects_;
@@ -89,7 +87,7 @@ class DeferredFills {
     std::vector<uint32_t> all_active_; // active_ kept while its hidden ones are left out
     std::vector<Run> runs_;            // the union of the active rectangles' columns
     std::vector<uint64_t> columns_;    // a bit per column, to find runs_
-    std::vector<Pixel> pixels_;
+    std::vector<uint32_t> pixel_columns_;
     std::vector<Span> spans_;
     std::vector<const Rect*> patterned_;
     std::vector<Group> groups_;
