@@ -91,6 +91,29 @@ TEST(DrawText, EachFontPixelBecomesAScaleByScaleBlock) {
     }
 }
 
+// Every glyph at several scales, pixel by pixel against the bits of the font table: a row's
+// strokes, however many and wherever they end, come out exactly.
+TEST(DrawText, EveryGlyphMatchesItsFontBitsAtEveryScale) {
+    for (const int scale : {1, 2, 5}) {
+        for (int c = 32; c <= 126; ++c) {
+            const uint8_t* rows = raster::glyph(raster::font8x8, static_cast<unsigned char>(c));
+            const char text[2] = {static_cast<char>(c), '\0'};
+            raster::Surface surface = blank(8 * scale + 3, 8 * scale + 2);
+            raster::draw_text(surface, 1, 1, text, scale, 9);
+            for (int y = 0; y < surface.height; ++y) {
+                for (int x = 0; x < surface.width; ++x) {
+                    const int column = (x - 1) / scale, row = (y - 1) / scale;
+                    const bool inside = x >= 1 && y >= 1 && column < 8 && row < 8;
+                    const bool set = inside && (rows[row] & (0x80 >> column)) != 0;
+                    ASSERT_EQ(surface.at(x, y), set ? 9 : 0)
+                        << "'" << static_cast<char>(c) << "' scale " << scale << " at " << x << ","
+                        << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(DrawText, ScaleBelowOneDrawsAtScaleOne) {
     raster::Surface one = blank(24, 8);
     raster::draw_text(one, 0, 0, "PC3", 1, 1);
