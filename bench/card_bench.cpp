@@ -1,12 +1,12 @@
 // Speed of the complete card, drawn in memory as a run draws it, beside a memset clear of the
 // same surface: at 1024x768 the card should draw in at most ten clears' time, at 3840x2160
-// in under eight. Each drawing benchmark also reports its own time in clears ("clears"): its
-// mean time over the fastest of a few rounds of clears of the same surface, timed just before.
+// in under eight. Each drawing benchmark also reports its own time in clears ("clears"). On
+// a shared machine both times drift together, so every card is timed right after one clear of
+// its own, and "clears" is the total of the cards' times over the total of those clears'.
 //   build/release/bench/crtcard_bench --benchmark_filter='card|clear'
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (one command line)
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -40,37 +40,29 @@ void clear_surface() {
     benchmark::ClobberMemory();
 }
 
-// The fastest of a few rounds of clears, in seconds per clear.
-double clear_seconds() {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        constexpr int clears = 20;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < clears; ++i)
-            clear_surface();
-        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-        best = std::min(best, taken.count() / clears);
-    }
-    return best;
-}
-
 void set_pixel_counters(benchmark::State& state) {
     const auto bytes = static_cast<int64_t>(screen::surface().pixels.size());
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The benchmark's own time is the card's alone (manual time); the clear before each card is
+// timed apart.
 void card(benchmark::State& state, int16_t driver, int16_t mode, int width, int height) {
     start_card(driver, mode, width, height);
-    const double clear = clear_seconds();
-    double drawing = 0;
+    double drawing = 0, clearing = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        clear_surface();
+        const auto cleared = std::chrono::steady_clock::now();
         drawcard();
         benchmark::DoNotOptimize(screen::surface().pixels.data());
         benchmark::ClobberMemory();
-        drawing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::chrono::duration<double> card_time = std::chrono::steady_clock::now() - cleared;
+        state.SetIterationTime(card_time.count());
+        drawing += card_time.count();
+        clearing += std::chrono::duration<double>(cleared - start).count();
     }
-    state.counters["clears"] = drawing / static_cast<double>(state.iterations()) / clear;
+    state.counters["clears"] = drawing / clearing;
     set_pixel_counters(state);
     stop_card();
 }
@@ -83,17 +75,23 @@ void clear(benchmark::State& state, int16_t driver, int16_t mode, int width, int
     stop_card();
 }
 
-BENCHMARK_CAPTURE(card, 1024x768_IBM8514HI, 6, 1, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 1024x768_IBM8514HI, 6, 1, 0, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 1024x768_IBM8514HI, 6, 1, 0, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(card, 640x480_VGAHI, 9, 2, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 640x480_VGAHI, 9, 2, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 640x480_VGAHI, 9, 2, 0, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(card, 720x348_HGCHI, 7, 0, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 720x348_HGCHI, 7, 0, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 720x348_HGCHI, 7, 0, 0, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(card, 320x200_CGAC1, 1, 1, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 320x200_CGAC1, 1, 1, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 320x200_CGAC1, 1, 1, 0, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(card, 1920x1080, 9, 2, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 1920x1080, 9, 2, 1920, 1080)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 1920x1080, 9, 2, 1920, 1080)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(card, 3840x2160, 9, 2, 3840, 2160)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card, 3840x2160, 9, 2, 3840, 2160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 3840x2160, 9, 2, 3840, 2160)->Unit(benchmark::kMicrosecond);
 
 } // namespace
