@@ -170,6 +170,24 @@ TEST(DeferredFills, AStripHidesWhatLiesUnderItOnItsRowsOnly) {
     EXPECT_EQ(surface.at(1, 8), 2); // a line under the strip, not between its bars
 }
 
+// Tall stretches of whole rows, as the colour steps, a strip of patterned bars and a black
+// strip alone make them on a wide screen: the rows that repeat are written as one block, and
+// each must still be a copy of the row of its own phase, every row for bars side by side,
+// every eight rows for patterns.
+TEST(DeferredFills, LongBlocksOfWholeRowsRepeatTheRowsOfTheirPhase) {
+    const int width = 512;
+    std::vector<Box> boxes;
+    for (int x = 3; x < width; x += 41)
+        boxes.push_back({x, 0, x, 199, raster::solid_fill(7)}); // lines under everything
+    for (int x = 0; x < width; x += 8) // steps across the whole width, 60 rows high
+        boxes.push_back({x, 5, x + 7, 64, raster::solid_fill(static_cast<uint8_t>(x / 8 % 9 + 1))});
+    boxes.push_back({0, 80, width - 1, 129, raster::solid_fill(0)});
+    for (int x = 0; x < width; x += 32) // patterned bars filling a strip, 50 rows high
+        boxes.push_back({x, 80, x + 31, 129, patterned(3, static_cast<uint8_t>(x + 17))});
+    boxes.push_back({0, 140, width - 1, 189, raster::solid_fill(4)}); // a strip alone
+    expect_same_pixels(width, 200, boxes, 0);
+}
+
 TEST(DeferredFills, DiscardedBoxesAreNeverDrawn) {
     raster::Surface surface = blank(8, 8);
     raster::DeferredFills waiting(0);

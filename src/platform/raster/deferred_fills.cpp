@@ -42,6 +42,23 @@ inline void copy_run(uint8_t* out, const uint8_t* in, size_t count) {
     }
 }
 
+// Rows that repeat, all the way down, the rows a distance above them, as one forward copy of
+// count bytes. A string move copies byte after byte in order, so a source that overlaps the
+// destination repeats itself; with fast string moves a long block is written at the speed of
+// memset, where a copy per row waits on every cache line that it fetches.
+inline void repeat_rows(uint8_t* out, size_t distance, size_t count) {
+#if defined(__x86_64__)
+    const uint8_t* in = out - distance;
+    asm volatile("rep movsb" : "+D"(out), "+S"(in), "+c"(count) : : "memory");
+#else
+    for (size_t at = 0; at < count; at += distance)
+        std::memcpy(out + at, out + at - distance, std::min(distance, count - at));
+#endif
+}
+
+// From this size a block of whole rows is worth starting a string move for.
+constexpr size_t long_block = 16384;
+
 } // namespace
 
 size_t DeferredFills::second_level_cache_bytes() {
@@ -76,19 +93,29 @@ void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const 
     rect.uniform = uniform;
 }
 
-// Groups the active rectangles' parts of a row by kind.
-void DeferredFills::find_groups() {
+// Groups the visible rectangles' parts of a row by kind, in the same pass as the facts that
+// decide whether the rows can be copied: whether every part is uniform, and how many parts
+// touch or overlap one drawn before them (lines apart from each other, the grid, gain
+// nothing from copying; bars side by side do).
+DeferredFills::Survey DeferredFills::find_groups(size_t first) {
     pixel_columns_.clear();
     spans_.clear();
     patterned_.clear();
     groups_.clear();
-    for (uint32_t number : active_) {
-        const Rect& rect = rects_[number];
+    Survey survey{true, 0};
+    int hull_left = rects_[active_[first]].left, hull_right = hull_left - 2;
+    for (size_t k = first; k < active_.size(); ++k) {
+        const Rect& rect = rects_[active_[k]];
+        if (rect.left <= hull_right + 1 && rect.right >= hull_left - 1)
+            ++survey.touching;
+        hull_left = std::min(hull_left, rect.left);
+        hull_right = std::max(hull_right, rect.right);
         const auto count = static_cast<uint32_t>(rect.right - rect.left + 1);
         Kind kind;
         uint8_t colour = 0;
         uint32_t index;
         if (rect.uniform < 0) {
+            survey.all_uniform = false;
             kind = Kind::patterned;
             index = static_cast<uint32_t>(patterned_.size());
             patterned_.push_back(&rect);
@@ -108,6 +135,7 @@ void DeferredFills::find_groups() {
         else
             groups_.push_back({kind, colour, index, index + 1});
     }
+    return survey;
 }
 
 // Row y as the active rectangles paint it. The tables are read through local pointers: a
@@ -141,29 +169,13 @@ void DeferredFills::draw_groups(Surface& surface, int y) const {
     }
 }
 
-// Copying the rows' runs pays where the rectangles lie side by side or on top of each other;
-// lines apart from each other (the grid) gain nothing, and a quick look in drawing order
-// tells them apart without sorting.
-bool DeferredFills::worth_copying() const {
-    size_t touching = 0;
-    int hull_left = rects_[active_.front()].left, hull_right = hull_left - 2;
-    for (uint32_t number : active_) {
-        const Rect& rect = rects_[number];
-        if (rect.left <= hull_right + 1 && rect.right >= hull_left - 1)
-            ++touching;
-        hull_left = std::min(hull_left, rect.left);
-        hull_right = std::max(hull_right, rect.right);
-    }
-    return 2 * touching >= active_.size();
-}
-
-// The columns that the active rectangles cover, as the fewest runs: marked on a bit per
+// The columns that the visible rectangles cover, as the fewest runs: marked on a bit per
 // column, then read off it a word at a time, without sorting the rectangles.
-void DeferredFills::find_runs(int width) {
+void DeferredFills::find_runs(size_t first, int width) {
     const auto words = static_cast<size_t>(width + 63) / 64;
     columns_.assign(words, 0);
-    for (uint32_t number : active_) {
-        const Rect& rect = rects_[number];
+    for (size_t k = first; k < active_.size(); ++k) {
+        const Rect& rect = rects_[active_[k]];
         for (int x = rect.left; x <= rect.right;) {
             const int bit = x % 64;
             const int count = std::min(64 - bit, rect.right - x + 1);
@@ -219,28 +231,30 @@ size_t DeferredFills::hidden_count() const {
 // a pattern repeats. Past the first period a row takes the covered pixels from the row of
 // the same phase in the first period.
 void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
-    const size_t hidden = hidden_count();
-    if (hidden > 0) {
-        all_active_.assign(active_.begin(), active_.end());
-        active_.erase(active_.begin(), active_.begin() + static_cast<ptrdiff_t>(hidden));
-        draw_visible(surface, top, bottom);
-        active_.swap(all_active_);
+    const size_t first = hidden_count();
+    const size_t visible = active_.size() - first;
+    const Rect& lowest = rects_[active_[first]];
+    if (visible == 1 && lowest.uniform >= 0 && lowest.left == 0 &&
+        lowest.right == surface.width - 1) {
+        // Whole rows of one colour (a strip across the grid): one block.
+        write_rect(surface, 0, top, lowest.right, bottom, lowest.fill, lowest.uniform);
         return;
     }
-    draw_visible(surface, top, bottom);
-}
-
-void DeferredFills::draw_visible(Surface& surface, int top, int bottom) {
-    bool all_uniform = true;
-    for (uint32_t number : active_)
-        all_uniform = all_uniform && rects_[number].uniform >= 0;
-    const int period = all_uniform ? 1 : 8;
-    const bool copying = bottom - top >= period && worth_copying() &&
-                         (find_runs(surface.width), 2 * runs_.size() <= active_.size());
-    find_groups();
+    const Survey survey = find_groups(first);
+    const int period = survey.all_uniform ? 1 : 8;
+    const bool copying = bottom - top >= period && 2 * survey.touching >= visible &&
+                         (find_runs(first, surface.width), 2 * runs_.size() <= visible);
     const int drawn_bottom = copying ? top + period - 1 : bottom;
     for (int y = top; y <= drawn_bottom; ++y)
         draw_groups(surface, y);
+    const size_t width = static_cast<size_t>(surface.width);
+    const size_t repeated_bytes = static_cast<size_t>(bottom - drawn_bottom) * width;
+    if (copying && runs_.size() == 1 && runs_.front().left == 0 &&
+        runs_.front().right == surface.width - 1 && repeated_bytes >= long_block) {
+        repeat_rows(surface.row(drawn_bottom + 1), static_cast<size_t>(period) * width,
+                    repeated_bytes);
+        return;
+    }
     // Each row copies one of the rows drawn first, not the row just written: reading bytes
     // that were stored a moment ago, in blocks laid differently, would stall every load.
     for (int y = drawn_bottom + 1; y <= bottom; ++y)
@@ -290,13 +304,14 @@ void DeferredFills::draw(Surface& surface) {
     active_.clear();
     size_t next = 0; // the first rectangle of by_top_ not yet active
     int y = 0;
+    int active_bottom = INT_MAX; // the first row past which an active one ends
     while (next < by_top_.size() || !active_.empty()) {
         if (active_.empty())
             y = rects_[by_top_[next]].top;
         // Those starting on this row join the active ones, all kept in drawing order.
         const size_t joining = next;
         while (next < by_top_.size() && rects_[by_top_[next]].top == y)
-            ++next;
+            active_bottom = std::min(active_bottom, rects_[by_top_[next++]].bottom);
         if (next > joining) {
             merged_.resize(active_.size() + (next - joining));
             std::merge(active_.begin(), active_.end(),
@@ -305,12 +320,26 @@ void DeferredFills::draw(Surface& surface) {
             active_.swap(merged_);
         }
         // The stretch lasts until one of them ends or another one starts.
-        int bottom = next < by_top_.size() ? rects_[by_top_[next]].top - 1 : surface.height - 1;
-        for (uint32_t number : active_)
-            bottom = std::min(bottom, rects_[number].bottom);
+        const int bottom =
+            std::min(active_bottom,
+                     next < by_top_.size() ? rects_[by_top_[next]].top - 1 : surface.height - 1);
         draw_stretch(surface, y, bottom);
         y = bottom + 1;
-        std::erase_if(active_, [this, y](uint32_t number) { return rects_[number].bottom < y; });
+        // Those that end here leave, in the same pass that finds where the next one ends.
+        // Only those that move are stored again: a store now waits behind the rows' stores.
+        active_bottom = INT_MAX;
+        size_t kept = 0;
+        for (size_t k = 0; k < active_.size(); ++k) {
+            const uint32_t number = active_[k];
+            const int rect_bottom = rects_[number].bottom;
+            if (rect_bottom >= y) {
+                if (kept != k)
+                    active_[kept] = number;
+                ++kept;
+                active_bottom = std::min(active_bottom, rect_bottom);
+            }
+        }
+        active_.resize(kept);
     }
     rects_.clear();
 }

@@ -50,7 +50,7 @@ class DeferredFills {
     struct Run {
         int left, right;
     };
-    // The active rectangles' parts of every row of a stretch, in drawing order, as groups of
+    // The visible rectangles' parts of every row of a stretch, in drawing order, as groups of
     // consecutive parts of one kind, so that a row is a few tight loops. Single pixels are
     // grouped by colour too: a group of them is just their columns.
     struct Span {
@@ -69,12 +69,15 @@ class DeferredFills {
 
     void sort_by_top();
     std::size_t hidden_count() const;
+    // What the visible rectangles of a stretch are like, found while grouping them.
+    struct Survey {
+        bool all_uniform;
+        std::size_t touching; // those that touch or overlap one drawn before them
+    };
     void draw_stretch(Surface& surface, int top, int bottom);
-    void draw_visible(Surface& surface, int top, int bottom);
-    void find_groups();
+    Survey find_groups(std::size_t first);
     void draw_groups(Surface& surface, int y) const;
-    bool worth_copying() const;
-    void find_runs(int width);
+    void find_runs(std::size_t first, int width);
     void copy_runs(uint8_t* row, const uint8_t* from) const;
 
     std::size_t stretches_from_bytes_;
@@ -84,7 +87,6 @@ class DeferredFills {
     std::vector<uint32_t> by_top_;     // the rectangles' numbers by top row, in order within one
     std::vector<uint32_t> active_;     // those that cover the current rows, in order
     std::vector<uint32_t> merged_;     // room to merge the next ones into active_
-    std::vector<uint32_t> all_active_; // active_ kept while its hidden ones are left out
     std::vector<Run> runs_;            // the union of the active rectangles' columns
     std::vector<uint64_t> columns_;    // a bit per column, to find runs_
     std::vector<uint32_t> pixel_columns_;
