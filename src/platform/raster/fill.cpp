@@ -56,12 +56,10 @@ void write_clipped_run(Surface& surface, int64_t y, int64_t x_left, int64_t x_ri
 
 // The colour of a fill whose every row is one colour (solid, or the empty style), or -1.
 int uniform_colour(const FillStyle& fill) {
-    bool all_set = true, all_clear = true;
-    for (uint8_t bits : fill.pattern) {
-        all_set = all_set && bits == 0xFF;
-        all_clear = all_clear && bits == 0x00;
-    }
-    return all_set ? fill.colour : (all_clear ? 0 : -1);
+    // All eight rows at once: every rectangle that waits asks this.
+    uint64_t rows;
+    std::memcpy(&rows, fill.pattern.data(), sizeof rows);
+    return rows == ~uint64_t{0} ? fill.colour : (rows == 0 ? 0 : -1);
 }
 
 void write_rect(Surface& surface, int left, int top, int right, int bottom, const FillStyle& fill,
