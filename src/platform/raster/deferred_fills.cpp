@@ -93,29 +93,19 @@ void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const 
     rect.uniform = uniform;
 }
 
-// Groups the visible rectangles' parts of a row by kind, in the same pass as the facts that
-// decide whether the rows can be copied: whether every part is uniform, and how many parts
-// touch or overlap one drawn before them (lines apart from each other, the grid, gain
-// nothing from copying; bars side by side do).
-DeferredFills::Survey DeferredFills::find_groups(size_t first) {
+// Groups the visible rectangles' parts of a row by kind.
+void DeferredFills::find_groups(size_t first) {
     pixel_columns_.clear();
     spans_.clear();
     patterned_.clear();
     groups_.clear();
-    Survey survey{true, 0};
-    int hull_left = rects_[active_[first]].left, hull_right = hull_left - 2;
     for (size_t k = first; k < active_.size(); ++k) {
         const Rect& rect = rects_[active_[k]];
-        if (rect.left <= hull_right + 1 && rect.right >= hull_left - 1)
-            ++survey.touching;
-        hull_left = std::min(hull_left, rect.left);
-        hull_right = std::max(hull_right, rect.right);
         const auto count = static_cast<uint32_t>(rect.right - rect.left + 1);
         Kind kind;
         uint8_t colour = 0;
         uint32_t index;
         if (rect.uniform < 0) {
-            survey.all_uniform = false;
             kind = Kind::patterned;
             index = static_cast<uint32_t>(patterned_.size());
             patterned_.push_back(&rect);
@@ -135,7 +125,6 @@ DeferredFills::Survey DeferredFills::find_groups(size_t first) {
         else
             groups_.push_back({kind, colour, index, index + 1});
     }
-    return survey;
 }
 
 // Row y as the active rectangles paint it. The tables are read through local pointers: a
@@ -209,29 +198,46 @@ void DeferredFills::copy_runs(uint8_t* row, const uint8_t* from) const {
         copy_run(row + run.left, from + run.left, static_cast<size_t>(run.right - run.left) + 1);
 }
 
-// How many of the active rectangles a later one hides on these rows: every fill is opaque,
-// so one that spans the columns of all those before it (a strip across the grid) leaves
-// nothing of them to draw.
-size_t DeferredFills::hidden_count() const {
-    size_t hidden = 0;
+// The active rectangles that a later one hides on these rows, and what the others are like,
+// in one pass. Every fill is opaque, so one that spans the columns of all those before it (a
+// strip across the grid) leaves nothing of them to draw; the others decide whether the rows
+// can be copied: whether all are uniform, and how many touch or overlap one drawn before
+// them (lines apart from each other, the grid, gain nothing from copying; bars side by side
+// do).
+DeferredFills::Survey DeferredFills::survey() const {
+    Survey survey{0, true, 0};
     int hull_left = INT_MAX, hull_right = INT_MIN;
     for (size_t k = 0; k < active_.size(); ++k) {
         const Rect& rect = rects_[active_[k]];
         // Without a branch: which rectangle hides the others follows no pattern.
         const bool spans = (rect.left <= hull_left) & (rect.right >= hull_right);
-        hidden = spans && k > 0 ? k : hidden;
+        const bool touches = (rect.left <= hull_right + 1) & (rect.right >= hull_left - 1);
+        const bool uniform = rect.uniform >= 0;
+        survey.hidden = spans ? k : survey.hidden;
+        survey.touching = spans ? 0 : survey.touching + touches;
+        survey.all_uniform = spans ? uniform : survey.all_uniform && uniform;
         hull_left = std::min(hull_left, rect.left);
         hull_right = std::max(hull_right, rect.right);
     }
-    return hidden;
+    return survey;
 }
 
-// Rows top to bottom, all crossed by exactly the active rectangles, less those hidden on
-// them. Their pixels repeat: every row where all of them are uniform, every eight rows where
-// a pattern repeats. Past the first period a row takes the covered pixels from the row of
-// the same phase in the first period.
+// The first row of a stretch that is copied down, straight from the active rectangles: one
+// row gains nothing from grouping them first.
+void DeferredFills::draw_row(Surface& surface, size_t first, int y) const {
+    uint8_t* const row = surface.row(y);
+    const Rect* const rects = rects_.data();
+    for (const uint32_t *number = active_.data() + first, *last = active_.data() + active_.size();
+         number != last; ++number) {
+        const Rect& rect = rects[*number];
+        store_run(row + rect.left, static_cast<size_t>(rect.right - rect.left) + 1,
+                  repeated(static_cast<uint8_t>(rect.uniform)));
+    }
+}
+
 void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
-    const size_t first = hidden_count();
+    const Survey survey = this->survey();
+    const size_t first = survey.hidden;
     const size_t visible = active_.size() - first;
     const Rect& lowest = rects_[active_[first]];
     if (visible == 1 && lowest.uniform >= 0 && lowest.left == 0 &&
@@ -240,13 +246,17 @@ void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
         write_rect(surface, 0, top, lowest.right, bottom, lowest.fill, lowest.uniform);
         return;
     }
-    const Survey survey = find_groups(first);
     const int period = survey.all_uniform ? 1 : 8;
     const bool copying = bottom - top >= period && 2 * survey.touching >= visible &&
                          (find_runs(first, surface.width), 2 * runs_.size() <= visible);
     const int drawn_bottom = copying ? top + period - 1 : bottom;
-    for (int y = top; y <= drawn_bottom; ++y)
-        draw_groups(surface, y);
+    if (copying && period == 1) {
+        draw_row(surface, first, top);
+    } else {
+        find_groups(first);
+        for (int y = top; y <= drawn_bottom; ++y)
+            draw_groups(surface, y);
+    }
     const size_t width = static_cast<size_t>(surface.width);
     const size_t repeated_bytes = static_cast<size_t>(bottom - drawn_bottom) * width;
     if (copying && runs_.size() == 1 && runs_.front().left == 0 &&

@@ -68,14 +68,17 @@ class DeferredFills {
     static constexpr std::size_t few = 8;
 
     void sort_by_top();
-    std::size_t hidden_count() const;
-    // What the visible rectangles of a stretch are like, found while grouping them.
+    // The active rectangles of a stretch: how many of them are hidden under a later one, and
+    // what the visible ones are like.
     struct Survey {
+        std::size_t hidden;
         bool all_uniform;
         std::size_t touching; // those that touch or overlap one drawn before them
     };
+    Survey survey() const;
     void draw_stretch(Surface& surface, int top, int bottom);
-    Survey find_groups(std::size_t first);
+    void draw_row(Surface& surface, std::size_t first, int y) const;
+    void find_groups(std::size_t first);
     void draw_groups(Surface& surface, int y) const;
     void find_runs(std::size_t first, int width);
     void copy_runs(uint8_t* row, const uint8_t* from) const;
