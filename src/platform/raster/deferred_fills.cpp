@@ -163,14 +163,22 @@ void DeferredFills::draw_groups(Surface& surface, int y) const {
 void DeferredFills::find_runs(size_t first, int width) {
     const auto words = static_cast<size_t>(width + 63) / 64;
     columns_.assign(words, 0);
+    uint64_t* const columns = columns_.data();
     for (size_t k = first; k < active_.size(); ++k) {
         const Rect& rect = rects_[active_[k]];
-        for (int x = rect.left; x <= rect.right;) {
-            const int bit = x % 64;
-            const int count = std::min(64 - bit, rect.right - x + 1);
-            const uint64_t mask = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1);
-            columns_[static_cast<size_t>(x / 64)] |= mask << bit;
-            x += count;
+        const auto left = static_cast<unsigned>(rect.left);
+        const auto right = static_cast<unsigned>(rect.right);
+        // The bits from left in its word, and those up to right in its own.
+        const uint64_t from_left = ~uint64_t{0} << (left % 64);
+        const uint64_t to_right = ~uint64_t{0} >> (63 - right % 64);
+        const size_t first_word = left / 64, last_word = right / 64;
+        if (first_word == last_word) {
+            columns[first_word] |= from_left & to_right;
+        } else {
+            columns[first_word] |= from_left;
+            for (size_t word = first_word + 1; word < last_word; ++word)
+                columns[word] = ~uint64_t{0};
+            columns[last_word] |= to_right;
         }
     }
     runs_.clear();
