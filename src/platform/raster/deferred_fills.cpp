@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <span>
 
 #include <unistd.h>
 
@@ -95,6 +96,12 @@ void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const 
 
 // Groups the visible rectangles' parts of a row by kind.
 void DeferredFills::find_groups(size_t first) {
+    // The grid's rows between two lines across it are crossed by the same rectangles, stretch
+    // after stretch: their groups are kept, since comparing costs less than storing them again.
+    const auto visible = std::span(active_).subspan(first);
+    if (std::ranges::equal(visible, grouped_))
+        return;
+    grouped_.assign(visible.begin(), visible.end());
     pixel_columns_.clear();
     spans_.clear();
     patterned_.clear();
@@ -320,7 +327,8 @@ void DeferredFills::draw(Surface& surface) {
     }
     sort_by_top();
     active_.clear();
-    size_t next = 0; // the first rectangle of by_top_ not yet active
+    grouped_.clear(); // the numbers are those of this batch
+    size_t next = 0;  // the first rectangle of by_top_ not yet active
     int y = 0;
     int active_bottom = INT_MAX; // the first row past which an active one ends
     while (next < by_top_.size() || !active_.empty()) {

@@ -96,6 +96,7 @@ class DeferredFills {
     std::vector<Span> spans_;
     std::vector<const Rect*> patterned_;
     std::vector<Group> groups_;
+    std::vector<uint32_t> grouped_; // the rectangles that the groups were found for
 };
 
 } // namespace raster
