@@ -188,6 +188,23 @@ TEST(DeferredFills, LongBlocksOfWholeRowsRepeatTheRowsOfTheirPhase) {
     expect_same_pixels(width, 200, boxes, 0);
 }
 
+// A second batch of lines apart from each other, numbered as the first one was, is drawn
+// where its own lines are.
+TEST(DeferredFills, EachBatchIsDrawnFromItsOwnRectangles) {
+    raster::Surface surface = blank(40, 6);
+    raster::Surface at_once = blank(40, 6);
+    raster::DeferredFills waiting(0);
+    for (const int offset : {1, 3}) {
+        for (int x = offset; x < 40; x += 4) {
+            waiting.add(surface, x, 0, x, 5, raster::solid_fill(static_cast<uint8_t>(offset)));
+            raster::fill_rect(at_once, x, 0, x, 5,
+                              raster::solid_fill(static_cast<uint8_t>(offset)));
+        }
+        waiting.draw(surface);
+    }
+    EXPECT_EQ(picture(surface), picture(at_once));
+}
+
 TEST(DeferredFills, DiscardedBoxesAreNeverDrawn) {
     raster::Surface surface = blank(8, 8);
     raster::DeferredFills waiting(0);
