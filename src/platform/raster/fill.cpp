@@ -21,23 +21,36 @@ void write_span(Surface& surface, int y, int x_left, int x_right, const FillStyl
         return;
     }
     // A patterned row repeats every 8 pixels from absolute x = 0, so expand the byte once into
-    // the eight colours that start at x_left and repeat them to a wider block: every step of the
-    // block's size from there has the same phase and is one copy of it, a few wide stores.
+    // the eight colours that start at x_left and repeat them to a wider block: a copy of the
+    // block that starts k pixels into the span starts k % 8 cells into it. The span is then a
+    // few fixed-size copies, the last one overlapping the one before, with no call.
     constexpr size_t period = 8;
     constexpr size_t block = 32;
-    uint8_t cells[block];
+    uint8_t cells[block + period];
     for (size_t k = 0; k < period; ++k) {
         cells[k] =
             (bits & (0x80 >> ((static_cast<size_t>(x_left) + k) & 7))) != 0 ? fill.colour : 0;
     }
-    for (size_t k = period; k < block; k += period)
+    for (size_t k = period; k < sizeof cells; k += period)
         std::memcpy(cells + k, cells, period);
-    uint8_t* out = row + x_left;
-    size_t left_over = count;
-    for (; left_over >= block; left_over -= block, out += block) {
-        std::memcpy(out, cells, block);
+    uint8_t* const out = row + x_left;
+    const auto copy_at = [&](size_t at, auto size) {
+        std::memcpy(out + at, cells + at % period, size);
+    };
+    if (count >= block) {
+        for (size_t at = 0; at + block < count; at += block)
+            copy_at(at, block);
+        copy_at(count - block, block);
+    } else if (count >= 16) {
+        copy_at(0, size_t{16});
+        copy_at(count - 16, size_t{16});
+    } else if (count >= period) {
+        copy_at(0, period);
+        copy_at(count - period, period);
+    } else {
+        for (size_t at = 0; at < count; ++at)
+            out[at] = cells[at];
     }
-    std::memcpy(out, cells, left_over);
 }
 
 void write_clipped_run(Surface& surface, int64_t y, int64_t x_left, int64_t x_right,
