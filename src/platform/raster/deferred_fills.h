@@ -5,7 +5,9 @@
 // (bars side by side, a grating on its black field), the first row is drawn and the others
 // copy its runs, a few wide stores instead of one store per bar; where a later one spans
 // all those before it (a strip across the grid) they are left out, every fill being opaque.
-// The pixels are those of drawing each rectangle in turn at once.
+// Whole rows that repeat (the colour steps, a strip alone) are written as one block, which
+// costs about what a memset of the same size does, where a row at a time costs two to three
+// times as much. The pixels are those of drawing each rectangle in turn at once.
 #pragma once
 
 #include <cstddef>
