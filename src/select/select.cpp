@@ -1,6 +1,6 @@
 #include "select/select.h"
 
-#include "main/entry.h"
+#include "main/run.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
 #include "select/tables.h"
