@@ -11,11 +11,11 @@ namespace host::png {
 
 namespace {
 
-// How rows are filtered and deflated, chosen by the picture's size from measurements of the
-// card (bench/png_bench.cpp and the sizes in docs/png-sizes.md): from 1024x768 up, the Up
-// filter at level 1 encodes in about 0.4 of the time of no filter at level 6, in a file at
-// most 1.15 times as large. Below that the file would grow by up to 1.6 times (the 2- and
-// 4-colour modes), so smaller pictures keep no filter at level 6, which takes them under 3 ms.
+// How rows are filtered and deflated, chosen by the picture's size from runs of
+// `crtcard --png` on the card at each size: from 1024x768 up, the Up filter at level 1 encodes
+// in about 0.4 of the time of no filter at level 6, in a file at most 1.15 times as large.
+// Below that the file would grow by up to 1.6 times (the 2- and 4-colour modes), so smaller
+// pictures keep no filter at level 6, which takes them under 3 ms.
 struct Encoding {
     int level;
     bool up_filter;
