@@ -100,8 +100,12 @@ void upload_rows(int first, int last) {
 // Makes the texture fit the picture's size on screen now; true when it was made anew (and so
 // holds nothing yet).
 bool fit_texture(scaling::Rect picture) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(state.renderer, &info) != 0)
+        info = {};
     const scaling::Size factors =
-        scaling::prescale({picture.width, picture.height}, state.mode_width, state.mode_height);
+        scaling::prescale({picture.width, picture.height}, state.mode_width, state.mode_height,
+                          {info.max_texture_width, info.max_texture_height});
     if (state.texture != nullptr && factors == state.factors)
         return false;
     if (state.texture != nullptr)
@@ -240,8 +244,10 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
         return false;
     const int display = chosen_display(settings.display_index);
     SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0)
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
+        desktop.w = 1024;
         desktop.h = 768;
+    }
 
     state.mode_width = mode.width;
     state.mode_height = mode.height;
@@ -254,10 +260,10 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     state.shown.clear();
     make_colours(mode, settings.phosphor);
 
-    const int scale = settings.scale > 0 ? settings.scale
-                                         : scaling::default_scale(mode.width, mode.height,
-                                                                  state.aspect, desktop.h);
-    const scaling::Size size = scaling::picture_size(mode.width, mode.height, state.aspect, scale);
+    const scaling::Size size =
+        settings.scale > 0
+            ? scaling::picture_size(mode.width, mode.height, state.aspect, settings.scale)
+            : scaling::default_size(mode.width, mode.height, state.aspect, {desktop.w, desktop.h});
     const std::string title = std::string("crtcard - ") + mode.driver_name + " " + mode.mode_name;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (state.fullscreen)
