@@ -39,7 +39,12 @@ int16_t bioskey(int16_t cmd) {
     present_display();
     if (cmd == 1) {
         host::run_time::advance_virtual(virtual_poll_step_ms);
-        if (!host::keyboard::key_waiting())
+        // A loop that polls without pause, such as the clock, only needs to look again when
+        // the time of day it shows has moved on to the next second or a key came: in a window
+        // the poll sleeps until then, so the loop costs next to nothing and each new second
+        // is drawn as soon as it begins.
+        if (!host::keyboard::key_waiting() &&
+            !host::keyboard::wait_in_display(host::run_time::until_next_second()))
             return 0;
         // A waiting keystroke always reads as non-zero, even one whose code is 0.
         const uint16_t code = host::keyboard::peek_key();

@@ -1,6 +1,7 @@
 // The window module's entry and its display back end: the window shows the graphics screen,
-// its keys are the keyboard and SDL audio is the speaker. Waits happen here, in SDL's event
-// wait, so the program sleeps while it has nothing to do and wakes at once for a key.
+// its keys are the keyboard and SDL audio is the speaker. Waits happen here, in the window
+// system's event wait, so the program sleeps while it has nothing to do and wakes at once
+// for a key.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr uint16_t escape_code = 0x011B;
-
-// A poll of the keyboard (bioskey(1)) with nothing new on screen since the last one comes
-// from a loop that waits for a key, such as the clock: it may sleep this long for an event.
-// The loop then costs well under 1% of a core, and a picture it draws after the sleep is on
-// screen at most this much later.
-constexpr int idle_poll_ms = 12;
 
 const sdl_module::HostServices* services = nullptr;
 sdl_module::WindowSettings settings;
@@ -170,18 +165,15 @@ Wait next_event(SDL_Event& event, std::chrono::microseconds timeout) {
     return *window_events ? Wait::look_again : Wait::nothing_came;
 }
 
-std::optional<uint16_t> wait_for_key(int timeout_ms) {
+std::optional<uint16_t> wait_for_key(std::chrono::microseconds timeout) {
     if (closed_by_user)
         return escape_code;
-    int wait_ms = timeout_ms;
-    if (wait_ms <= 0 && !changed_at_last_present) {
-        wait_ms = idle_poll_ms;
-        sdl::audio::release_when_silent();
-    }
+    sdl::audio::release_when_silent();
     // Timed to the microsecond: the melody's notes are made of dozens of waits each, and a
-    // wait that ran on to the next whole millisecond would lengthen them audibly.
+    // wait that ran on to the next whole millisecond would lengthen them audibly; the clock's
+    // wait ends as its new second begins.
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+        std::chrono::steady_clock::now() + std::max(timeout, std::chrono::microseconds(0));
     bool needs_redraw = false;
     std::optional<uint16_t> key;
     while (!key) {
