@@ -115,12 +115,17 @@ class WindowTest : public testing::Test {
     std::string frame_log() const { return folder_ + "/frames.log"; }
     std::string output() const { return read_file(folder_ + "/crtcard.out"); }
 
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& words,
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> words,
                                         std::vector<std::string> extra_environment = {
                                             "SDL_AUDIODRIVER=dummy"}) {
         std::vector<std::string> environment = window_environment();
         environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
         std::vector<std::string> args = {CRTCARD_BINARY};
+        // A shell that ignores SIGINT before it becomes crtcard, which inherits that.
+        if (!words.empty() && words.front() == "--shell-ignoring-sigint") {
+            args = {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\"", CRTCARD_BINARY};
+            words.erase(words.begin());
+        }
         args.insert(args.end(), words.begin(), words.end());
         unlink(frame_log().c_str());
         return std::make_unique<ChildProcess>(args, environment, folder_ + "/crtcard.out");
@@ -755,11 +760,41 @@ TEST_F(WindowTest, SignalsEndTheRunWithTheirStatusAndTheWindowGoes) {
 }
 
 TEST_F(WindowTest, CtrlCInTheWindowIsAnInterrupt) {
-    const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
-    const std::string window = wait_for_card(*run);
-    ASSERT_FALSE(window.empty()) << output();
-    run_tool({"xdotool", "key", "--window", window, "ctrl+c"}, display(), folder_);
-    EXPECT_EQ(exit_status(run->wait(10s)), 130) << output();
+    // Also where SIGINT came ignored, as for a shell's background job: the key is the user's.
+    for (const bool ignored : {false, true}) {
+        std::vector<std::string> words = {"VGA", "VGAHI"};
+        if (ignored)
+            words = {"--shell-ignoring-sigint", "VGA", "VGAHI"};
+        const std::unique_ptr<ChildProcess> run = start(words);
+        const std::string window = wait_for_card(*run);
+        ASSERT_FALSE(window.empty()) << output();
+        run_tool({"xdotool", "key", "--window", window, "ctrl+c"}, display(), folder_);
+        EXPECT_EQ(exit_status(run->wait(10s)), 130)
+            << "SIGINT ignored: " << ignored << "; " << output();
+    }
+}
+
+TEST_F(WindowTest, ALostXServerEndsWithStatusThreeAndTheRecordingWritten) {
+    const std::string recording = folder_ + "/lost.wav";
+    const std::unique_ptr<ChildProcess> run = start({"--wav", recording, "VGA", "VGAHI"});
+    ASSERT_FALSE(wait_for_card(*run).empty()) << output();
+    std::this_thread::sleep_for(300ms); // into the melody
+    xvfb_->stop();
+    EXPECT_EQ(exit_status(run->wait(10s)), 3) << output();
+    EXPECT_NE(output().find("crtcard: lost the connection to the X server"), std::string::npos)
+        << output();
+    // The melody's first notes, as a whole WAV file.
+    const std::string wav = read_file(recording);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+    const auto le32 = [&](size_t at) {
+        return uint32_t{static_cast<uint8_t>(wav[at])} |
+               uint32_t{static_cast<uint8_t>(wav[at + 1])} << 8 |
+               uint32_t{static_cast<uint8_t>(wav[at + 2])} << 16 |
+               uint32_t{static_cast<uint8_t>(wav[at + 3])} << 24;
+    };
+    EXPECT_EQ(le32(4), wav.size() - 8);
 }
 
 // ---- the melody in real time ----

@@ -4,7 +4,6 @@
 // for a key.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -108,9 +107,9 @@ std::optional<uint16_t> handle(const SDL_Event& event, bool& needs_redraw) {
         case sdl::keys::Action::toggle_fullscreen:
             sdl::window::toggle_fullscreen();
             break;
-        // As Ctrl-C at the terminal: the program's own handler ends the run.
+        // As Ctrl-C at the terminal, also where SIGINT is ignored: the run ends.
         case sdl::keys::Action::interrupt:
-            std::raise(SIGINT);
+            services->interrupt();
             break;
         case sdl::keys::Action::none:
             break;
@@ -229,6 +228,7 @@ crtcard_sdl_module(const sdl_module::HostServices* host_services,
         return nullptr;
     services = host_services;
     settings = *window_settings;
+    sdl::window::when_lost(host_services->window_lost);
     if (const char* path = std::getenv("CRTCARD_FRAME_LOG"))
         frame_log = std::fopen(path, "w");
     // The program's own handlers end the run on SIGINT, SIGTERM and SIGHUP; SDL's would turn

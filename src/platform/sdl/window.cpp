@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,23 @@ struct State {
     scaling::Size windowed_size{0, 0};   // the window's size when not full screen
 };
 State state;
+
+void (*lost_handler)(const char* cause) = nullptr;
+
+// Xlib calls this once a read or write on the connection fails; left to itself it would end
+// the process with status 1 and leave the terminal and the recording as they are.
+int on_x_connection_lost(Display* display) {
+    const int error = errno;
+    std::string cause = "lost the connection to the X server";
+    if (display != nullptr)
+        cause += std::string(" \"") + DisplayString(display) + "\"";
+    // A server that closed the connection leaves nothing more to say than "try again".
+    if (error != 0 && error != EAGAIN)
+        cause += std::string(": ") + std::strerror(error);
+    if (lost_handler != nullptr)
+        lost_handler(cause.c_str());
+    std::_Exit(3);
+}
 
 uint32_t argb(raster::Rgb colour) {
     return 0xFF000000u | uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
@@ -195,6 +213,9 @@ bool start_video() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string_view(driver) == "x11")
+        XSetIOErrorHandler(on_x_connection_lost);
     return true;
 }
 
@@ -228,6 +249,10 @@ Display* find_x_display() {
 }
 
 } // namespace
+
+void when_lost(void (*lost)(const char* cause)) {
+    lost_handler = lost;
+}
 
 std::optional<scaling::Size> desktop_size(int display_index) {
     if (!start_video())
