@@ -205,12 +205,43 @@ int chosen_display(int display_index) {
     return display_index < SDL_GetNumVideoDisplays() ? display_index : 0;
 }
 
+// On X11, SDL opens an input method for its windows, and Xlib reads and parses the locale's
+// whole Compose table for it: in a UTF-8 locale that doubles the time SDL takes to start
+// (about 17 against 8 ms of CPU). The program takes no text input, so while SDL's video runs
+// the input method is given an empty table; the user's setting is put back when the video
+// stops, and the locale is never touched. The process starts no other programs.
+std::optional<std::string> users_compose_file;
+bool compose_file_replaced = false;
+
+void replace_compose_file() {
+    if (compose_file_replaced)
+        return;
+    const char* setting = std::getenv("XCOMPOSEFILE");
+    users_compose_file = setting != nullptr ? std::optional<std::string>(setting) : std::nullopt;
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    compose_file_replaced = true;
+}
+
+void restore_compose_file() {
+    if (!compose_file_replaced)
+        return;
+    if (users_compose_file)
+        setenv("XCOMPOSEFILE", users_compose_file->c_str(), 1);
+    else
+        unsetenv("XCOMPOSEFILE");
+    compose_file_replaced = false;
+}
+
 // SDL starts its video only where it can show something.
 bool start_video() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    replace_compose_file();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        restore_compose_file();
         return false;
+    }
     if (!shows_anything()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        restore_compose_file();
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -340,6 +371,8 @@ void close() {
     state.x_display = nullptr;
     state.shown.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        restore_compose_file();
 }
 
 bool show(const raster::Surface& surface) {
