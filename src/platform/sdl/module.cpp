@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "platform/host/key_codes.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/module_interface.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t escape_code = 0x011B;
 
 const sdl_module::HostServices* services = nullptr;
 sdl_module::WindowSettings settings;
@@ -123,7 +123,7 @@ std::optional<uint16_t> handle(const SDL_Event& event, bool& needs_redraw) {
         // Closing ends the run as a key would, and the melody stops at once.
         sdl::audio::set_frequency(0);
         services->end_waits(true);
-        return escape_code;
+        return host::key_codes::escape;
     }
     return std::nullopt;
 }
@@ -166,7 +166,7 @@ Wait next_event(SDL_Event& event, std::chrono::microseconds timeout) {
 
 std::optional<uint16_t> wait_for_key(std::chrono::microseconds timeout) {
     if (closed_by_user)
-        return escape_code;
+        return host::key_codes::escape;
     sdl::audio::release_when_silent();
     // Timed to the microsecond: the melody's notes are made of dozens of waits each, and a
     // wait that ran on to the next whole millisecond would lengthen them audibly; the clock's
