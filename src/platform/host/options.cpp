@@ -223,7 +223,7 @@ constexpr OptionRow option_rows[] = {
      "end of options",
      nullptr, OptionsOutcome::run, nullptr},
     {"--scale", nullptr, Kind::value, "N", Section::window,
-     "window N times the mode's width (default: the\nlargest that fits three quarters of the desktop)",
+     "window N times the mode's width (default: a whole\nmultiple of the mode's height, within 4/5 of the desktop)",
      take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale"},
     {"--fullscreen", nullptr, Kind::flag, nullptr, Section::window,
      "desktop full screen, letter-boxed, no cursor;\nAlt+Enter switches between window and full screen",
