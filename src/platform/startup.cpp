@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <strings.h>
 
 #include <cerrno>
 #include <dlfcn.h>
@@ -23,6 +24,7 @@
 #include "platform/host/speaker_output.h"
 #include "platform/host/square_wave.h"
 #include "platform/host/terminal.h"
+#include "platform/measure/measure.h"
 #include "platform/pc.h"
 #include "platform/raster/devices.h"
 #include "platform/screen.h"
@@ -235,6 +237,27 @@ bool finish_outputs(const host::Options& options) {
     return ok;
 }
 
+// ---- reading a capture back ----
+
+// --measure: the words name the mode of the card in the capture, as for a run that shows it;
+// ASK is refused, since nothing is read from the keyboard.
+int run_measure(const host::Options& options) {
+    measure::Request request;
+    request.capture_path = *options.measure_path;
+    for (size_t i = 1; i < options.words.size(); ++i)
+        request.words.emplace_back(options.words[i]);
+    if (!request.words.empty() && strcasecmp(request.words[0].c_str(), "ASK") == 0) {
+        complain("--measure needs the adapter and mode named: ASK reads the keyboard");
+        return status_usage;
+    }
+    if (options.size)
+        request.size = std::make_pair(options.size->width, options.size->height);
+    request.json = options.measure_json;
+    request.levels = options.measure_levels;
+    request.annotate_path = options.annotate_path;
+    return measure::run(request);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +281,8 @@ int main(int argc, char** argv) {
     }
 
     host::terminal::install_signal_handlers(emergency_cleanup);
+    if (options.measure_path)
+        return run_measure(options);
     if (!use_native(options))
         return status_usage;
     if (!prepare_outputs(options))

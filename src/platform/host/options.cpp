@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ constexpr OptionRow option_rows[] = {
     {"--aspect",     Takes::value},
     {"--mono",       Takes::value},
     {"--mute",       Takes::nothing},
+    {"--measure",    Takes::value},
+    {"--json",       Takes::nothing},
+    {"--levels",     Takes::nothing},
+    {"--annotate",   Takes::value},
     {"--help",       Takes::nothing},
     {"--version",    Takes::nothing},
 };
@@ -155,7 +160,49 @@ bool apply_size(const char* value, Options& options, std::string& error) {
     return true;
 }
 
+// The options of --measure; true when name is one of them.
+bool apply_measure_option(std::string_view name, const char* value, Options& options) {
+    if (name == "--measure")
+        options.measure_path = value;
+    else if (name == "--json")
+        options.measure_json = true;
+    else if (name == "--levels")
+        options.measure_levels = true;
+    else if (name == "--annotate")
+        options.annotate_path = value;
+    else
+        return false;
+    return true;
+}
+
+// --measure reads a capture and shows nothing, so the options of a run that shows the card
+// mean nothing beside it, and its own options nothing without it.
+bool check_measure(const Options& options, const std::vector<std::string_view>& given,
+                   std::string& error) {
+    static constexpr const char* measure_only[] = {"--json", "--levels", "--annotate"};
+    static constexpr const char* not_with_measure[] = {
+        "--png",    "--wav",     "--clock",  "--keys", "--scale", "--fullscreen",
+        "--native", "--display", "--aspect", "--mono", "--mute"};
+    const auto has = [&](const char* name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    const std::span<const char* const> refused =
+        options.measure_path ? std::span<const char* const>(not_with_measure)
+                             : std::span<const char* const>(measure_only);
+    for (const char* name : refused) {
+        if (has(name)) {
+            error = options.measure_path
+                        ? std::string("--measure reads a capture and takes no ") + name
+                        : std::string(name) + " goes with --measure CAPTURE";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool apply(std::string_view name, const char* value, Options& options, std::string& error) {
+    if (apply_measure_option(name, value, options))
+        return true;
     if (name == "--png") {
         options.png_path = value;
     } else if (name == "--wav") {
@@ -257,7 +304,7 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             return OptionsOutcome::usage_error;
         given.push_back(name);
     }
-    if (!check_native(options, given, error))
+    if (!check_native(options, given, error) || !check_measure(options, given, error))
         return OptionsOutcome::usage_error;
     return OptionsOutcome::run;
 }
@@ -291,6 +338,14 @@ std::string help_text(const char* program) {
                        "  --keys TEXT       keystrokes waiting before anything is read\n"
                        "  --size WxH        VGA's default mode at W by H pixels with 256 colours\n"
                        "                    and square pixels (see Sizes below)\n"
+                       "  --measure CAPTURE read a PNG or JPEG capture of the card of the named\n"
+                       "                    mode (VGA VGAHI without words) and report where\n"
+                       "                    it lies, its scale, aspect, crop, linearity,\n"
+                       "                    sharpness and colours; status 1 when no card is\n"
+                       "                    found. With --json (one JSON object), --levels\n"
+                       "                    (colours after a fit of gain, offset and gamma)\n"
+                       "                    and --annotate OUT.png (the capture with what\n"
+                       "                    was found drawn over it)\n"
                        "  --help            show this help and exit\n"
                        "  --version         show the version and exit\n"
                        "  --                end of options\n"
