@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/module_interface.h"
+#include "platform/host/window_settings.h"
 
 namespace host {
 
@@ -32,7 +32,7 @@ struct Options {
     std::optional<std::string> annotate_path; // --annotate OUT.png
 
     // The window, when there is no --png, as the window module takes it.
-    sdl_module::WindowSettings window;
+    WindowSettings window;
 };
 
 enum class OptionsOutcome { run, help, version, usage_error };

@@ -128,25 +128,75 @@ std::vector<double> decimate(const std::vector<double>& values, int step) {
     return out;
 }
 
-// The correlation of the capture profile (in samples of step capture pixels) with the
-// reference placed at the offset and scale given in capture pixels. At least the share
-// min_overlap of the shorter of the two must overlap.
-double placed_correlation(const std::vector<double>& capture, int step, const ProfileMeans& ref,
-                          double scale, double offset, double min_overlap) {
-    const double picture = ref.length() * scale / step; // in samples
-    const double start = offset / step;
-    const int first = std::max(0, static_cast<int>(std::ceil(start)));
-    const int last = std::min(static_cast<int>(capture.size()) - 1,
-                              static_cast<int>(std::floor(start + picture)) - 1);
-    if (last - first + 1 < std::max(8.0, min_overlap * std::min(picture, double(capture.size()))))
-        return -2;
-    Correlation correlation;
-    const double per_sample = step / scale; // mode pixels per sample
-    for (int i = first; i <= last; ++i) {
-        const double from = (i * step - offset) / scale;
-        correlation.add(capture[i], ref.mean(from, from + per_sample));
+// The capture profile in samples of step capture pixels, with running sums for the
+// correlation's means and variances over any stretch.
+struct Samples {
+    int step = 1;
+    std::vector<double> values, sums, squares;
+    Samples(const std::vector<double>& profile, int sample_step)
+        : step(sample_step), values(decimate(profile, sample_step)) {
+        sums.assign(values.size() + 1, 0.0);
+        squares.assign(values.size() + 1, 0.0);
+        for (size_t i = 0; i < values.size(); ++i) {
+            sums[i + 1] = sums[i] + values[i];
+            squares[i + 1] = squares[i] + values[i] * values[i];
+        }
     }
-    return correlation.value();
+    int size() const { return static_cast<int>(values.size()); }
+};
+
+// For the reference at one scale, the correlation with the capture at the offsets first,
+// first + step, ... (count of them), in capture pixels; each offset's score goes to found.
+// At least the share min_overlap of the shorter of the two must overlap, else the score is
+// -2.
+template <typename Found>
+void scan_offsets(const Samples& capture, const ProfileMeans& ref, double scale, double first,
+                  int count, double min_overlap, Found found) {
+    const int step = capture.step;
+    // Sample j of the placed reference covers the mode coordinates from (j step - first) /
+    // scale on; only samples wholly inside the picture are used.
+    const int ja = static_cast<int>(std::ceil(first / step));
+    const int jb = static_cast<int>(std::floor((first + ref.length() * scale) / step)) - 1;
+    if (jb < ja) {
+        for (int k = 0; k < count; ++k)
+            found(k, -2.0);
+        return;
+    }
+    std::vector<double> placed(jb - ja + 1), sums(jb - ja + 2, 0.0), squares(jb - ja + 2, 0.0);
+    for (int j = ja; j <= jb; ++j) {
+        const double from = (j * double(step) - first) / scale;
+        const double value = ref.mean(from, from + step / scale);
+        placed[j - ja] = value;
+        sums[j - ja + 1] = sums[j - ja] + value;
+        squares[j - ja + 1] = squares[j - ja] + value * value;
+    }
+    const double picture = placed.size();
+    const double needed = std::max(8.0, min_overlap * std::min(picture, double(capture.size())));
+    for (int k = 0; k < count; ++k) {
+        // At offset first + k step, capture sample i meets placed sample i - k - ja.
+        const int i0 = std::max(0, ja + k), i1 = std::min(capture.size() - 1, jb + k);
+        const int n = i1 - i0 + 1;
+        if (n < needed) {
+            found(k, -2.0);
+            continue;
+        }
+        const int p0 = i0 - k - ja;
+        const double* a = capture.values.data() + i0;
+        const double* b = placed.data() + p0;
+        double sxy = 0;
+        for (int i = 0; i < n; ++i)
+            sxy += a[i] * b[i];
+        const double sx = capture.sums[i1 + 1] - capture.sums[i0];
+        const double sxx = capture.squares[i1 + 1] - capture.squares[i0];
+        const double sy = sums[p0 + n] - sums[p0];
+        const double syy = squares[p0 + n] - squares[p0];
+        const double va = sxx - sx * sx / n, vb = syy - sy * sy / n;
+        if (va <= 1e-9 * n || vb <= 1e-9 * n) {
+            found(k, -2.0);
+            continue;
+        }
+        found(k, (sxy - sx * sy / n) / std::sqrt(va * vb));
+    }
 }
 
 void keep_best(std::vector<Candidate>& best, const Candidate& candidate, size_t keep) {
@@ -174,18 +224,19 @@ void keep_best(std::vector<Candidate>& best, const Candidate& candidate, size_t 
 // of about 200 samples.
 std::vector<Candidate> coarse_search(const std::vector<double>& capture,
                                      const std::vector<double>& reference) {
-    const int step = std::max(1, static_cast<int>(capture.size() / 200));
-    const std::vector<double> samples = decimate(capture, step);
+    const Samples samples(capture, std::max(1, static_cast<int>(capture.size() / 200)));
     const ProfileMeans ref(reference);
     const double fit = double(capture.size()) / reference.size();
     std::vector<Candidate> best;
     for (double scale = fit * 0.2; scale <= fit * 4.0; scale *= 1.02) {
         const double picture = reference.size() * scale;
-        for (double offset = -picture; offset <= double(capture.size()); offset += step) {
-            const double score = placed_correlation(samples, step, ref, scale, offset, 0.6);
-            if (score > -2)
-                keep_best(best, {scale, offset, score}, 4);
-        }
+        const int from = -static_cast<int>(picture / samples.step) - 1;
+        const int count = static_cast<int>((picture + capture.size()) / samples.step) + 2;
+        scan_offsets(samples, ref, scale, double(from) * samples.step, count, 0.6,
+                     [&](int k, double score) {
+                         if (score > -2)
+                             keep_best(best, {scale, double(from + k) * samples.step, score}, 4);
+                     });
     }
     return best;
 }
@@ -195,21 +246,20 @@ std::vector<Candidate> coarse_search(const std::vector<double>& capture,
 Candidate fine_search(const std::vector<double>& capture, const std::vector<double>& reference,
                       const Candidate& around) {
     const int coarse_step = std::max(1, static_cast<int>(capture.size() / 200));
-    const int step = std::max(1, static_cast<int>(capture.size() / 1000));
-    const std::vector<double> samples = decimate(capture, step);
+    const Samples samples(capture, std::max(1, static_cast<int>(capture.size() / 1000)));
     const ProfileMeans ref(reference);
     Candidate best = around;
     best.score = -2;
-    for (double ratio = 0.97; ratio <= 1.03; ratio += 0.001) {
-        const double scale = around.scale * ratio;
+    const int count = 4 * coarse_step / samples.step + 1;
+    for (int r = -30; r <= 30; ++r) {
+        const double scale = around.scale * (1 + 0.001 * r);
         // The picture's centre stays put as the scale changes.
         const double centre = around.offset + around.scale * reference.size() / 2;
-        const double base = centre - scale * reference.size() / 2;
-        for (double shift = -2.0 * coarse_step; shift <= 2.0 * coarse_step; shift += step) {
-            const double score = placed_correlation(samples, step, ref, scale, base + shift, 0.6);
+        const double first = centre - scale * reference.size() / 2 - 2.0 * coarse_step;
+        scan_offsets(samples, ref, scale, first, count, 0.6, [&](int k, double score) {
             if (score > best.score)
-                best = {scale, base + shift, score};
-        }
+                best = {scale, first + double(k) * samples.step, score};
+        });
     }
     return best;
 }
