@@ -32,31 +32,77 @@ bool size_allowed(int64_t width, int64_t height, std::string& reason) {
     return true;
 }
 
-// libpng's simplified reader turns every colour type and depth into 8-bit RGB; transparent
-// pixels are composed over black, as a screen shows them.
+// Every colour type and depth becomes 8-bit RGB, 16-bit values rounded. The stored values are
+// taken as they are, whatever gamma the file declares: a capture is measured as it was
+// captured. Transparent pixels are composed over black, as a screen shows them.
+struct PngSource {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+};
+
+void png_read_bytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->bytes.size() - source->at < length)
+        png_error(png, "the file ends early");
+    std::memcpy(out, source->bytes.data() + source->at, length);
+    source->at += length;
+}
+
+void png_quiet(png_structp, png_const_charp) {}
+
+// Only plain C data lives across libpng's jumps back: the rows are filled in place.
+bool decode_png_into(std::span<const uint8_t> bytes, std::vector<uint8_t>& rgba, int& width,
+                     int& height, std::string& reason) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_quiet);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        reason = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        reason = "the PNG is damaged";
+        return false;
+    }
+    PngSource source{bytes, 0};
+    png_set_read_fn(png, &source, png_read_bytes);
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    if (!size_allowed(png_get_image_width(png, info), png_get_image_height(png, info), reason)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    width = static_cast<int>(png_get_image_width(png, info));
+    height = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
+        png_error(png, "unexpected row size");
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y)
+        rows[y] = rgba.data() + static_cast<size_t>(y) * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 std::optional<Capture> decode_png(std::span<const uint8_t> bytes, std::string& reason) {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        reason = std::string("not a readable PNG: ") + image.message;
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    if (!size_allowed(image.width, image.height, reason)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgba;
     Capture capture;
-    capture.width = static_cast<int>(image.width);
-    capture.height = static_cast<int>(image.height);
-    capture.rgb.resize(PNG_IMAGE_SIZE(image));
-    const png_color black{0, 0, 0};
-    if (!png_image_finish_read(&image, &black, capture.rgb.data(), 0, nullptr)) {
-        reason = std::string("the PNG is damaged: ") + image.message;
-        png_image_free(&image);
+    if (!decode_png_into(bytes, rgba, capture.width, capture.height, reason))
         return std::nullopt;
+    capture.rgb.resize(static_cast<size_t>(capture.width) * capture.height * 3);
+    for (size_t i = 0, o = 0; i < rgba.size(); i += 4, o += 3) {
+        const unsigned alpha = rgba[i + 3];
+        for (int c = 0; c < 3; ++c)
+            capture.rgb[o + c] = static_cast<uint8_t>((rgba[i + c] * alpha + 127) / 255);
     }
     return capture;
 }

@@ -266,12 +266,13 @@ Candidate fine_search(const std::vector<double>& capture, const std::vector<doub
 
 // ---- match ----
 
-// The correlation of the capture with the reference over about 40000 mode pixels spread
-// evenly over the part of the picture that the capture shows, the clock left out.
+// The correlation of the capture with the reference over about the given number of mode
+// pixels spread evenly over the part of the picture that the capture shows, the clock left
+// out.
 double match(const Plane& capture, const Reference& reference, const AxisMap& mx,
-             const AxisMap& my) {
+             const AxisMap& my, int samples) {
     const int step = std::max(
-        1, static_cast<int>(std::sqrt(reference.width * double(reference.height) / 40000)));
+        1, static_cast<int>(std::sqrt(reference.width * double(reference.height) / samples)));
     Correlation correlation;
     for (int y = step / 2; y < reference.height; y += step) {
         const double cy = my.to_capture(y + 0.5) - 0.5;
@@ -513,7 +514,7 @@ std::optional<Placement> locate(const Plane& capture, const Reference& reference
     for (const Candidate& cx : xs) {
         for (const Candidate& cy : ys) {
             const AxisMap mx{cx.offset, cx.scale}, my{cy.offset, cy.scale};
-            const double score = match(capture, reference, mx, my);
+            const double score = match(capture, reference, mx, my, 8000);
             if (score > best.match) {
                 best.x = mx;
                 best.y = my;
@@ -566,7 +567,7 @@ std::optional<Placement> locate(const Plane& capture, const Reference& reference
         best.lines_x = std::move(lines_x);
         best.lines_y = std::move(lines_y);
     }
-    best.match = match(capture, reference, best.x, best.y);
+    best.match = match(capture, reference, best.x, best.y, 40000);
     if (best.lines_x.size() < 3 || best.lines_y.size() < 3) {
         reason = "the card's grid lines are not to be seen";
         return std::nullopt;

@@ -112,7 +112,9 @@ struct ColourPair {
 // searched from 1/4 to 4.
 void fit_channel(const std::vector<ColourPair>& pairs, int channel, Levels& levels) {
     double best = -1;
-    for (double gamma = 0.25; gamma <= 4.0; gamma *= 1.01) {
+    // Steps of 1 % either side of 1, so that an unchanged gamma is found exactly.
+    for (int step = -140; step <= 140; ++step) {
+        const double gamma = std::pow(1.01, step);
         double n = 0, su = 0, sv = 0, suu = 0, suv = 0;
         for (const ColourPair& pair : pairs) {
             const double u = 255 * std::pow(pair.want[channel] / 255, gamma);
@@ -336,6 +338,8 @@ Report measure_placement(const Plane& capture, const Capture& colours, const Ref
     report.mode = reference.mode_name;
     report.width = reference.width;
     report.height = reference.height;
+    report.capture_width = capture.width;
+    report.capture_height = capture.height;
     report.left = placement.x.offset;
     report.right = placement.x.to_capture(reference.width);
     report.top = placement.y.offset;

@@ -33,7 +33,8 @@ struct Report {
     bool found = false;
     std::string reason;
     std::string driver, mode;
-    int width = 0, height = 0;
+    int width = 0, height = 0;         // the mode's
+    int capture_width = 0, capture_height = 0;
     double left = 0, top = 0, right = 0, bottom = 0;
     double scale_x = 0, scale_y = 0;
     double aspect_shown = 0, aspect_intended = 0, aspect_error_percent = 0;
