@@ -50,9 +50,10 @@ void png_read_bytes(png_structp png, png_bytep out, png_size_t length) {
 
 void png_quiet(png_structp, png_const_charp) {}
 
-// Only plain C data lives across libpng's jumps back: the rows are filled in place.
-bool decode_png_into(std::span<const uint8_t> bytes, std::vector<uint8_t>& rgba, int& width,
-                     int& height, std::string& reason) {
+// libpng's errors jump back past this function's own objects without destroying them, so
+// everything it allocates belongs to the caller: the pixels and the table of rows.
+bool decode_png_into(std::span<const uint8_t> bytes, std::vector<uint8_t>& rgba,
+                     std::vector<png_bytep>& rows, int& width, int& height, std::string& reason) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_quiet);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -84,7 +85,7 @@ bool decode_png_into(std::span<const uint8_t> bytes, std::vector<uint8_t>& rgba,
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
         png_error(png, "unexpected row size");
     rgba.resize(static_cast<size_t>(width) * height * 4);
-    std::vector<png_bytep> rows(height);
+    rows.resize(height);
     for (int y = 0; y < height; ++y)
         rows[y] = rgba.data() + static_cast<size_t>(y) * width * 4;
     png_read_image(png, rows.data());
@@ -95,8 +96,9 @@ bool decode_png_into(std::span<const uint8_t> bytes, std::vector<uint8_t>& rgba,
 
 std::optional<Capture> decode_png(std::span<const uint8_t> bytes, std::string& reason) {
     std::vector<uint8_t> rgba;
+    std::vector<png_bytep> rows;
     Capture capture;
-    if (!decode_png_into(bytes, rgba, capture.width, capture.height, reason))
+    if (!decode_png_into(bytes, rgba, rows, capture.width, capture.height, reason))
         return std::nullopt;
     capture.rgb.resize(static_cast<size_t>(capture.width) * capture.height * 3);
     for (size_t i = 0, o = 0; i < rgba.size(); i += 4, o += 3) {
