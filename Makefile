@@ -42,7 +42,7 @@ test-slow: setup $(TESTING)/Makefile
 FUZZING := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= $(JOBS)
-FUZZ_TARGETS := graphics select options size
+FUZZ_TARGETS := graphics select options size capture
 
 $(FUZZING)/Makefile: CMakeLists.txt | setup
 	cmake -S . -B $(FUZZING) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -23,6 +23,7 @@
 #include "platform/host/terminal.h"
 #include "platform/pc.h"
 #include "platform/startup/complain.h"
+#include "platform/startup/measure_run.h"
 #include "platform/startup/mode_size.h"
 #include "platform/startup/output_files.h"
 #include "platform/startup/window_loader.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
     }
 
     host::terminal::install_signal_handlers(emergency_cleanup);
+    if (options.measure_path)
+        return startup::measure_run::run(options);
     run_options = &options;
     startup::window_loader::set_endings({interrupt_from_window, window_lost});
     if (!startup::mode_size::use_native(options))
