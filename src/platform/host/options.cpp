@@ -337,7 +337,12 @@ std::string help_text(const char* program) {
 }
 
 std::string version_text() {
-    return std::string("crtcard ") + CRTCARD_VERSION + "\n";
+    return std::string("crtcard ") + CRTCARD_VERSION +
+           "\n"
+           "Copyright (C) 2026 The crtcard developers\n"
+           "License MIT: <https://opensource.org/license/mit>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 } // namespace host

@@ -157,7 +157,7 @@ std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const rast
         job.text_keys.emplace_back(key);
         job.text_values.push_back(std::move(value));
     };
-    add_text("Software", "crtcard");
+    add_text("Software", std::string("crtcard ") + CRTCARD_VERSION);
     add_text("Driver", info.driver);
     add_text("Mode", info.mode);
     add_text("Size", std::to_string(surface.width) + "x" + std::to_string(surface.height));
