@@ -27,7 +27,7 @@ build: setup $(RELEASE)/Makefile
 
 # ---- Installing ----
 # `make install` puts the release build under PREFIX (default /usr/local), below DESTDIR when
-# that is set; `make uninstall` removes what the last install wrote; `make deb` builds the
+# that is set; `make uninstall` (with the same DESTDIR) removes what the last install wrote; `make deb` builds the
 # Debian package in $(PACKAGING), from a release build made for /usr (with the window module
 # in /usr/lib/<triplet>/crtcard, as Debian keeps private libraries).
 PREFIX ?= /usr/local
@@ -37,7 +37,7 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
 uninstall:
-	cmake --build $(RELEASE) --target uninstall
+	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE) --target uninstall
 
 $(PACKAGING)/Makefile: CMakeLists.txt | setup
 	cmake -S . -B $(PACKAGING) -DCMAKE_BUILD_TYPE=Release -DCRTCARD_TESTS=OFF \

@@ -1,11 +1,13 @@
-# Removes every file that the install manifest lists, then the program's own folders
-# (lib/crtcard, share/doc/crtcard) once they are empty. Shared folders such as bin/ stay.
+# Removes every file that the install manifest lists, below DESTDIR as the install put them
+# there, then the program's own folders (lib/crtcard, share/doc/crtcard) once they are empty.
+# Shared folders such as bin/ stay.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (install first)")
 endif()
-file(STRINGS "${MANIFEST}" files)
+file(STRINGS "${MANIFEST}" installed)
 set(folders)
-foreach(file ${files})
+foreach(file ${installed})
+  set(file "$ENV{DESTDIR}${file}")
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")

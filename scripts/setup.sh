@@ -9,9 +9,10 @@ set -eu
 
 run="cmake g++ make pkg-config libpng-dev libsdl2-dev libx11-dev"
 # GoogleTest, the window tests' X server and tools, the memcheck run, the fuzzers' compiler,
-# and the tools that check the manual page, the desktop entry and the Debian package.
+# and the tools that check the manual page, the desktop entry, the bash completion and the
+# Debian package.
 test="libgtest-dev libgmock-dev clang-format xvfb xdotool x11-apps imagemagick strace valgrind
-  clang mandoc desktop-file-utils dpkg-dev file lintian"
+  clang mandoc desktop-file-utils dpkg-dev file lintian bash-completion"
 bench="libbenchmark-dev"
 
 # The fuzz targets link clang's libFuzzer runtime, which comes with the runtime package of
