@@ -1,0 +1,116 @@
+#include "platform/startup/window_loader.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "platform/host/display.h"
+#include "platform/host/key_codes.h"
+#include "platform/host/speaker_output.h"
+#include "platform/host/square_wave.h"
+#include "platform/raster/devices.h"
+#include "platform/screen.h"
+#include "platform/sdl/module_interface.h"
+
+namespace startup::window_loader {
+
+namespace {
+
+host::WindowSettings window_settings;
+// Read by the signal handler.
+const sdl_module::WindowModule* volatile window_module = nullptr;
+
+const sdl_module::HostServices window_services{
+    sdl_module::interface_version, screen::surface,
+    screen::drawing_calls,         host::key_codes::code_for_byte,
+    host::key_codes::function_key, host::speaker::generate,
+    host::speaker::block_dc,       host::display::end_waits,
+};
+
+// The module is found from the binary's own place, never from the current folder or a search
+// path: in an installed tree it is in the module folder beside bin/ (CRTCARD_MODULE_FROM_BINARY,
+// such as ../lib/crtcard), in the build tree next to the binary. Both are relative, so a moved
+// tree keeps working. Empty when the binary's place cannot be known.
+std::vector<std::string> window_module_paths() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return {};
+    const std::string binary(path, static_cast<size_t>(length));
+    const std::string folder = binary.substr(0, binary.rfind('/') + 1);
+    return {folder + CRTCARD_MODULE_FROM_BINARY + "/" + sdl_module::file_name,
+            folder + sdl_module::file_name};
+}
+
+const sdl_module::WindowModule* load_window_module() {
+    // The first that exists is the one: a broken module is not passed over for another.
+    void* handle = nullptr;
+    for (const std::string& path : window_module_paths()) {
+        if (access(path.c_str(), F_OK) == 0) {
+            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            break;
+        }
+    }
+    if (handle == nullptr)
+        return nullptr;
+    // The module stays loaded until the process ends: its window and audio thread may
+    // outlive any point where unloading would be safe.
+    const auto entry =
+        reinterpret_cast<sdl_module::EntryFunction>(dlsym(handle, sdl_module::entry_name));
+    return entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
+}
+
+// The module, loaded on first use; nullptr when it is missing or there is nothing to show a
+// window on.
+const sdl_module::WindowModule* loaded_window_module() {
+    // Without a desktop to show it on there is no window, unless SDL is told which video
+    // driver to use (such as kmsdrm on a text console).
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr)
+        return nullptr;
+    if (window_module == nullptr)
+        window_module = load_window_module();
+    return window_module;
+}
+
+// The back end chosen at start-up: graphics start-up loads the module, hands over to the
+// module's own back end, and opens the window through it.
+bool open_window(const raster::DeviceMode& mode) {
+    const sdl_module::WindowModule* module = loaded_window_module();
+    if (module == nullptr)
+        return false;
+    host::display::select(module->backend);
+    host::speaker_output::set_live_output(module->set_frequency);
+    return module->backend->open(mode);
+}
+
+void close_nothing() {}
+
+const host::display::Backend window_loader{"window", open_window, nullptr, nullptr, close_nothing};
+
+} // namespace
+
+void use_window(const host::WindowSettings& settings) {
+    // Before the module is loaded: it takes its copy of the settings then.
+    window_settings = settings;
+    host::display::select(&window_loader);
+}
+
+bool desktop_size(const host::WindowSettings& settings, int& width, int& height) {
+    // Before the module is loaded: it takes its copy of the settings then.
+    window_settings = settings;
+    const sdl_module::WindowModule* module = loaded_window_module();
+    return module != nullptr && module->desktop_size(settings.display_index, &width, &height);
+}
+
+// The window closes with the process.
+void silence() {
+    if (const sdl_module::WindowModule* module = window_module)
+        module->silence();
+}
+
+} // namespace startup::window_loader
