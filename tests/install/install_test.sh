@@ -165,6 +165,17 @@ man)
         grep -Eq "^\.(B|BI|BR) (\\\\-[A-Za-z] \", \" )?$roff( |$)" "$page" ||
             fail "the manual page has no entry for $option"
     done
+    # The page's table of modes holds exactly the modes that --list prints, with their facts.
+    if "$binary" --list >"$scratch/list" 2>/dev/null; then
+        sed -n '/^\.SH ADAPTERS AND MODES/,/^\.TE/p' "$page" |
+            awk -F '\t' 'NF == 5 && $1 != "Adapter"' | sed 's/ (default)//' | sort >"$scratch/page_modes"
+        awk -F '\t' '$1 ~ /^[A-Z0-9]+$/ {
+                printf "%s\t%s\t%dx%d\t%d\t%d.%04d\n", $1, $2, $4, $5, $6, int($7 / $8), $7 % $8
+            }' "$scratch/list" | sort >"$scratch/listed_modes"
+        check "--list lists no modes" [ -s "$scratch/listed_modes" ]
+        check "the page's modes differ from --list: $(diff "$scratch/listed_modes" \
+            "$scratch/page_modes" | tr '\n' ' ')" cmp -s "$scratch/listed_modes" "$scratch/page_modes"
+    fi
     finish
     ;;
 desktop)
