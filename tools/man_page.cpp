@@ -5,7 +5,8 @@
 //   .\" @MODES@         one table row per mode: adapter, mode, resolution, colours, aspect
 //   .\" @WIDTHS@        the widths that --size accepts at common heights, and why not wider
 //   .\" @HEIGHTS@       the heights that it accepts at common widths, and why not higher
-//   .\" @SIZE_EXTREMES@ the smallest and largest sizes, found by search
+//   .\" @SIZE_EXTREMES@ the largest and smallest sizes in words
+//   .\" @KEY_NAMES@     the key names that --keys understands
 //
 //     crtcard_man_page SOURCE OUTPUT [NAME=VALUE]...
 #include <cstdio>
@@ -13,9 +14,9 @@
 #include <initializer_list>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "platform/host/key_codes.h"
 #include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
 #include "select/tables.h"
@@ -72,37 +73,59 @@ std::string range_rows(std::initializer_list<int> sides, bool fixed_height) {
     return rows;
 }
 
-// The largest side at which some size is accepted: the accepted sides form one range from the
-// smallest, so a binary search over it finds the end.
-template <typename Search> int largest_side(int smallest, Search search) {
-    int low = smallest; // accepted
-    int high = limits::largest_side + 1;
-    while (high - low > 1) {
-        const int middle = low + (high - low) / 2;
-        (search(middle) ? low : high) = middle;
+// A sentence as roff source lines of at most 79 characters, broken at spaces.
+std::string source_lines(const std::string& sentence) {
+    constexpr size_t width = 79;
+    std::string lines;
+    size_t start = 0;
+    while (sentence.size() - start > width) {
+        const size_t space = sentence.rfind(' ', start + width);
+        if (space == std::string::npos || space <= start)
+            break;
+        lines += sentence.substr(start, space - start) + "\n";
+        start = space + 1;
     }
-    return low;
+    return lines + sentence.substr(start) + "\n";
 }
 
+// The limits in words, one sentence per line as roff wants.
 std::string size_extremes() {
-    const auto tallest_of = [](int width) { return limits::accepted_heights(width); };
-    const auto widest_of = [](int height) { return limits::accepted_widths(height); };
-    int smallest_height = 1;
-    while (!widest_of(smallest_height))
-        ++smallest_height;
-    const int smallest_width = widest_of(smallest_height)->lowest;
-    const int largest_height =
-        largest_side(smallest_height, [&](int h) { return widest_of(h).has_value(); });
-    const int largest_width =
-        largest_side(smallest_width, [&](int w) { return tallest_of(w).has_value(); });
-    std::ostringstream text;
-    // One sentence per line, as roff wants.
-    text << "The smallest size is " << smallest_width << "x" << smallest_height << ".\n"
-         << "The greatest height is " << largest_height << ", at a width of "
-         << widest_of(largest_height)->lowest << " only;\n"
-         << "the greatest width is " << largest_width << ", at a height of "
-         << tallest_of(largest_width)->lowest << " only.\n";
-    return text.str();
+    const limits::Figures f = limits::figures();
+    const auto n = [](int value) { return std::to_string(value); };
+    return source_lines("On a screen wider than 11:9 the height can be up to " + n(f.tallest) +
+                        " (the large circle's radius 8 * cardwidth + 11) and the screen at "
+                        "most " +
+                        n(f.wide_margin) +
+                        " pixels wider than the card (the vertical grid's first index 11 * "
+                        "(maxx - cardwidth)), so the width can be up to " +
+                        n(f.widest_at_1080) + " at 1080 high, " + n(f.widest_at_2160) +
+                        " at 2160 and " + n(f.widest_at_tallest) + " at " + n(f.tallest) + ".") +
+           source_lines("On a narrower screen the width can be up to " + n(f.narrow_widest) +
+                        " and the screen at most " + n(f.tall_margin) +
+                        " pixels higher than the card (the horizontal grid's first index 9 * "
+                        "(maxy - cardheight)).") +
+           source_lines("At the small end a card unit must hold a character cell: the "
+                        "smallest sizes are " +
+                        n(f.smallest_width) + "x" + n(f.smallest_height) + " and, from " +
+                        n(f.step_height) + " high, " + n(f.step_width) + " wide.");
+}
+
+// The key script's paragraph as the key names' own code words it, kept as its lines stand.
+std::string key_names() {
+    std::string text = ".PP\n.RS\n.nf\n";
+    bool line_start = true;
+    for (const char* c = host::key_codes::key_script_help(); *c != '\0'; ++c) {
+        if (line_start && (*c == '.' || *c == '\''))
+            text += "\\&";
+        if (*c == '\\')
+            text += "\\e";
+        else if (*c == '-')
+            text += "\\-";
+        else
+            text += *c;
+        line_start = *c == '\n';
+    }
+    return text + ".fi\n.RE\n";
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
@@ -143,6 +166,8 @@ int main(int argc, char** argv) {
             page += range_rows({480, 768, 1080, 1200, 1440, 2160, 2880}, true);
         else if (line == ".\\\" @HEIGHTS@")
             page += range_rows({640, 1024, 1080, 1920, 2560, 3840, 4095, 4096}, false);
+        else if (line == ".\\\" @KEY_NAMES@")
+            page += key_names();
         else if (line == ".\\\" @SIZE_EXTREMES@")
             page += size_extremes();
         else

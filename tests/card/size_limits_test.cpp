@@ -146,7 +146,7 @@ TEST(SizeLimits, RefusalNamesTheValueAndTheSizesThatWork) {
 
 } // namespace
 
-// The figures the help quotes are the searches' own results.
+// The figures the manual page quotes are the searches' own results.
 TEST(SizeLimits, TheHelpsFiguresAreTheSearchesResults) {
     const host::size_limits::Figures f = host::size_limits::figures();
     EXPECT_EQ(f.tallest, 3351);
