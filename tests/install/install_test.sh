@@ -228,7 +228,8 @@ deb)
     [ -f "$deb" ] || finish
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for library in libsdl2 libpng16 libc6; do
+    # Computed from what the binary and the module link: the C library, and SDL2 for the window.
+    for library in libsdl2 libc6; do
         check "Depends lacks $library: $depends" sh -c "echo '$depends' | grep -q '$library'"
     done
     check "the package's Section is not graphics" [ "$(dpkg-deb -f "$deb" Section)" = graphics ]
