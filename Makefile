@@ -3,8 +3,8 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTING := build/test
 
-.PHONY: all setup setup-test setup-bench build run test bench format clean fuzz fuzz-build \
-	fuzz-short install uninstall deb
+.PHONY: all setup setup-test setup-bench build run test test-slow bench format clean fuzz \
+	fuzz-build fuzz-short install uninstall deb
 
 all: build
 
@@ -55,12 +55,17 @@ $(TESTING)/Makefile: CMakeLists.txt | setup-test
 
 test: setup-test $(TESTING)/Makefile
 	cmake --build $(TESTING) -j $(JOBS)
-	cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
+	cd $(TESTING) && ctest --output-on-failure -j $(JOBS) -LE slow
 	@if scripts/setup.sh fuzz-ready; then \
 	  $(MAKE) --no-print-directory fuzz-short; \
 	else \
 	  echo "crtcard: the fuzz stage is skipped: clang++ with its libFuzzer runtime is not installed"; \
 	fi
+
+# The long runs that `make test` leaves out: the window in every mode and layout.
+test-slow: setup-test $(TESTING)/Makefile
+	cmake --build $(TESTING) -j $(JOBS)
+	cd $(TESTING) && ctest --output-on-failure -j $(JOBS) -L slow
 
 # ---- Fuzzing (libFuzzer, clang only) ----
 # `make test` runs each fuzz target for a few seconds; `make fuzz` runs each one for
@@ -68,7 +73,7 @@ test: setup-test $(TESTING)/Makefile
 FUZZING := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= $(JOBS)
-FUZZ_TARGETS := graphics select options size
+FUZZ_TARGETS := graphics select options size capture
 
 $(FUZZING)/Makefile: CMakeLists.txt | setup-test
 	cmake -S . -B $(FUZZING) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

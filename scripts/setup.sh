@@ -1,18 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages that one purpose needs, when they are missing:
 #
-#     scripts/setup.sh run          building and running: compiler, CMake, pkg-config, libpng, SDL2
+#     scripts/setup.sh run          building and running: compiler, CMake, pkg-config, libpng,
+#                                   libjpeg, SDL2
 #     scripts/setup.sh test         the above and the test tools
 #     scripts/setup.sh bench        the above for running, and the benchmark library
 #     scripts/setup.sh fuzz-ready   installs nothing; succeeds when clang can build fuzz targets
 set -eu
 
-run="cmake g++ make pkg-config libpng-dev libsdl2-dev libx11-dev"
+run="cmake g++ make pkg-config libpng-dev libjpeg-dev libsdl2-dev libx11-dev"
 # GoogleTest, the window tests' X server and tools, the memcheck run, the fuzzers' compiler,
-# and the tools that check the manual page, the desktop entry, the bash completion and the
-# Debian package.
-test="libgtest-dev libgmock-dev clang-format xvfb xdotool x11-apps imagemagick strace valgrind
-  clang mandoc desktop-file-utils dpkg-dev file lintian bash-completion"
+# the captures the measurement reads (ffmpeg), and the tools that check the manual page, the
+# desktop entry, the bash completion and the Debian package.
+test="libgtest-dev libgmock-dev clang-format xvfb xdotool x11-apps imagemagick ffmpeg strace
+  valgrind clang mandoc desktop-file-utils dpkg-dev file lintian bash-completion"
 bench="libbenchmark-dev"
 
 # The fuzz targets link clang's libFuzzer runtime, which comes with the runtime package of
