@@ -39,9 +39,16 @@ install: build
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE) --target uninstall
 
+# With Debian's hardening of the C library's checks and of the linking (bind now), as
+# dpkg-buildflags gives them.
+PACKAGE_CPPFLAGS = $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null)
+PACKAGE_LDFLAGS = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS \
+	2>/dev/null)
+
 $(PACKAGING)/Makefile: CMakeLists.txt | setup
 	cmake -S . -B $(PACKAGING) -DCMAKE_BUILD_TYPE=Release -DCRTCARD_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$(PACKAGE_CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(PACKAGE_LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(PACKAGE_LDFLAGS)"
 
 deb: setup $(PACKAGING)/Makefile
 	cmake --build $(PACKAGING) -j $(JOBS)
