@@ -33,9 +33,9 @@ missing_of() {
   echo "$missing"
 }
 
-# install PURPOSE PACKAGE...: says what it installs and why, then installs it (through sudo
+# install_for PURPOSE PACKAGE...: says what it installs and why, then installs it (through sudo
 # when not root).
-install() {
+install_for() {
   purpose=$1
   shift
   missing=$(missing_of "$@")
@@ -62,7 +62,7 @@ install_fuzz_runtime() {
   major=$(clang++ -dumpversion | cut -d. -f1)
   runtime="libclang-rt-$major-dev"
   if apt-cache show "$runtime" >/dev/null 2>&1; then
-    install "fuzzing with clang $major" "$runtime"
+    install_for "fuzzing with clang $major" "$runtime"
   else
     echo "crtcard: no $runtime package for clang $major, so fuzzing will be skipped"
   fi
@@ -71,20 +71,20 @@ install_fuzz_runtime() {
 case ${1:-run} in
 run)
   # shellcheck disable=SC2086
-  install "building and running crtcard" $run
+  install_for "building and running crtcard" $run
   ;;
 test)
   # shellcheck disable=SC2086
-  install "building and running crtcard" $run
+  install_for "building and running crtcard" $run
   # shellcheck disable=SC2086
-  install "the tests" $test
+  install_for "the tests" $test
   install_fuzz_runtime
   ;;
 bench)
   # shellcheck disable=SC2086
-  install "building and running crtcard" $run
+  install_for "building and running crtcard" $run
   # shellcheck disable=SC2086
-  install "the benchmarks" $bench
+  install_for "the benchmarks" $bench
   ;;
 fuzz-ready)
   fuzz_ready

@@ -2,6 +2,7 @@
 # and the adapter and mode names from `crtcard --list`, so they follow the program.
 
 _crtcard() {
+    # shellcheck disable=SC2034 # words and cword are filled in by _init_completion
     local cur prev words cword
     _init_completion || return
 
@@ -23,19 +24,19 @@ _crtcard() {
         if [[ $choices == - ]]; then
             return
         elif [[ -n $choices ]]; then
-            COMPREPLY=($(compgen -W "$choices" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "$choices" -- "$cur")
             return
         fi
         ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$(_parse_help "$1")" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$(_parse_help "$1")" -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
     local names
     names=$("$1" --list 2>/dev/null | awk -F '\t' '$1 ~ /^[A-Z0-9]+$/ { print $1; print $2 }' | sort -u)
-    COMPREPLY=($(compgen -W "ASK $names" -- "${cur^^}"))
+    mapfile -t COMPREPLY < <(compgen -W "ASK $names" -- "${cur^^}")
 } &&
     complete -F _crtcard crtcard
