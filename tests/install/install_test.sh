@@ -218,7 +218,7 @@ completion)
     finish
     ;;
 deb)
-    for tool in dpkg-deb dpkg-shlibdeps fakeroot file; do
+    for tool in dpkg-deb dpkg-shlibdeps file; do
         command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit $skip; }
     done
     cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
