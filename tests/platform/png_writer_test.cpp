@@ -267,8 +267,12 @@ TEST(PngWriter, WritesTheModeTextsAndSquarePixels) {
         decode(encode(make_surface(640, 480, 16), palette_data, host::png::info_for(mode)));
     ASSERT_TRUE(decoded.has_value());
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"Software", "crtcard"}, {"Driver", "VGA (9)"}, {"Mode", "VGAHI (2)"},
-        {"Size", "640x480"},     {"Colours", "16"},     {"Aspect", "xasp 10000 yasp 10000"},
+        {"Software", "crtcard " CRTCARD_VERSION},
+        {"Driver", "VGA (9)"},
+        {"Mode", "VGAHI (2)"},
+        {"Size", "640x480"},
+        {"Colours", "16"},
+        {"Aspect", "xasp 10000 yasp 10000"},
     };
     EXPECT_EQ(decoded->texts, expected);
     EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);

@@ -309,7 +309,7 @@ std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
         data.insert(data.end(), value.begin(), value.end());
         put_chunk(out, "tEXt", data);
     };
-    add_text("Software", "crtcard");
+    add_text("Software", std::string("crtcard ") + CRTCARD_VERSION);
     add_text("Driver", info.driver);
     add_text("Mode", info.mode);
     add_text("Size", std::to_string(surface.width) + "x" + std::to_string(surface.height));
