@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "platform/host/speaker_output.h"
 #include "platform/host/square_wave.h"
 #include "platform/host/terminal.h"
+#include "platform/listing.h"
 #include "platform/pc.h"
 #include "platform/raster/devices.h"
 #include "platform/screen.h"
@@ -136,6 +138,18 @@ void complain(const std::string& message) {
     std::fprintf(stderr, "crtcard: %s\n", message.c_str());
 }
 
+// Text for standard output (help, version, the listing) counts only once it is written: a
+// full disk or a closed pipe is an error, as for any output.
+int print_result(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error_number = errno;
+        complain(std::string("write error: ") + std::strerror(error_number));
+        return status_output_failed;
+    }
+    return 0;
+}
+
 // ---- the size of VGA's default mode ----
 
 // Word 2 is the mode word, after an adapter name or ASK; the program ignores further words.
@@ -244,11 +258,11 @@ int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "crtcard";
     switch (host::parse_options(argc, argv, options, error)) {
     case host::OptionsOutcome::help:
-        std::fputs(host::help_text(program).c_str(), stdout);
-        return 0;
+        return print_result(host::help_text(program));
     case host::OptionsOutcome::version:
-        std::fputs(host::version_text().c_str(), stdout);
-        return 0;
+        return print_result(host::version_text());
+    case host::OptionsOutcome::list:
+        return print_result(listing::modes());
     case host::OptionsOutcome::usage_error:
         complain(error);
         std::fputs(host::usage_line(program).c_str(), stderr);

@@ -37,6 +37,7 @@ constexpr OptionRow option_rows[] = {
     {"--aspect",     Takes::value},
     {"--mono",       Takes::value},
     {"--mute",       Takes::nothing},
+    {"--list",       Takes::nothing},
     {"--help",       Takes::nothing},
     {"--version",    Takes::nothing},
 };
@@ -218,6 +219,12 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
     std::vector<std::string_view> given; // the options' names, for those that exclude others
     for (int i = 1; i < argc; ++i) {
         char* word = argv[i];
+        // The short forms that every program answers; any other word with one dash is a
+        // word of the program's own.
+        if (!options_ended && std::strcmp(word, "-h") == 0)
+            return OptionsOutcome::help;
+        if (!options_ended && std::strcmp(word, "-V") == 0)
+            return OptionsOutcome::version;
         if (options_ended || std::strncmp(word, "--", 2) != 0) {
             options.words.push_back(word);
             continue;
@@ -239,6 +246,8 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             return OptionsOutcome::help;
         if (name == "--version")
             return OptionsOutcome::version;
+        if (name == "--list")
+            return OptionsOutcome::list;
         const char* value = nullptr;
         if (row->takes == Takes::nothing) {
             if (equals != std::string_view::npos) {
@@ -291,8 +300,9 @@ std::string help_text(const char* program) {
                        "  --keys TEXT       keystrokes waiting before anything is read\n"
                        "  --size WxH        VGA's default mode at W by H pixels with 256 colours\n"
                        "                    and square pixels (see Sizes below)\n"
-                       "  --help            show this help and exit\n"
-                       "  --version         show the version and exit\n"
+                       "  --list            list the adapters and modes, tab-separated, and exit\n"
+                       "  -h, --help        show this help and exit\n"
+                       "  -V, --version     show the version and exit\n"
                        "  --                end of options\n"
                        "\n"
                        "Window options (without --png, where a display can be shown):\n"
