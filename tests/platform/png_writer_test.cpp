@@ -162,8 +162,13 @@ TEST(PngWriter, WritesTheModeTextsAndSquarePixels) {
         decode(encode(make_surface(640, 480, 16), palette_data, host::png::info_for(mode)));
     ASSERT_TRUE(decoded.has_value());
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"Software", "crtcard"}, {"Driver", "VGA (9)"}, {"Mode", "VGAHI (2)"},
-        {"Size", "640x480"},     {"Colours", "16"},     {"Aspect", "xasp 10000 yasp 10000"},
+        {"Software", "crtcard " CRTCARD_VERSION},
+        {"Title", "Test card, VGA VGAHI"},
+        {"Driver", "VGA (9)"},
+        {"Mode", "VGAHI (2)"},
+        {"Size", "640x480"},
+        {"Colours", "16"},
+        {"Aspect", "xasp 10000 yasp 10000"},
     };
     EXPECT_EQ(decoded->texts, expected);
     EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
@@ -176,12 +181,25 @@ TEST(PngWriter, ChunksAreUncompressedTextsAndAPaletteBeforeTheImage) {
     for (const Chunk& chunk : chunks_of(file))
         if (types.empty() || types.back() != chunk.type)
             types.push_back(chunk.type);
-    const std::vector<std::string> expected{"IHDR", "PLTE", "pHYs", "tEXt", "IDAT", "IEND"};
+    // No tIME: the same picture gives the same bytes whenever it is written.
+    const std::vector<std::string> expected{"IHDR", "sRGB", "PLTE", "pHYs", "tEXt", "IDAT", "IEND"};
     EXPECT_EQ(types, expected);
-    for (const Chunk& chunk : chunks_of(file))
+    for (const Chunk& chunk : chunks_of(file)) {
         if (chunk.type == "PLTE") {
             EXPECT_EQ(chunk.data.size(), 4u * 3);
         }
+        if (chunk.type == "sRGB") {
+            // Relative colorimetric: the adapters' colours as they stand.
+            EXPECT_EQ(chunk.data, std::vector<uint8_t>{1});
+        }
+    }
+}
+
+TEST(PngWriter, TitlesAVgaModeOfTheUsersSizeByItsSize) {
+    const raster::Rgb palette_data[256] = {};
+    const raster::DeviceMode mode{9,    2,   "VGA", "VGA 1920x1080", 1920,
+                                  1080, 256, 10000, palette_data};
+    EXPECT_EQ(host::png::info_for(mode).title, "Test card, VGA 1920x1080");
 }
 
 TEST(PngWriter, RefusesWhatPngCannotHold) {

@@ -104,6 +104,9 @@ bool run_libpng(EncodeJob& job) {
                  static_cast<png_uint_32>(surface.height), job.bit_depth, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, job.palette.data(), static_cast<int>(job.palette.size()));
+    // The palette holds the adapters' colours as sRGB values; a test card wants them shown
+    // as they are rather than remapped for appearance.
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_RELATIVE);
     png_set_pHYs(png, info, static_cast<png_uint_32>(job.yasp), static_cast<png_uint_32>(job.xasp),
                  PNG_RESOLUTION_UNKNOWN);
     png_set_text(png, info, job.texts.data(), static_cast<int>(job.texts.size()));
@@ -121,6 +124,10 @@ PngInfo info_for(const raster::DeviceMode& mode) {
     PngInfo info;
     info.driver = std::string(mode.driver_name) + " (" + std::to_string(mode.driver) + ")";
     info.mode = std::string(mode.mode_name) + " (" + std::to_string(mode.mode) + ")";
+    // A VGA mode of the user's size is named "VGA 1920x1080" already.
+    const std::string adapter = std::string(mode.driver_name) + " ";
+    const std::string mode_name = mode.mode_name;
+    info.title = "Test card, " + (mode_name.starts_with(adapter) ? mode_name : adapter + mode_name);
     info.xasp = mode.xasp;
     info.yasp = raster::aspect_yasp;
     return info;
@@ -157,7 +164,8 @@ std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const rast
         job.text_keys.emplace_back(key);
         job.text_values.push_back(std::move(value));
     };
-    add_text("Software", "crtcard");
+    add_text("Software", std::string("crtcard ") + CRTCARD_VERSION);
+    add_text("Title", info.title);
     add_text("Driver", info.driver);
     add_text("Mode", info.mode);
     add_text("Size", std::to_string(surface.width) + "x" + std::to_string(surface.height));

@@ -21,9 +21,11 @@ struct PngInfo {
     // "unknown": yasp pixels per unit across and xasp pixels per unit down.
     int xasp = raster::aspect_yasp;
     int yasp = raster::aspect_yasp;
+    std::string title; // the "Title" text, "Test card, VGA VGAHI"; no chunk when empty
 };
 
-// The texts and aspect of a device mode: "VGA (9)", "VGAHI (2)", its xasp over 10000.
+// The texts and aspect of a device mode: "VGA (9)", "VGAHI (2)", "Test card, VGA VGAHI" (for
+// a VGA mode of the user's size "Test card, VGA 1920x1080"), its xasp over 10000.
 PngInfo info_for(const raster::DeviceMode& mode);
 
 // The smallest PNG bit depth whose values reach every colour: 1, 2, 4 or 8.
@@ -32,9 +34,13 @@ int bit_depth_for(int colours);
 // The PNG file of surface with palette (2 to 256 entries, one per device colour), encoded in
 // memory. The bit depth is the smallest that holds the palette; every pixel must be a colour
 // number below palette.size(). Rows are stored unfiltered and deflated at zlib level 6.
-// Text chunks: "Software" = "crtcard", "Driver", "Mode", "Size" = "640x480", "Colours" =
-// "16", "Aspect" = "xasp 10000 yasp 10000". Returns an empty vector when the picture cannot
-// be encoded (an empty surface, a palette of 0 or more than 256 colours, libpng failing).
+// Text chunks: "Software" = "crtcard 1.0.0" (the program's version), "Title", "Driver",
+// "Mode", "Size" = "640x480", "Colours" = "16", "Aspect" = "xasp 10000 yasp 10000". An sRGB
+// chunk says that the palette's values are sRGB colours, to be shown as they stand (relative
+// colorimetric). Nothing in the file depends on when it was made: there is no tIME chunk, so
+// the same picture always gives the same bytes. Returns an empty vector when the picture
+// cannot be encoded (an empty surface, a palette of 0 or more than 256 colours, libpng
+// failing).
 std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const raster::Rgb> palette,
                             const PngInfo& info);
 

@@ -15,17 +15,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "platform/raster/palettes.h"
 #include "platform/sdl/scaling.h"
 
 namespace sdl::window {
 
 namespace {
-
-// The lit colour of each phosphor for two-colour modes. White is the palette's own colour.
-// clang-format off
-constexpr raster::Rgb green_phosphor = { 51, 255,  51};
-constexpr raster::Rgb amber_phosphor = {255, 176,   0};
-// clang-format on
 
 struct State {
     SDL_Window* window = nullptr;
@@ -58,7 +53,8 @@ void make_colours(const raster::DeviceMode& mode, sdl_module::Phosphor phosphor)
             palette.empty() ? 0xFF000000u : argb(palette[number % palette.size()]);
     if (mode.colours == 2 && phosphor != sdl_module::Phosphor::white)
         state.colours[1] =
-            argb(phosphor == sdl_module::Phosphor::green ? green_phosphor : amber_phosphor);
+            argb(phosphor == sdl_module::Phosphor::green ? raster::palettes::green_phosphor
+                                                         : raster::palettes::amber_phosphor);
 }
 
 scaling::Size output_size() {
