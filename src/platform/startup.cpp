@@ -19,6 +19,7 @@
 #include "platform/host/keyboard.h"
 #include "platform/host/options.h"
 #include "platform/host/output_file.h"
+#include "platform/host/printable.h"
 #include "platform/host/run_time.h"
 #include "platform/host/size_limits.h"
 #include "platform/host/speaker_output.h"
@@ -27,6 +28,7 @@
 #include "platform/listing.h"
 #include "platform/pc.h"
 #include "platform/raster/devices.h"
+#include "platform/raster/palettes.h"
 #include "platform/screen.h"
 #include "platform/sdl/module_interface.h"
 
@@ -134,8 +136,14 @@ void keep_standard_descriptors_taken() {
     }
 }
 
+// Every message of the start-up's own, on standard error. Its fixed words hold no control
+// bytes and no backslash, so the whole line can be made printable: a path or a value that
+// the user typed, or a library's text, cannot steer the terminal. A message after console
+// text that left the cursor inside a line (a menu's prompt) starts on a line of its own.
 void complain(const std::string& message) {
-    std::fprintf(stderr, "crtcard: %s\n", message.c_str());
+    if (!host::terminal::console_line_ended() && isatty(STDERR_FILENO))
+        std::fputc('\n', stderr);
+    std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
 }
 
 // Text for standard output (help, version, the listing) counts only once it is written: a
@@ -191,6 +199,21 @@ bool use_native(const host::Options& options) {
     return true;
 }
 
+// A picture or a recording sent to standard output would land on the terminal as raw bytes.
+bool refuse_terminal_output(const host::Options& options) {
+    if (!isatty(STDOUT_FILENO))
+        return true;
+    for (const auto& [name, path] :
+         {std::pair{"--png", &options.png_path}, std::pair{"--wav", &options.wav_path}}) {
+        if (*path == host::OutputFile::standard_output_name) {
+            complain(std::string(name) +
+                     " -: standard output is a terminal; send it to a file or a pipe");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool prepare_outputs(const host::Options& options) {
     std::string error;
     if (options.png_path) {
@@ -210,11 +233,25 @@ bool prepare_outputs(const host::Options& options) {
     return true;
 }
 
+// The lit colour of a two-colour mode's picture: the phosphor's, or the mode's own white.
+std::optional<raster::Rgb> lit_colour(sdl_module::Phosphor phosphor) {
+    switch (phosphor) {
+    case sdl_module::Phosphor::green:
+        return raster::palettes::green_phosphor;
+    case sdl_module::Phosphor::amber:
+        return raster::palettes::amber_phosphor;
+    case sdl_module::Phosphor::white:
+        break;
+    }
+    return std::nullopt;
+}
+
 void set_up_host(const host::Options& options) {
     if (png_file) {
         host::run_time::use_virtual_time();
         host::headless::use_offscreen_display();
         host::headless::save_picture_to(&*png_file);
+        host::headless::use_lit_colour(lit_colour(options.window.phosphor));
     } else {
         use_window(options);
     }
@@ -226,7 +263,7 @@ void set_up_host(const host::Options& options) {
 }
 
 // Output files are written whole or not at all; any failure is the run's failure.
-bool finish_outputs(const host::Options& options) {
+bool finish_outputs() {
     bool ok = true;
     std::string error;
     if (png_file) {
@@ -234,7 +271,7 @@ bool finish_outputs(const host::Options& options) {
             complain(host::headless::save_error());
             ok = false;
         } else if (!host::headless::picture_saved()) {
-            complain("no card was drawn, so " + *options.png_path + " was not written");
+            complain("no card was drawn, so " + png_file->path() + " was not written");
             png_file->discard();
         }
     }
@@ -274,6 +311,8 @@ int main(int argc, char** argv) {
     host::terminal::install_signal_handlers(emergency_cleanup);
     if (!use_native(options))
         return status_usage;
+    if (!refuse_terminal_output(options))
+        return status_usage;
     if (!prepare_outputs(options))
         return status_output_failed;
     set_up_host(options);
@@ -286,8 +325,10 @@ int main(int argc, char** argv) {
     const int16_t status = cardmain(count, options.words.data());
 
     nosound();
-    const bool outputs_ok = finish_outputs(options);
+    // What is said after the run comes after the terminal is as it was found, so that its
+    // line ends are the terminal's own.
     host::terminal::restore();
+    const bool outputs_ok = finish_outputs();
     if (!outputs_ok && status == 0)
         return status_output_failed;
     return static_cast<uint8_t>(status);

@@ -210,6 +210,46 @@ bool check_native(const Options& options, const std::vector<std::string_view>& g
     return true;
 }
 
+// The window's options, which a run that draws offscreen (--png) has no use for; given with
+// --png they would do nothing, so they are refused.
+struct HeadlessConflict {
+    const char* name;
+    const char* reason;
+};
+// clang-format off
+constexpr HeadlessConflict headless_conflicts[] = {
+    {"--scale",      "sets the window's size; the picture has one pixel per pixel of the mode"},
+    {"--fullscreen", "shows the window full screen; the picture is only written to the file"},
+    {"--display",    "chooses the display the window is shown on; the picture is only written "
+                     "to the file"},
+    {"--aspect",     "shapes the window's picture; the file keeps the mode's own pixels, with "
+                     "their aspect in its pHYs chunk"},
+};
+// clang-format on
+
+bool check_headless(const Options& options, const std::vector<std::string_view>& given,
+                    std::string& error) {
+    if (!options.png_path)
+        return true;
+    for (const HeadlessConflict& conflict : headless_conflicts) {
+        if (std::find(given.begin(), given.end(), conflict.name) != given.end()) {
+            error = std::string(conflict.name) + " does nothing with --png, which draws no " +
+                    "window: it " + conflict.reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Standard output can take one file only.
+bool check_standard_output(const Options& options, std::string& error) {
+    if (options.png_path == "-" && options.wav_path == "-") {
+        error = "--png - and --wav - cannot both write to standard output";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error) {
@@ -266,7 +306,8 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             return OptionsOutcome::usage_error;
         given.push_back(name);
     }
-    if (!check_native(options, given, error))
+    if (!check_native(options, given, error) || !check_headless(options, given, error) ||
+        !check_standard_output(options, error))
         return OptionsOutcome::usage_error;
     return OptionsOutcome::run;
 }
@@ -294,8 +335,10 @@ std::string help_text(const char* program) {
                        "\n"
                        "Options:\n"
                        "  --png FILE        draw offscreen and write the card to FILE as an\n"
-                       "                    indexed PNG when the run ends; needs no display\n"
-                       "  --wav FILE        record the speaker to FILE (16-bit mono PCM)\n"
+                       "                    indexed PNG when the run ends; needs no display;\n"
+                       "                    - is standard output\n"
+                       "  --wav FILE        record the speaker to FILE (16-bit mono PCM); - is\n"
+                       "                    standard output\n"
                        "  --clock HH:MM:SS  the time of day starts there (reproducible pictures)\n"
                        "  --keys TEXT       keystrokes waiting before anything is read\n"
                        "  --size WxH        VGA's default mode at W by H pixels with 256 colours\n"
@@ -320,7 +363,8 @@ std::string help_text(const char* program) {
                        "  --aspect on|off   on (default): every mode on a 4:3 area, as on the\n"
                        "                    monitors of the time; off: square pixels\n"
                        "  --mono white|green|amber\n"
-                       "                    the phosphor of two-colour modes (default white)\n"
+                       "                    the phosphor of two-colour modes (default white),\n"
+                       "                    also in the palette that --png writes\n"
                        "  --mute            no sound from the speaker\n"
                        "\n";
     text += key_codes::key_script_help();
