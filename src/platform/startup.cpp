@@ -68,39 +68,57 @@ std::string window_module_path() {
     return binary.substr(0, binary.rfind('/') + 1) + sdl_module::file_name;
 }
 
-const sdl_module::WindowModule* load_window_module() {
-    void* handle = dlopen(window_module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
+// Why no window could be shown, once graphics start-up found none: said after the graphics
+// library's own message.
+std::string window_failure;
+
+const sdl_module::WindowModule* load_window_module(std::string& failure) {
+    const std::string path = window_module_path();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = dlerror();
+        failure = std::string("the window module cannot be loaded: ") +
+                  (reason != nullptr ? reason : path.c_str());
         return nullptr;
+    }
     // The module stays loaded until the process ends: its window and audio thread may
     // outlive any point where unloading would be safe.
     const auto entry =
         reinterpret_cast<sdl_module::EntryFunction>(dlsym(handle, sdl_module::entry_name));
-    return entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
+    const sdl_module::WindowModule* module =
+        entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
+    if (module == nullptr)
+        failure = "the window module " + path + " is not the one built with this program";
+    return module;
 }
 
-// The module, loaded on first use; nullptr when it is missing or there is nothing to show a
-// window on.
-const sdl_module::WindowModule* loaded_window_module() {
+// The module, loaded on first use; nullptr, with failure saying why, when it is missing or
+// there is nothing to show a window on.
+const sdl_module::WindowModule* loaded_window_module(std::string& failure) {
     // Without a desktop to show it on there is no window, unless SDL is told which video
     // driver to use (such as kmsdrm on a text console).
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("SDL_VIDEODRIVER") == nullptr)
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        failure = "no display is named: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
+    }
     if (window_module == nullptr)
-        window_module = load_window_module();
+        window_module = load_window_module(failure);
     return window_module;
 }
 
 // The back end chosen at start-up: graphics start-up loads the module, hands over to the
 // module's own back end, and opens the window through it.
 bool open_window(const raster::DeviceMode& mode) {
-    const sdl_module::WindowModule* module = loaded_window_module();
+    const sdl_module::WindowModule* module = loaded_window_module(window_failure);
     if (module == nullptr)
         return false;
     host::display::select(module->backend);
     host::speaker_output::set_live_output(module->set_frequency);
-    return module->backend->open(mode);
+    if (module->backend->open(mode))
+        return true;
+    window_failure = std::string("no window can be shown: ") + module->failure();
+    return false;
 }
 
 void close_nothing() {}
@@ -184,7 +202,8 @@ bool use_native(const host::Options& options) {
         return true;
     // Before the module is loaded: it takes its copy of the settings then.
     window_settings = options.window;
-    const sdl_module::WindowModule* module = loaded_window_module();
+    std::string failure; // said by graphics start-up, which fails the same way
+    const sdl_module::WindowModule* module = loaded_window_module(failure);
     int width = 0;
     int height = 0;
     if (module == nullptr || !module->desktop_size(options.window.display_index, &width, &height))
@@ -328,6 +347,9 @@ int main(int argc, char** argv) {
     // What is said after the run comes after the terminal is as it was found, so that its
     // line ends are the terminal's own.
     host::terminal::restore();
+    // The program has said that graphics could not start; this says why.
+    if (!window_failure.empty())
+        complain(window_failure);
     const bool outputs_ok = finish_outputs();
     if (!outputs_ok && status == 0)
         return status_output_failed;

@@ -17,6 +17,7 @@
 
 #include "platform/raster/palettes.h"
 #include "platform/sdl/scaling.h"
+#include "platform/sdl/video_start.h"
 
 namespace sdl::window {
 
@@ -179,11 +180,17 @@ int chosen_display(int display_index) {
     return display_index < SDL_GetNumVideoDisplays() ? display_index : 0;
 }
 
+// Why the last start of the video or opening of a window failed.
+std::string failure_text;
+
 // SDL starts its video only where it can show something.
 bool start_video() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!video_start::start(failure_text))
         return false;
     if (!shows_anything()) {
+        if (failure_text.empty())
+            failure_text = std::string("SDL found no display to show a window on (video ") +
+                           "driver " + SDL_GetCurrentVideoDriver() + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -275,6 +282,7 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
         state.renderer = SDL_CreateRenderer(state.window, -1, 0);
     }
     if (state.renderer == nullptr) {
+        failure_text = SDL_GetError();
         close();
         return false;
     }
@@ -290,6 +298,10 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     // Keys arrive as key presses; text input would only add work for an input method.
     SDL_StopTextInput();
     return true;
+}
+
+const std::string& failure() {
+    return failure_text;
 }
 
 void close() {
