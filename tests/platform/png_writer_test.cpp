@@ -37,7 +37,7 @@ std::vector<raster::Rgb> make_palette(int colours) {
 }
 
 PngInfo vga_info() {
-    return {"VGA (9)", "VGAHI (2)", 10000, 10000};
+    return {"VGA (9)", "VGAHI (2)", 10000, 10000, "Test card, VGA VGAHI"};
 }
 
 uint32_t big_endian_32(const uint8_t* bytes) {
@@ -92,7 +92,7 @@ TEST_P(PngDepthTest, RoundTripsPixelsPaletteAndChunks) {
     const raster::Surface surface = make_surface(c.width, c.height, c.colours);
     const std::vector<raster::Rgb> palette = make_palette(c.colours);
     const std::vector<uint8_t> file =
-        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000});
+        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000, "Test card, EGA EGAHI"});
     ASSERT_FALSE(file.empty());
 
     const std::optional<host::png::DecodedPng> decoded = decode(file);

@@ -66,11 +66,11 @@ constexpr int largest_display = 63;
 // clang-format off
 constexpr struct {
     const char* name;
-    sdl_module::Phosphor phosphor;
+    Phosphor phosphor;
 } phosphor_rows[] = {
-    {"white", sdl_module::Phosphor::white},
-    {"green", sdl_module::Phosphor::green},
-    {"amber", sdl_module::Phosphor::amber},
+    {"white", Phosphor::white},
+    {"green", Phosphor::green},
+    {"amber", Phosphor::amber},
 };
 // clang-format on
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/module_interface.h"
+#include "platform/host/window_settings.h"
 
 namespace host {
 
@@ -26,7 +26,7 @@ struct Options {
     std::optional<PixelSize> size;    // --size: VGA's default mode at this size
 
     // The window, when there is no --png, as the window module takes it.
-    sdl_module::WindowSettings window;
+    WindowSettings window;
 };
 
 enum class OptionsOutcome { run, help, version, list, usage_error };

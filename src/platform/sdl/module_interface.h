@@ -12,6 +12,7 @@
 
 #include "platform/host/display.h"
 #include "platform/host/square_wave.h"
+#include "platform/host/window_settings.h"
 #include "platform/raster/surface.h"
 
 namespace sdl_module {
@@ -22,21 +23,9 @@ constexpr int interface_version = 3;
 constexpr const char* file_name = "crtcard_sdl.so";
 constexpr const char* entry_name = "crtcard_sdl_module";
 
-// The colour of a two-colour mode's lit pixels.
-enum class Phosphor { white, green, amber };
-
-struct WindowSettings {
-    int scale = 0; // whole-number size of the window; 0 chooses one from the desktop
-    bool fullscreen = false;
-    int display_index = 0; // counted from 0
-    bool aspect = true;    // every mode on a 4:3 area; false: square pixels
-    Phosphor phosphor = Phosphor::white;
-    bool mute = false;
-    // Full screen at the display's own resolution: one card pixel per screen pixel, a mode
-    // smaller than the display at the largest whole-number scale that fits, centred on black.
-    // Square pixels, no cursor; scale, aspect and fullscreen are not used.
-    bool native = false;
-};
+// The window's settings, handed over when the module is loaded.
+using Phosphor = host::Phosphor;
+using WindowSettings = host::WindowSettings;
 
 struct HostServices {
     int version;

@@ -1,14 +1,14 @@
 // Part of the start-up, which sits above the program and the platform alike: it reads the
 // selection's tables beside the graphics library's device table, so that the listing can
 // never disagree with either.
-#include "platform/listing.h"
+#include "platform/startup/listing.h"
 
 #include <string_view>
 
 #include "platform/raster/devices.h"
 #include "select/tables.h"
 
-namespace listing {
+namespace startup::listing {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string modes() {
     return text;
 }
 
-} // namespace listing
+} // namespace startup::listing

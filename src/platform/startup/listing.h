@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace listing {
+namespace startup::listing {
 
 // The header line "adapter\tmode\tnumber\twidth\theight\tcolours\txasp\tyasp", then one line
 // for each row of the mode table, in its order. The mode's name and number are the mode
@@ -12,4 +12,4 @@ namespace listing {
 // name; the size, the colours and the aspect (xasp over yasp) are the device table's.
 std::string modes();
 
-} // namespace listing
+} // namespace startup::listing

@@ -1,0 +1,148 @@
+// The process start-up: takes its own options, sets up the host back ends, runs the program's
+// entry routine and hands its status to the system. Each of its jobs has a file of its own in
+// this directory: the window module's loading, the size of VGA's default mode, the output
+// files.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/host/headless_display.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/options.h"
+#include "platform/host/output_file.h"
+#include "platform/host/run_time.h"
+#include "platform/host/speaker_output.h"
+#include "platform/host/terminal.h"
+#include "platform/pc.h"
+#include "platform/raster/palettes.h"
+#include "platform/startup/complain.h"
+#include "platform/startup/listing.h"
+#include "platform/startup/mode_size.h"
+#include "platform/startup/output_files.h"
+#include "platform/startup/window_loader.h"
+
+namespace {
+
+constexpr int status_usage = 2;
+constexpr int status_output_failed = 1;
+
+// Runs from a signal handler: only async-signal-safe work.
+void emergency_cleanup() {
+    startup::window_loader::silence();
+    host::OutputFile::emergency_cleanup();
+}
+
+// A standard descriptor that the caller left closed is opened on /dev/null: otherwise the next
+// file the run opens (the terminal, a picture) would take its number, and console text or
+// keys would go to the wrong place. A closed input then reads as ended input.
+void keep_standard_descriptors_taken() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// Text for standard output (help, version, the listing) counts only once it is written: a
+// full disk or a closed pipe is an error, as for any output.
+int print_result(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error_number = errno;
+        startup::complain(std::string("write error: ") + std::strerror(error_number));
+        return status_output_failed;
+    }
+    return 0;
+}
+
+// The lit colour of a two-colour mode's picture: the phosphor's, or the mode's own white.
+std::optional<raster::Rgb> lit_colour(host::Phosphor phosphor) {
+    switch (phosphor) {
+    case host::Phosphor::green:
+        return raster::palettes::green_phosphor;
+    case host::Phosphor::amber:
+        return raster::palettes::amber_phosphor;
+    case host::Phosphor::white:
+        break;
+    }
+    return std::nullopt;
+}
+
+void set_up_host(const host::Options& options) {
+    if (host::OutputFile* picture = startup::output_files::picture()) {
+        host::run_time::use_virtual_time();
+        host::headless::use_offscreen_display();
+        host::headless::save_picture_to(picture);
+        host::headless::use_lit_colour(lit_colour(options.window.phosphor));
+    } else {
+        startup::window_loader::use_window(options.window);
+    }
+    if (options.clock_seconds)
+        host::run_time::start_clock_at(*options.clock_seconds);
+    if (startup::output_files::recording())
+        host::speaker_output::start_recording();
+    host::keyboard::push_scripted(options.keys);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    keep_standard_descriptors_taken();
+    host::Options options;
+    std::string error;
+    const char* program = argc > 0 ? argv[0] : "crtcard";
+    switch (host::parse_options(argc, argv, options, error)) {
+    case host::OptionsOutcome::help:
+        return print_result(host::help_text(program));
+    case host::OptionsOutcome::version:
+        return print_result(host::version_text());
+    case host::OptionsOutcome::list:
+        return print_result(startup::listing::modes());
+    case host::OptionsOutcome::usage_error:
+        startup::complain(error);
+        std::fputs(host::usage_line(program).c_str(), stderr);
+        return status_usage;
+    case host::OptionsOutcome::run:
+        break;
+    }
+
+    host::terminal::install_signal_handlers(emergency_cleanup);
+    if (!startup::mode_size::use_native(options))
+        return status_usage;
+    if (!startup::output_files::refuse_terminal_output(options))
+        return status_usage;
+    if (!startup::output_files::prepare(options))
+        return status_output_failed;
+    set_up_host(options);
+    startup::mode_size::use_size(options);
+
+    // Like argv, the words end with a null pointer that the count leaves out.
+    // The program counts its words in 16 bits; words past that count are never read anyway.
+    const auto count = static_cast<int16_t>(std::min<size_t>(options.words.size(), INT16_MAX));
+    options.words.push_back(nullptr);
+    const int16_t status = cardmain(count, options.words.data());
+
+    nosound();
+    // What is said after the run comes after the terminal is as it was found, so that its
+    // line ends are the terminal's own.
+    host::terminal::restore();
+    // The program has said that graphics could not start; this says why.
+    if (!startup::window_loader::failure().empty())
+        startup::complain(startup::window_loader::failure());
+    const bool outputs_ok = startup::output_files::finish();
+    if (!outputs_ok && status == 0)
+        return status_output_failed;
+    return static_cast<uint8_t>(status);
+}
