@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/host/display.h"
+#include "platform/host/key_codes.h"
 #include "platform/host/terminal.h"
 #include "platform/screen.h"
 
@@ -40,7 +41,7 @@ bool fetch(int timeout_ms) {
         }
         if (pipe_has_more()) {
             if (auto code = terminal::read_key(timeout_ms)) {
-                if (!terminal::input_ended() || *code != esc_code)
+                if (!terminal::input_ended() || *code != key_codes::escape)
                     buffer.push_back(*code);
             }
             return true;
@@ -65,7 +66,7 @@ bool key_waiting() {
             headless_poll_came_up_empty = true;
             return false;
         }
-        buffer.push_back(esc_code);
+        buffer.push_back(key_codes::escape);
     }
     return !buffer.empty();
 }
@@ -77,7 +78,7 @@ uint16_t peek_key() {
 uint16_t take_key() {
     while (buffer.empty()) {
         if (!fetch(-1))
-            buffer.push_back(esc_code);
+            buffer.push_back(key_codes::escape);
     }
     const uint16_t code = buffer.front();
     buffer.pop_front();

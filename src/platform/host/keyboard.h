@@ -10,8 +10,6 @@
 
 namespace host::keyboard {
 
-constexpr uint16_t esc_code = 0x011B;
-
 void push_scripted(std::span<const uint16_t> codes);
 
 // bioskey(1): true when a keystroke is waiting; it stays in the buffer.

@@ -11,14 +11,13 @@
 
 #include <SDL.h>
 
+#include "platform/host/key_codes.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/module_interface.h"
 #include "platform/sdl/window.h"
 
 namespace {
-
-constexpr uint16_t escape_code = 0x011B;
 
 // A poll of the keyboard (bioskey(1)) with nothing new on screen since the last one comes
 // from a loop that waits for a key, such as the clock: it may sleep this long for an event.
@@ -129,7 +128,7 @@ std::optional<uint16_t> handle(const SDL_Event& event, bool& needs_redraw) {
         // Closing ends the run as a key would, and the melody stops at once.
         sdl::audio::set_frequency(0);
         services->end_waits(true);
-        return escape_code;
+        return host::key_codes::escape;
     }
     return std::nullopt;
 }
@@ -172,7 +171,7 @@ Wait next_event(SDL_Event& event, std::chrono::microseconds timeout) {
 
 std::optional<uint16_t> wait_for_key(int timeout_ms) {
     if (closed_by_user)
-        return escape_code;
+        return host::key_codes::escape;
     int wait_ms = timeout_ms;
     if (wait_ms <= 0 && !changed_at_last_present) {
         wait_ms = idle_poll_ms;

@@ -1,7 +1,8 @@
 // The process start-up: takes its own options, sets up the host back ends, runs the program's
-// entry routine and hands its status to the system. Each of its jobs has a file of its own in
-// this directory: the window module's loading, the size of VGA's default mode, the output
-// files.
+// entry routine and hands its status to the system. It sits above the program and the
+// platform alike: it may read the selection's words and tables, never the card's drawing. Each of
+// its jobs has a file of its own in this directory: the window module's loading, the size of VGA's
+// default mode, the output files.
 #include <algorithm>
 #include <cerrno>
 #include <climits>

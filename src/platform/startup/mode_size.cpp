@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/host/size_limits.h"
-#include "platform/pc.h"
 #include "platform/raster/devices.h"
 #include "platform/startup/complain.h"
 #include "platform/startup/window_loader.h"
+#include "select/select.h"
 
 namespace startup::mode_size {
 
