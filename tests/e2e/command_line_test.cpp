@@ -419,6 +419,16 @@ TEST(Listing, HasTheHeaderAndEveryModeInTheModeTablesOrder) {
             << line;
 }
 
+// The README shows the listing as the program prints it.
+TEST(Listing, IsShownInTheReadmeAsPrinted) {
+    const pty_run::Result result = pty_run::run(crtcard({"--list"}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string readme = contents(std::string(CRTCARD_SOURCE_DIR) + "/README.md");
+    const std::string block = "```\n$ crtcard --list\n" + result.standard_output + "```\n";
+    EXPECT_NE(readme.find(block), std::string::npos) << "README.md should hold, as printed:\n"
+                                                     << block;
+}
+
 // Each listed line names a pair that the program draws, at the listed size, colours and aspect.
 TEST(Listing, EveryLineIsWhatTheProgramDraws) {
     const pty_run::Result listed = pty_run::run(crtcard({"--list"}));
