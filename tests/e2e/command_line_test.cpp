@@ -525,13 +525,18 @@ class SilentDisplay {
     std::string name_;
 };
 
+// Also with --native, which asks the display for its size before the window opens.
 TEST(GraphicsStartUp, ADisplayThatNeverAnswersIsGivenUpWithinFiveSeconds) {
     SilentDisplay display;
     ASSERT_FALSE(display.name().empty()) << "no free port for a display";
-    const pty_run::Result result = pty_run::run(window_run({{"DISPLAY", display.name()}}));
-    expect_reason(result, "no window can be shown: display '" + display.name() +
-                              "' did not answer within 4 seconds");
-    EXPECT_LT(result.end_time_ms, 5000.0);
+    for (const char* word : {"VGA", "--native"}) {
+        pty_run::Options options = window_run({{"DISPLAY", display.name()}});
+        options.args = {word};
+        const pty_run::Result result = pty_run::run(options);
+        expect_reason(result, "no window can be shown: display '" + display.name() +
+                                  "' did not answer within 4 seconds");
+        EXPECT_LT(result.end_time_ms, 5000.0) << word;
+    }
 }
 
 bool have(const char* tool) {

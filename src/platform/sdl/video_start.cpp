@@ -120,9 +120,17 @@ void hold_to_the_named_window_system() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
 }
 
+// Set once the display did not answer: asking it again (the display's size is asked before
+// the window opens) would only wait as long once more.
+std::string silent_display;
+
 } // namespace
 
 bool start(std::string& failure) {
+    if (!silent_display.empty()) {
+        failure = silent_display;
+        return false;
+    }
     hold_to_the_named_window_system();
     // Standard error goes to a file of its own while the window system is reached, so that
     // what it says there can be told as the reason of a failure; it is kept back on success,
@@ -144,6 +152,7 @@ bool start(std::string& failure) {
         started = false;
         failure = "display '" + display_name() + "' did not answer within " +
                   std::to_string(answer_limit.count() / 1000) + " seconds";
+        silent_display = failure;
     } else if (started) {
         failure = captured >= 0 ? one_line(captured) : "";
     } else {

@@ -19,6 +19,7 @@
 #include "platform/host/keyboard.h"
 #include "platform/host/options.h"
 #include "platform/host/output_file.h"
+#include "platform/host/printable.h"
 #include "platform/host/run_time.h"
 #include "platform/host/speaker_output.h"
 #include "platform/host/terminal.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
         return print_result(startup::listing::modes());
     case host::OptionsOutcome::usage_error:
         startup::complain(error);
-        std::fputs(host::usage_line(program).c_str(), stderr);
+        std::fputs(host::usage_line(host::printable(program).c_str()).c_str(), stderr);
         return status_usage;
     case host::OptionsOutcome::run:
         break;
