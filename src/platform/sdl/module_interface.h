@@ -17,7 +17,7 @@
 
 namespace sdl_module {
 
-constexpr int interface_version = 3;
+constexpr int interface_version = 4;
 
 // The file next to the program's own binary, and the symbol the start-up looks up in it.
 constexpr const char* file_name = "crtcard_sdl.so";
