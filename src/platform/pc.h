@@ -39,8 +39,3 @@ void gettime(timeofday* t);
 // The program's entry routine, called by the process start-up with the words that remain
 // after the start-up's own options. Its result is the exit status.
 int16_t cardmain(int16_t count, char* words[]);
-
-// The selection's answer, before the run, to whether a command line of count words (word 0
-// the program) names a mode by its mode word: 1 if it does, else 0. The start-up gives VGA's
-// default mode another size only where none is named.
-int16_t namesmode(int16_t count);
