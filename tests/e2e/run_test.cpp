@@ -9,6 +9,7 @@
 
 #include "select/tables.h"
 #include "support/pty_run.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -17,18 +18,7 @@ namespace fs = std::filesystem;
 const std::string driver_menu = drivermenu;
 const std::string mode_menu = modemenu;
 
-// A scratch folder for the pictures of one test.
-class Scratch {
-  public:
-    Scratch() : dir_(fs::temp_directory_path() / ("crtcard-e2e-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
-    }
-    ~Scratch() { fs::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  private:
-    fs::path dir_;
-};
+using test_support::Scratch;
 
 pty_run::Options crtcard(std::vector<std::string> args) {
     pty_run::Options options;
