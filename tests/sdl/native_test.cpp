@@ -97,7 +97,7 @@ TEST(NativeOption, ExcludesThePictureFileTheSizeTheScaleAndTheAspectInAnyOrder) 
 }
 
 TEST(NativeOption, IsInTheHelp) {
-    const std::string help = host::help_text("crtcard");
+    const std::string help = host::help_text("crtcard", {});
     EXPECT_NE(help.find("  --native          full screen at the display's own resolution"),
               std::string::npos);
 }

@@ -317,6 +317,44 @@ std::string help_section(Section section) {
     return text;
 }
 
+// The names after a label at column 2, their text from column 12, in lines of at most 76
+// columns. Three or more names that differ only in a last digit counting up from 0 are
+// written as the first and the last with a dash between: CGAC0-CGAC3.
+std::string names_help(const char* label, const std::vector<const char*>& names) {
+    constexpr size_t indent = 12;
+    constexpr size_t width = 76;
+    std::vector<std::string> items;
+    for (size_t i = 0; i < names.size();) {
+        const std::string first = names[i];
+        size_t j = i + 1;
+        const auto follows = [&](size_t k) {
+            const std::string name = names[k];
+            return !first.empty() && first.back() == '0' && name.size() == first.size() &&
+                   name.compare(0, name.size() - 1, first, 0, first.size() - 1) == 0 &&
+                   name.back() == static_cast<char>('0' + (k - i));
+        };
+        while (j < names.size() && follows(j))
+            ++j;
+        items.push_back(j - i >= 3 ? first + "-" + names[j - 1] : first);
+        i = j - i >= 3 ? j : i + 1;
+    }
+    std::string text = "  " + std::string(label);
+    text += std::string(indent - text.size(), ' ');
+    size_t column = indent;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0 && column + 1 + items[k].size() > width) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (k > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += items[k];
+        column += items[k].size();
+    }
+    return text + "\n";
+}
+
 std::string sizes_help() {
     const size_limits::Figures f = size_limits::figures();
     const auto n = [](int value) { return std::to_string(value); };
@@ -410,21 +448,19 @@ std::string usage_line(const char* program) {
            program + " --help' for more.\n";
 }
 
-std::string help_text(const char* program) {
+std::string help_text(const char* program, const WordNames& names) {
     std::string text = std::string("usage: ") + program +
                        " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n"
                        "\n"
                        "Draws a display test card for a classic PC graphics adapter, plays the\n"
                        "start-up melody and shows a clock until a key is pressed.\n"
-                       "\n"
-                       "  ADAPTER   CGA MCGA EGA EGA64 EGAMONO IBM8514 HGC ATT400 VGA PC3270\n"
-                       "            (none: detect the adapter)\n"
-                       "  MODE      CGAC0-CGAC3 CGAHI MCGAC0-MCGAC3 MCGAMED MCGAHI EGALO EGAHI\n"
-                       "            EGA64LO EGA64HI EGAMONOHI HGCHI ATT400C0-ATT400C3 ATT400MED\n"
-                       "            ATT400HI VGALO VGAMED VGAHI PC3270HI IBM8514LO IBM8514HI\n"
-                       "  ASK       choose adapter and mode from two menus\n"
-                       "\n"
-                       "Options:\n";
+                       "\n";
+    text += names_help("ADAPTER", names.adapters);
+    text += "            (none: detect the adapter)\n";
+    text += names_help("MODE", names.modes);
+    text += "  ASK       choose adapter and mode from two menus\n"
+            "\n"
+            "Options:\n";
     text += help_section(Section::general);
     text += "\n"
             "Window options (without --png, where a display can be shown):\n";
