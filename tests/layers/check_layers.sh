@@ -5,6 +5,9 @@
 # The layers, from the top:
 #   platform/startup  the process start-up: may include anything but the card's drawing
 #                     (card/, live/) and the run sequence (main/ other than main/run.h)
+#   platform/measure  reading a capture of the card back: runs the card in the same process,
+#                     so it may include the program's headers besides host/, raster/ and
+#                     platform/*; never sdl/ or startup/, and of main/ only main/run.h
 #   main, select,     the program: includes only platform/graphics.h and platform/pc.h
 #   card, live        besides its own headers; outside main/ only main/run.h of main/
 #   platform/sdl      the window module: may include sdl/, host/ and raster/
@@ -31,6 +34,7 @@ function layer(path) {
     if (path ~ /^platform\/host\//) return "host"
     if (path ~ /^platform\/sdl\//) return "sdl"
     if (path ~ /^platform\/startup\//) return "startup"
+    if (path ~ /^platform\/measure\//) return "measure"
     if (path ~ /^platform\/[^\/]*$/) return "platform"
     return "unknown"
 }
@@ -58,6 +62,9 @@ function refuse(why) { printf "%s includes \"%s\": %s\n", from, to, why; bad++ }
     } else if (fl == "sdl") {
         if (tl != "sdl" && tl != "host" && tl != "raster")
             refuse("the window module includes only sdl/, host/ and raster/")
+    } else if (fl == "measure") {
+        if (tl == "sdl" || tl == "startup" || (to ~ /^main\// && to != "main/run.h"))
+            refuse("the measurement reads the card and the host, never the window or the start-up")
     } else if (fl == "startup") {
         if (to ~ /^(card|live)\// || (to ~ /^main\// && to != "main/run.h"))
             refuse("the start-up reads the selection, never the card or the run sequence")

@@ -35,7 +35,8 @@ bool pipe_has_more() {
 bool fetch(int timeout_ms) {
     if (in_graphics_mode()) {
         if (display_has_keyboard()) {
-            if (auto code = display::current()->wait_for_key(timeout_ms < 0 ? 100 : timeout_ms))
+            if (auto code = display::current()->wait_for_key(
+                    std::chrono::milliseconds(timeout_ms < 0 ? 100 : timeout_ms)))
                 buffer.push_back(*code);
             return true;
         }
@@ -87,11 +88,21 @@ uint16_t take_key() {
 
 void wait_keeping_keys(int timeout_ms) {
     if (in_graphics_mode() && display_has_keyboard()) {
-        if (auto code = display::current()->wait_for_key(timeout_ms))
+        if (auto code = display::current()->wait_for_key(std::chrono::milliseconds(timeout_ms)))
             buffer.push_back(*code);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+}
+
+bool wait_in_display(std::chrono::microseconds timeout) {
+    if (!buffer.empty())
+        return true;
+    if (!in_graphics_mode() || !display_has_keyboard())
+        return false;
+    if (auto code = display::current()->wait_for_key(timeout))
+        buffer.push_back(*code);
+    return !buffer.empty();
 }
 
 void reset_for_tests() {

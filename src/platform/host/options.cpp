@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,6 +168,26 @@ bool take_mute(const char*, Options& options, std::string&) {
     return true;
 }
 
+bool take_measure(const char* value, Options& options, std::string&) {
+    options.measure_path = value;
+    return true;
+}
+
+bool take_json(const char*, Options& options, std::string&) {
+    options.measure_json = true;
+    return true;
+}
+
+bool take_levels(const char*, Options& options, std::string&) {
+    options.measure_levels = true;
+    return true;
+}
+
+bool take_annotate(const char* value, Options& options, std::string&) {
+    options.annotate_path = value;
+    return true;
+}
+
 // ---- the table of options ----
 //
 // Parsing, the checks between options and the help all read these rows, in this order.
@@ -213,6 +234,21 @@ constexpr OptionRow option_rows[] = {
     {"--size", nullptr, Kind::value, "WxH", Section::general,
      "VGA's default mode at W by H pixels with 256 colours\nand square pixels (see Sizes below)",
      apply_size, OptionsOutcome::run, "takes its size from the display, not from --size"},
+    {"--measure", nullptr, Kind::value, "CAPTURE", Section::general,
+     "read a PNG or JPEG capture of the card of the named\n"
+     "mode (VGA VGAHI without words) and report where it\n"
+     "lies, its scale, aspect, crop, linearity, sharpness\n"
+     "and colours; status 1 when no card is found",
+     take_measure, OptionsOutcome::run, nullptr},
+    {"--json", nullptr, Kind::flag, nullptr, Section::general,
+     "with --measure: the report as one JSON object",
+     take_json, OptionsOutcome::run, nullptr},
+    {"--levels", nullptr, Kind::flag, nullptr, Section::general,
+     "with --measure: the colours also after a fit of\ngain, offset and gamma per channel",
+     take_levels, OptionsOutcome::run, nullptr},
+    {"--annotate", nullptr, Kind::value, "OUT.png", Section::general,
+     "with --measure: write the capture with what was\nfound drawn over it",
+     take_annotate, OptionsOutcome::run, nullptr},
     {"--help", nullptr, Kind::answer, nullptr, Section::general,
      "show this help and exit",
      nullptr, OptionsOutcome::help, nullptr},
@@ -223,7 +259,7 @@ constexpr OptionRow option_rows[] = {
      "end of options",
      nullptr, OptionsOutcome::run, nullptr},
     {"--scale", nullptr, Kind::value, "N", Section::window,
-     "window N times the mode's width (default: the\nlargest that fits three quarters of the desktop)",
+     "window N times the mode's width (default: a whole\nmultiple of the mode's height, within 4/5 of the desktop)",
      take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale"},
     {"--fullscreen", nullptr, Kind::flag, nullptr, Section::window,
      "desktop full screen, letter-boxed, no cursor;\nAlt+Enter switches between window and full screen",
@@ -279,6 +315,28 @@ bool check_native(const Options& options, const std::vector<const OptionRow*>& g
             error = std::string("--native ") + row.native_refusal;
             return false;
         }
+    }
+    return true;
+}
+
+// --measure reads a capture and shows nothing, so the options of a run that shows the card
+// mean nothing beside it, and its own options nothing without it.
+bool check_measure(const Options& options, const std::vector<const OptionRow*>& given,
+                   std::string& error) {
+    static constexpr std::string_view measure_only[] = {"--json", "--levels", "--annotate"};
+    static constexpr std::string_view not_with_measure[] = {
+        "--png",    "--wav",     "--clock",  "--keys", "--scale", "--fullscreen",
+        "--native", "--display", "--aspect", "--mono", "--mute"};
+    const std::span<const std::string_view> refused =
+        options.measure_path ? std::span<const std::string_view>(not_with_measure)
+                             : std::span<const std::string_view>(measure_only);
+    for (const OptionRow* row : given) {
+        if (std::find(refused.begin(), refused.end(), row->name) == refused.end())
+            continue;
+        error = options.measure_path
+                    ? std::string("--measure reads a capture and takes no ") + row->name
+                    : std::string(row->name) + " goes with --measure CAPTURE";
+        return false;
     }
     return true;
 }
@@ -436,7 +494,7 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             return OptionsOutcome::usage_error;
         given.push_back(row);
     }
-    if (!check_native(options, given, error))
+    if (!check_native(options, given, error) || !check_measure(options, given, error))
         return OptionsOutcome::usage_error;
     return OptionsOutcome::run;
 }

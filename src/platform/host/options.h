@@ -25,6 +25,12 @@ struct Options {
     std::vector<uint16_t> keys;       // keystrokes waiting before anything is read
     std::optional<PixelSize> size;    // --size: VGA's default mode at this size
 
+    // --measure CAPTURE: the card is read back from a capture instead of shown.
+    std::optional<std::string> measure_path;
+    bool measure_json = false;                // --json
+    bool measure_levels = false;              // --levels
+    std::optional<std::string> annotate_path; // --annotate OUT.png
+
     // The window, when there is no --png, as the window module takes it.
     WindowSettings window;
 };

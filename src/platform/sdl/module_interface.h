@@ -17,7 +17,7 @@
 
 namespace sdl_module {
 
-constexpr int interface_version = 2;
+constexpr int interface_version = 3;
 
 // The file next to the program's own binary, and the symbol the start-up looks up in it.
 constexpr const char* file_name = "crtcard_sdl.so";
@@ -42,6 +42,13 @@ struct HostServices {
     void (*block_dc)(host::speaker::DcBlocker& state, std::span<int16_t> samples);
     // Tells the program that the user closed the window: its waits end at once.
     void (*end_waits)(bool ended);
+    // Ctrl-C in the window: ends the run as SIGINT does at the terminal, also when SIGINT was
+    // inherited as ignored. Does not return.
+    void (*interrupt)();
+    // The connection to the window system was lost (the server went away or dropped the
+    // window): ends the run with what it has written and a message naming cause. Does not
+    // return.
+    void (*window_lost)(const char* cause);
 };
 
 struct WindowModule {

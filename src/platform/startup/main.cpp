@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/host/terminal.h"
 #include "platform/pc.h"
 #include "platform/startup/complain.h"
+#include "platform/startup/measure_run.h"
 #include "platform/startup/mode_size.h"
 #include "platform/startup/output_files.h"
 #include "platform/startup/window_loader.h"
@@ -31,11 +33,36 @@ namespace {
 
 constexpr int status_usage = 2;
 constexpr int status_output_failed = 1;
+constexpr int status_window_lost = 3;
+constexpr int status_interrupted = 128 + SIGINT;
 
 // Runs from a signal handler: only async-signal-safe work.
 void emergency_cleanup() {
     startup::window_loader::silence();
     host::OutputFile::emergency_cleanup();
+}
+
+// Ctrl-C in the window ends the run as SIGINT at the terminal does. It is the user's own key
+// in the program's own window, so it holds also where SIGINT was inherited as ignored (a
+// shell's background job, nohup).
+[[noreturn]] void interrupt_from_window() {
+    emergency_cleanup();
+    host::terminal::restore();
+    _exit(status_interrupted);
+}
+
+// The window system went away under the run: the tone stops, the recording so far is
+// written, the terminal is put back and the cause is told. The window's library cannot be
+// used any more, so the run ends here, without unwinding.
+const host::Options* run_options = nullptr;
+[[noreturn]] void window_lost(const char* cause) {
+    startup::window_loader::silence();
+    nosound();
+    if (run_options != nullptr)
+        startup::output_files::finish(*run_options);
+    host::terminal::restore();
+    startup::complain(cause);
+    _exit(status_window_lost);
 }
 
 // A standard descriptor that the caller left closed is opened on /dev/null: otherwise the next
@@ -101,6 +128,10 @@ int main(int argc, char** argv) {
     }
 
     host::terminal::install_signal_handlers(emergency_cleanup);
+    if (options.measure_path)
+        return startup::measure_run::run(options);
+    run_options = &options;
+    startup::window_loader::set_endings({interrupt_from_window, window_lost});
     if (!startup::mode_size::use_native(options))
         return status_usage;
     if (!startup::output_files::prepare(options))

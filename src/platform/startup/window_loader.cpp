@@ -23,11 +23,31 @@ host::WindowSettings window_settings;
 // Read by the signal handler.
 const sdl_module::WindowModule* volatile window_module = nullptr;
 
+Endings endings{};
+
+void interrupt() {
+    if (endings.interrupt != nullptr)
+        endings.interrupt();
+    _exit(130);
+}
+
+void window_lost(const char* cause) {
+    if (endings.window_lost != nullptr)
+        endings.window_lost(cause);
+    _exit(3);
+}
+
 const sdl_module::HostServices window_services{
-    sdl_module::interface_version, screen::surface,
-    screen::drawing_calls,         host::key_codes::code_for_byte,
-    host::key_codes::function_key, host::speaker::generate,
-    host::speaker::block_dc,       host::display::end_waits,
+    sdl_module::interface_version,
+    screen::surface,
+    screen::drawing_calls,
+    host::key_codes::code_for_byte,
+    host::key_codes::function_key,
+    host::speaker::generate,
+    host::speaker::block_dc,
+    host::display::end_waits,
+    interrupt,
+    window_lost,
 };
 
 // The module sits next to the program's binary.
@@ -80,6 +100,10 @@ void close_nothing() {}
 const host::display::Backend window_loader{"window", open_window, nullptr, nullptr, close_nothing};
 
 } // namespace
+
+void set_endings(const Endings& run_endings) {
+    endings = run_endings;
+}
 
 void use_window(const host::WindowSettings& settings) {
     // Before the module is loaded: it takes its copy of the settings then.

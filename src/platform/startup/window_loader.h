@@ -9,6 +9,14 @@
 
 namespace startup::window_loader {
 
+// How a run ends from the window, whatever the program is doing: Ctrl-C in it, and a window
+// system that went away. Neither returns. Set before the module is loaded.
+struct Endings {
+    void (*interrupt)();
+    void (*window_lost)(const char* cause);
+};
+void set_endings(const Endings& endings);
+
 // Makes the window the display back end: graphics start-up loads the module with these
 // settings and opens the window through it.
 void use_window(const host::WindowSettings& settings);
