@@ -38,7 +38,7 @@ function layer(path) {
     if (path ~ /^platform\/[^\/]*$/) return "platform"
     return "unknown"
 }
-function refuse(why) { printf "%s includes \"%s\": %s\n", from, to, why; bad++ }
+function refuse(why) { if (mode != "--graph") printf "%s includes \"%s\": %s\n", from, to, why; bad++ }
 {
     from = $1; to = $2
     fl = layer(from); tl = layer(to)
