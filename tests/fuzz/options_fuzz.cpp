@@ -76,7 +76,7 @@ void fuzz_command_line(std::string_view input) {
         require(*options.clock_seconds >= 0 && *options.clock_seconds < 24 * 3600,
                 "a time of day outside the day");
     }
-    const std::string help = host::help_text(argv[0], {{"VGA"}, {"VGAHI"}});
+    const std::string help = host::help_text(argv[0]);
     require(help.find("usage: crtcard") == 0, "the help does not begin with the usage");
 }
 

@@ -40,13 +40,7 @@ enum class OptionsOutcome { run, help, version, usage_error };
 // On usage_error, error holds the one-line reason.
 OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error);
 
-// The names the program's words take, in the order of the program's own tables, for the help.
-struct WordNames {
-    std::vector<const char*> adapters;
-    std::vector<const char*> modes;
-};
-
-std::string help_text(const char* program, const WordNames& names);
+std::string help_text(const char* program);
 std::string usage_line(const char* program);
 std::string version_text();
 

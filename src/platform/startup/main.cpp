@@ -27,7 +27,6 @@
 #include "platform/startup/mode_size.h"
 #include "platform/startup/output_files.h"
 #include "platform/startup/window_loader.h"
-#include "select/tables.h"
 
 namespace {
 
@@ -80,16 +79,6 @@ void keep_standard_descriptors_taken() {
     }
 }
 
-// The help names the adapters and modes from the selection's own tables.
-host::WordNames word_names() {
-    host::WordNames names;
-    for (const driverrow& row : drivertable)
-        names.adapters.push_back(row.name);
-    for (const moderow& row : modetable)
-        names.modes.push_back(row.name);
-    return names;
-}
-
 void set_up_host(const host::Options& options) {
     if (host::OutputFile* picture = startup::output_files::picture()) {
         host::run_time::use_virtual_time();
@@ -114,7 +103,7 @@ int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "crtcard";
     switch (host::parse_options(argc, argv, options, error)) {
     case host::OptionsOutcome::help:
-        std::fputs(host::help_text(program, word_names()).c_str(), stdout);
+        std::fputs(host::help_text(program).c_str(), stdout);
         return 0;
     case host::OptionsOutcome::version:
         std::fputs(host::version_text().c_str(), stdout);
