@@ -493,7 +493,8 @@ TEST(GraphicsStartUp, WithoutTheWindowModuleGivesTheLoadersMessage) {
     pty_run::Options options = window_run({{"DISPLAY", ":0"}});
     options.program = binary;
     expect_reason(pty_run::run(options),
-                  "the window module cannot be loaded: " + scratch.path("crtcard_sdl.so") +
+                  "the window module cannot be loaded: " +
+                      scratch.path(CRTCARD_MODULE_FROM_BINARY "/crtcard_sdl.so") +
                       ": cannot open shared object file: No such file or "
                       "directory");
 }
