@@ -17,7 +17,7 @@ file(RELATIVE_PATH CRTCARD_MODULE_FROM_BINARY "/${CMAKE_INSTALL_BINDIR}"
 target_compile_definitions(crtcard PRIVATE
                            CRTCARD_MODULE_FROM_BINARY="${CRTCARD_MODULE_FROM_BINARY}")
 if(TARGET crtcard_tests)
-  # The tests say where the binary looks for its module.
+  # The tests know where a binary looks for its module first.
   target_compile_definitions(crtcard_tests PRIVATE
                              CRTCARD_MODULE_FROM_BINARY="${CRTCARD_MODULE_FROM_BINARY}")
 endif()

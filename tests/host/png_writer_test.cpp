@@ -154,7 +154,7 @@ TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
     const raster::Surface surface = make_surface(c.width, c.height, c.colours);
     const std::vector<raster::Rgb> palette = make_palette(c.colours);
     const std::vector<uint8_t> file =
-        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000, ""});
+        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000, "Test card, EGA EGAHI"});
     ASSERT_FALSE(file.empty());
 
     const std::optional<host::png::DecodedPng> decoded = decode(file);
