@@ -269,8 +269,8 @@ Candidate fine_search(const std::vector<double>& capture, const std::vector<doub
 // The correlation of the capture with the reference over about the given number of mode
 // pixels spread evenly over the part of the picture that the capture shows, the clock left
 // out.
-double match(const Plane& capture, const Reference& reference, const AxisMap& mx,
-             const AxisMap& my, int samples) {
+double match(const Plane& capture, const Reference& reference, const AxisMap& mx, const AxisMap& my,
+             int samples) {
     const int step = std::max(
         1, static_cast<int>(std::sqrt(reference.width * double(reference.height) / samples)));
     Correlation correlation;

@@ -12,9 +12,6 @@
 #include <numeric>
 #include <tuple>
 
-#include "platform/host/output_file.h"
-#include "platform/host/terminal.h"
-
 namespace measure {
 
 // ---- colour ----
@@ -436,9 +433,11 @@ std::string report_json(const Report& r) {
     j += "  \"linearity\": {\"x_percent\": " + number(r.linearity_x_percent, 3) +
          ", \"y_percent\": " + number(r.linearity_y_percent, 3) + "},\n";
     j += "  \"sharpness\": {\"fields\": [";
-    for (size_t i = 0; i < r.sharpness.size(); ++i)
-        j += (i ? ", " : "") +
-             (r.sharpness[i] < 0 ? std::string("null") : number(r.sharpness[i], 3));
+    for (size_t i = 0; i < r.sharpness.size(); ++i) {
+        if (i > 0)
+            j += ", ";
+        j += r.sharpness[i] < 0 ? std::string("null") : number(r.sharpness[i], 3);
+    }
     j += "], \"resolved\": " + std::to_string(r.resolved) + "},\n";
     j += "  \"uniform_scaling\": {\"x\": " + std::string(truth(r.uniform_x)) +
          ", \"y\": " + truth(r.uniform_y) + ", \"worst_x\": " + number(r.worst_x, 3) +
@@ -593,38 +592,10 @@ void complain(const std::string& message) {
     std::fprintf(stderr, "crtcard: %s\n", message.c_str());
 }
 
-// The console text of the program (its error messages) on standard error, without the
-// carriage returns of the PC's line ends.
-void pass_on_console(const std::string& console) {
-    std::string text;
-    for (const char c : console)
-        if (c != '\r')
-            text += c;
-    std::fputs(text.c_str(), stderr);
-}
-
 } // namespace
 
-int run(const Request& request) {
-    std::optional<host::OutputFile> annotation;
-    std::string error;
-    if (request.annotate_path) {
-        annotation = host::OutputFile::prepare(*request.annotate_path, error);
-        if (!annotation) {
-            complain(error);
-            return status_not_found;
-        }
-    }
-    Reference reference;
-    std::string console;
-    ReferenceRequest wanted{request.words, request.size};
-    const int status = render_reference(wanted, reference, console);
-    host::terminal::restore();
-    if (status != 0) {
-        pass_on_console(console);
-        return status;
-    }
-
+int measure_and_report(const Request& request, const Reference& reference,
+                       AnnotationWriter annotation) {
     Report report;
     Placement placement;
     std::optional<Capture> capture = read_capture(request.capture_path, report.reason);
@@ -632,12 +603,14 @@ int run(const Request& request) {
         report = measure_capture(*capture, reference, request.levels, &placement);
     const std::string text = request.json ? report_json(report) : report_text(report);
     std::fputs(text.c_str(), stdout);
-    if (report.found && annotation) {
+    if (report.found && annotation != nullptr) {
         const std::vector<uint8_t> bytes = encode_png(annotated(*capture, reference, placement));
-        if (bytes.empty() || !annotation->commit(bytes, error)) {
-            complain(bytes.empty() ? "the annotated picture could not be encoded" : error);
+        if (bytes.empty()) {
+            complain("the annotated picture could not be encoded");
             return status_not_found;
         }
+        if (!annotation(bytes))
+            return status_not_found;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         complain("cannot write the report to standard output");

@@ -1,0 +1,50 @@
+#include "platform/startup/module_files.h"
+
+#include <climits>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace startup::module_files {
+
+namespace {
+
+// Both places are relative to the binary, so a moved tree keeps working. Empty when the
+// binary's place cannot be known.
+std::vector<std::string> candidate_paths(const char* file_name) {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return {};
+    const std::string binary(path, static_cast<size_t>(length));
+    const std::string folder = binary.substr(0, binary.rfind('/') + 1);
+    return {folder + CRTCARD_MODULE_FROM_BINARY + "/" + file_name, folder + file_name};
+}
+
+} // namespace
+
+void* open(const char* file_name, std::string& error) {
+    const std::vector<std::string> paths = candidate_paths(file_name);
+    for (const std::string& path : paths) {
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* cause = dlerror();
+            error = "cannot load " + path + ": " + (cause != nullptr ? cause : "unknown error");
+        }
+        return handle;
+    }
+    if (paths.empty()) {
+        error = std::string("cannot find ") + file_name + ": the program's own place is unknown";
+    } else {
+        error = std::string("cannot find ") + file_name + " (looked for " + paths[0];
+        for (size_t i = 1; i < paths.size(); ++i)
+            error += " and " + paths[i];
+        error += ")";
+    }
+    return nullptr;
+}
+
+} // namespace startup::module_files
