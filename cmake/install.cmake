@@ -16,6 +16,11 @@ file(RELATIVE_PATH CRTCARD_MODULE_FROM_BINARY "/${CMAKE_INSTALL_BINDIR}"
      "/${CRTCARD_INSTALL_MODULEDIR}")
 target_compile_definitions(crtcard PRIVATE
                            CRTCARD_MODULE_FROM_BINARY="${CRTCARD_MODULE_FROM_BINARY}")
+if(TARGET crtcard_tests)
+  # The tests know where a binary looks for its module first.
+  target_compile_definitions(crtcard_tests PRIVATE
+                             CRTCARD_MODULE_FROM_BINARY="${CRTCARD_MODULE_FROM_BINARY}")
+endif()
 
 # The manual page, with the version, the table of modes and the size limits filled in from the
 # program's own tables and code; installed compressed, as Debian wants.

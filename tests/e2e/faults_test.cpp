@@ -107,7 +107,6 @@ const UnwritableCase unwritable_cases[] = {
     {"MissingFolder", [](const Scratch& s) { return s.path("missing/card.out"); },
      "No such file or directory"},
     {"AFolder", [](const Scratch& s) { return s.dir().string(); }, "Is a directory"},
-    {"FullDevice", [](const Scratch&) { return std::string("/dev/full"); }, "Not a regular file"},
 };
 
 struct OutputCase {

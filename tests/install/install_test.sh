@@ -134,7 +134,7 @@ tree)
     status=$?
     check "without its module --measure ended with status $status, not 1" [ "$status" = 1 ]
     check "without its module --measure said '$message'" \
-        sh -c "echo '$message' | grep -q 'needs the measurement module: cannot find crtcard_measure.so'"
+        sh -c "echo '$message' | grep -q 'measurement module cannot be loaded: .*crtcard_measure.so: cannot open'"
     rm -rf "$scratch/moved"
     # `make uninstall DESTDIR=...` runs the uninstall target: it removes every file the install
     # wrote.

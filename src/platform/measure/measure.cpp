@@ -12,6 +12,8 @@
 #include <numeric>
 #include <tuple>
 
+#include "platform/host/printable.h"
+
 namespace measure {
 
 // ---- colour ----
@@ -461,7 +463,7 @@ std::string report_json(const Report& r) {
 
 std::string report_text(const Report& r) {
     if (!r.found)
-        return "No card found: " + r.reason + ".\n";
+        return "No card found: " + host::printable(r.reason) + ".\n"; // quotes the path
     std::string t;
     t += "Card of " + r.mode + " (" + r.driver + ", " + std::to_string(r.width) + "x" +
          std::to_string(r.height) + ")\n";
@@ -588,8 +590,9 @@ namespace {
 constexpr int status_measured = 0;
 constexpr int status_not_found = 1;
 
+// As every message of the start-up: nothing it quotes can steer the terminal.
 void complain(const std::string& message) {
-    std::fprintf(stderr, "crtcard: %s\n", message.c_str());
+    std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
 }
 
 } // namespace

@@ -40,10 +40,11 @@ const measure_module::HostServices measure_services{
 // The measurement module, or nullptr with the reason said. It stays loaded until the process
 // ends.
 const measure_module::MeasureModule* load_measure_module() {
-    std::string error;
-    void* handle = module_files::open(measure_module::file_name, error);
+    std::string path, error;
+    void* handle = module_files::open(measure_module::file_name, path, error);
     if (handle == nullptr) {
-        complain("--measure needs the measurement module: " + error);
+        complain(path.empty() ? "the measurement module cannot be found: " + error
+                              : "the measurement module cannot be loaded: " + error);
         return nullptr;
     }
     const auto entry =
@@ -51,8 +52,7 @@ const measure_module::MeasureModule* load_measure_module() {
     const measure_module::MeasureModule* module =
         entry != nullptr ? entry(&measure_services) : nullptr;
     if (module == nullptr)
-        complain(std::string("--measure needs the measurement module: ") +
-                 measure_module::file_name + " is not one of this version of crtcard");
+        complain("the measurement module " + path + " is not the one built with this program");
     return module;
 }
 

@@ -24,27 +24,26 @@ std::vector<std::string> candidate_paths(const char* file_name) {
 
 } // namespace
 
-void* open(const char* file_name, std::string& error) {
+void* open(const char* file_name, std::string& path, std::string& error) {
     const std::vector<std::string> paths = candidate_paths(file_name);
-    for (const std::string& path : paths) {
-        if (access(path.c_str(), F_OK) != 0)
-            continue;
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* cause = dlerror();
-            error = "cannot load " + path + ": " + (cause != nullptr ? cause : "unknown error");
-        }
-        return handle;
-    }
+    path.clear();
     if (paths.empty()) {
-        error = std::string("cannot find ") + file_name + ": the program's own place is unknown";
-    } else {
-        error = std::string("cannot find ") + file_name + " (looked for " + paths[0];
-        for (size_t i = 1; i < paths.size(); ++i)
-            error += " and " + paths[i];
-        error += ")";
+        error = "the program's own place is unknown";
+        return nullptr;
     }
-    return nullptr;
+    path = paths.front();
+    for (const std::string& candidate : paths) {
+        if (access(candidate.c_str(), F_OK) == 0) {
+            path = candidate;
+            break;
+        }
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = dlerror();
+        error = reason != nullptr ? reason : path;
+    }
+    return handle;
 }
 
 } // namespace startup::module_files

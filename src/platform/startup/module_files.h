@@ -6,11 +6,12 @@
 
 namespace startup::module_files {
 
-// Opens the module of this file name and returns its handle, or nullptr with a one-line reason
-// in error. The module is looked for in the installed module folder beside bin/
-// (CRTCARD_MODULE_FROM_BINARY, such as ../lib/crtcard) and then next to the binary, as in the
-// build tree; never in the current folder or on a search path. The first that exists is the
-// one: a broken module is not passed over for another.
-void* open(const char* file_name, std::string& error);
+// Opens the module of this file name and returns its handle. It is looked for in the
+// installed module folder beside bin/ (CRTCARD_MODULE_FROM_BINARY, such as ../lib/crtcard) and
+// then next to the binary, as in the build tree; never in the current folder or on a search
+// path. The first that exists is the one: a broken module is not passed over for another.
+// path is the file that was opened (the first place when none exists). On failure, nullptr,
+// with dlopen's reason in error, or path empty when the binary's own place is unknown.
+void* open(const char* file_name, std::string& path, std::string& error);
 
 } // namespace startup::module_files

@@ -250,8 +250,9 @@ TEST(MeasureModule, AMissingModuleIsSaidWithStatusOne) {
     std::ifstream file(messages);
     const std::string said((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
-    EXPECT_NE(said.find("crtcard: --measure needs the measurement module: cannot find "
-                        "crtcard_measure.so"),
+    EXPECT_NE(said.find("crtcard: the measurement module cannot be loaded: " + alone + "/" +
+                        CRTCARD_MODULE_FROM_BINARY +
+                        "/crtcard_measure.so: cannot open shared object file"),
               std::string::npos)
         << said;
 }
