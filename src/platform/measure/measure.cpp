@@ -170,8 +170,10 @@ double linearity_percent(const std::vector<LinePosition>& lines, double extent) 
 }
 
 // Whether a nearest-neighbour scaler gave some lines more pixels than others, and by how
-// much: the lines' widths against the commonest width. Where the scaler blends, the largest
-// distance of a line's centre from the straight fit.
+// much: the lines' widths against the commonest width, and their centres against the straight
+// fit (below a scale of 1 every line keeps one pixel or none, but the kept ones sit up to half
+// a pixel off where an even scaler would put them, while at a whole scale they sit on it). Where
+// the scaler blends, the largest distance of a line's centre from the straight fit.
 void uniformity(const std::vector<LinePosition>& lines, bool& uniform, double& worst) {
     const size_t sharp = std::count_if(lines.begin(), lines.end(),
                                        [](const LinePosition& line) { return line.sharp; });
@@ -187,9 +189,14 @@ void uniformity(const std::vector<LinePosition>& lines, bool& uniform, double& w
                 widths.push_back(line.width);
         std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
         const double median = widths[widths.size() / 2];
+        double off_centre = 0;
+        for (const LinePosition& line : lines)
+            if (line.sharp)
+                off_centre = std::max(off_centre, std::fabs(line.measured - line.fitted));
         for (double width : widths)
             worst = std::max(worst, std::fabs(width - median));
-        uniform = worst < 0.5;
+        uniform = worst < 0.5 && off_centre < 0.125;
+        worst = std::max(worst, off_centre);
         return;
     }
     for (const LinePosition& line : lines)
