@@ -9,6 +9,7 @@
 
 #include "select/tables.h"
 #include "support/pty_run.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -20,18 +21,7 @@ const std::string mode_menu = modemenu;
 const std::string no_display_reason =
     "crtcard: no display is named: neither DISPLAY nor WAYLAND_DISPLAY is set\r\n";
 
-// A scratch folder for the pictures of one test.
-class Scratch {
-  public:
-    Scratch() : dir_(fs::temp_directory_path() / ("crtcard-e2e-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
-    }
-    ~Scratch() { fs::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  private:
-    fs::path dir_;
-};
+using test_support::Scratch;
 
 pty_run::Options crtcard(std::vector<std::string> args) {
     pty_run::Options options;
