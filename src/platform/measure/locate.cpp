@@ -268,8 +268,9 @@ Candidate fine_search(const std::vector<double>& capture, const std::vector<doub
 
 // The correlation of the capture with the reference over about the given number of mode
 // pixels spread evenly over the part of the picture that the capture shows, the clock left
-// out.
-double match(const Plane& capture, const Reference& reference, const AxisMap& mx, const AxisMap& my,
+// out; placed straight (an AxisMap) or as the grid lines found bend it (a Bend).
+template <typename Map>
+double match(const Plane& capture, const Reference& reference, const Map& mx, const Map& my,
              int samples) {
     const int step = std::max(
         1, static_cast<int>(std::sqrt(reference.width * double(reference.height) / samples)));
@@ -365,16 +366,51 @@ std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at,
     return stretches;
 }
 
+// Where the lines found so far put any mode coordinate along an axis: between two of them on
+// the straight segment through both, beyond the outermost ones along the slope of the last
+// segment, and on the straight placement while fewer than two are found. A chain that bends
+// the picture moves the lines away from the straight placement, but never far from where
+// their neighbours say.
+class Bend {
+  public:
+    Bend(const AxisMap& straight, const std::vector<LinePosition>& lines) : straight_(straight) {
+        for (const LinePosition& line : lines)
+            knots_.push_back({line.mode_pixel + 0.5, line.measured});
+        std::sort(knots_.begin(), knots_.end());
+    }
+    double to_capture(double mode) const {
+        if (knots_.size() < 2)
+            return straight_.to_capture(mode);
+        const auto after =
+            std::upper_bound(knots_.begin() + 1, knots_.end() - 1, Knot{mode, 0},
+                             [](const Knot& a, const Knot& b) { return a.mode < b.mode; });
+        const Knot& a = *(after - 1);
+        const Knot& b = *after;
+        return a.capture + (mode - a.mode) * (b.capture - a.capture) / (b.mode - a.mode);
+    }
+    double scale() const { return straight_.scale; }
+
+  private:
+    struct Knot {
+        double mode, capture;
+        bool operator<(const Knot& other) const { return mode < other.mode; }
+    };
+    AxisMap straight_;
+    std::vector<Knot> knots_;
+};
+
 // The centre of one grid line in the capture, from the capture's pixels across it summed
-// along its plain stretches; nullopt where it does not show.
+// along its plain stretches, in a window of margin mode pixels each way around centre;
+// nullopt where it does not show. brightest is where the line stands out most from its ground,
+// when it stands out at all (else it is left as it was).
 std::optional<LinePosition> line_centre(const Plane& capture, Axis axis,
-                                        const std::vector<Line>& parts, const AxisMap& across,
-                                        const AxisMap& along, int margin) {
+                                        const std::vector<Line>& parts, double centre, double scale,
+                                        const Bend& along, int margin, double& brightest) {
     const int at = parts.front().along;
     const int extent_across = axis == Axis::x ? capture.width : capture.height;
     const int extent_along = axis == Axis::x ? capture.height : capture.width;
-    const int first = static_cast<int>(std::ceil(across.to_capture(at - margin + 1)));
-    const int last = static_cast<int>(std::floor(across.to_capture(at + margin))) - 1;
+    const int first = static_cast<int>(std::ceil(centre - scale * (margin - 0.5)));
+    const int last = static_cast<int>(std::floor(centre + scale * (margin - 0.5))) - 1;
     if (first < 0 || last >= extent_across || last - first < 4)
         return std::nullopt;
     std::vector<double> sums(last - first + 1, 0.0);
@@ -402,22 +438,25 @@ std::optional<LinePosition> line_centre(const Plane& capture, Axis axis,
     for (int k = 0; k < edge; ++k)
         ground += sums[k] + sums[n - 1 - k];
     ground /= 2 * edge;
-    double weight = 0, moment = 0;
+    double weight = 0, moment = 0, peak = 0;
     for (int k = 0; k < n; ++k) {
         const double w = (contrast > 0 ? 1 : -1) * (sums[k] - ground);
         weight += w;
         moment += w * (first + k + 0.5);
+        if (w > peak) {
+            peak = w;
+            // Only a pixel that stands out as a line does marks one.
+            if (w >= 0.25 * rows * std::fabs(contrast))
+                brightest = first + k + 0.5;
+        }
     }
-    if (weight <= 0.05 * rows * std::fabs(contrast) * across.scale)
+    if (weight <= 0.05 * rows * std::fabs(contrast) * scale)
         return std::nullopt;
     LinePosition line;
     line.mode_pixel = at;
     line.measured = moment / weight;
     // Its width, and whether every pixel across it is either ground or line: a nearest
     // neighbour scaler copies pixels, any other blends them at the line's edges.
-    double peak = 0;
-    for (int k = 0; k < n; ++k)
-        peak = std::max(peak, (contrast > 0 ? 1 : -1) * (sums[k] - ground));
     int blended = 0;
     for (int k = 0; k < n; ++k) {
         const double level = (contrast > 0 ? 1 : -1) * (sums[k] - ground) / peak;
@@ -470,21 +509,138 @@ std::optional<AxisMap> fit_lines(std::vector<LinePosition>& lines) {
     return std::nullopt;
 }
 
-// One axis from its grid lines, starting from the placement found so far.
+// A grid line's plain stretches, for windows of two sizes: margin mode pixels each way for
+// its centre, and wide for finding it at all where a bend has moved it far.
+struct LineParts {
+    std::vector<Line> narrow, wide;
+    int margin = 0, wide_margin = 0;
+};
+
+// A line followed from a guess at its centre: its brightest pixel in a wide window around
+// the guess (where the card leaves room for one), then its centre in a window around that,
+// then again around what was measured until it stays put, so that the window ends up centred
+// on the line and holds its plain surroundings on both sides. A window that holds only part
+// of the line would pull its centre towards the window's own. nullopt when the line does not
+// show, or when it ends up more than reach capture pixels from the guess: then the window has
+// wandered onto something else.
+std::optional<LinePosition> follow_line(const Plane& capture, Axis axis, const LineParts& parts,
+                                        double guess, double reach, double scale,
+                                        const Bend& along) {
+    double centre = guess, brightest = guess;
+    if (!parts.wide.empty()) {
+        line_centre(capture, axis, parts.wide, guess, scale, along, parts.wide_margin, brightest);
+        if (std::fabs(brightest - guess) <= reach)
+            centre = brightest;
+    }
+    // A centre that still moves after a few windows (where a nearest-neighbour scaler has
+    // dropped or doubled a row of the line's ground) is taken as the last window gives it.
+    double earlier = -1e9;
+    std::optional<LinePosition> line;
+    for (int step = 0; step < 6; ++step) {
+        line =
+            line_centre(capture, axis, parts.narrow, centre, scale, along, parts.margin, brightest);
+        if (step == 0 && std::fabs(brightest - centre) > 0.5 * scale &&
+            std::fabs(brightest - guess) <= reach) {
+            centre = brightest;
+            continue;
+        }
+        if (!line || std::fabs(line->measured - guess) > reach)
+            return std::nullopt;
+        // Settled, or back where a window before put it: the windows' whole-pixel ends can
+        // take turns between two places a few hundredths of a pixel apart.
+        if (std::fabs(line->measured - centre) < 0.05 || std::fabs(line->measured - earlier) < 0.01)
+            return line;
+        earlier = centre;
+        centre = line->measured;
+    }
+    return line;
+}
+
+// The bend that the lines show, where they show one: some line more than a mode pixel off
+// the straight fit. Otherwise the straight fit, which the lines' own small scatter (a
+// nearest-neighbour scaler moves each by up to half a pixel) does not disturb.
+Bend bend_of(const AxisMap& straight, const std::vector<LinePosition>& lines) {
+    for (const LinePosition& line : lines)
+        if (std::fabs(line.measured - line.fitted) > straight.scale)
+            return Bend(straight, lines);
+    return Bend(straight, {});
+}
+
+// One axis from its grid lines, starting from the placement found so far. First the lines
+// that lie where that placement puts them (straight, or as the lines found before bend it); then,
+// round by round, the lines next to those found, each looked for where its found neighbours put it,
+// so that the search follows a picture that the chain bends, however far the bend moves the lines
+// from the straight placement.
 std::optional<AxisMap> fit_axis(const Plane& capture, const Reference& reference, Axis axis,
-                                const AxisMap& across, const AxisMap& along,
+                                const AxisMap& across, const Bend& placed, const Bend& along,
                                 std::vector<LinePosition>& found) {
     const int margin = plain_margin(across.scale);
-    const int margin_along = plain_margin(along.scale);
-    found.clear();
+    const int margin_along = plain_margin(along.scale());
+    // Wide enough for the bends that the grid's spacing lets one tell from a shift by a
+    // whole line.
+    const int wide_margin = 2 * margin;
+    struct Candidate {
+        LineParts parts;
+        std::optional<LinePosition> line;
+    };
+    std::vector<Candidate> candidates;
     for (int at : axis == Axis::x ? reference.grid_x : reference.grid_y) {
-        const std::vector<Line> parts = plain_stretches(reference, axis, at, margin, margin_along);
-        if (parts.empty())
-            continue;
-        if (const std::optional<LinePosition> line =
-                line_centre(capture, axis, parts, across, along, margin))
-            found.push_back(*line);
+        LineParts parts{plain_stretches(reference, axis, at, margin, margin_along),
+                        plain_stretches(reference, axis, at, wide_margin, margin_along), margin,
+                        wide_margin};
+        if (!parts.narrow.empty())
+            candidates.push_back({std::move(parts), std::nullopt});
     }
+    const auto search = [&](Candidate& c, double guess, double reach) {
+        c.line =
+            follow_line(capture, axis, c.parts, guess, reach * across.scale, across.scale, along);
+    };
+    // Where the capture is straight (or bent as the lines found before say), a line is within
+    // a pixel or so of the placement. A bent capture may put another line there by chance, but only
+    // one here and there: the longest run of neighbours found there is where the placement holds,
+    // and the rest is found from it.
+    for (Candidate& c : candidates)
+        search(c, placed.to_capture(c.parts.narrow.front().along + 0.5), 1.5);
+    int run_first = 0, run_length = 0;
+    for (int i = 0, length = 0; i < static_cast<int>(candidates.size()); ++i) {
+        length = candidates[i].line ? length + 1 : 0;
+        if (length > run_length) {
+            run_length = length;
+            run_first = i - length + 1;
+        }
+    }
+    for (int i = 0; i < static_cast<int>(candidates.size()); ++i)
+        if (i < run_first || i >= run_first + run_length)
+            candidates[i].line.reset();
+    // Beside a found line, its neighbour's place is known to a few mode pixels at the
+    // strongest bends the grid's spacing allows. The next line but one is looked for only
+    // when the next does not show, since its place is known only half as well.
+    const int count = static_cast<int>(candidates.size());
+    for (int round = 0, distance = 1; round < 2 * count && distance <= 2; ++round) {
+        std::vector<LinePosition> known;
+        std::vector<bool> beside(count, false);
+        for (int i = 0; i < count; ++i) {
+            if (!candidates[i].line)
+                continue;
+            known.push_back(*candidates[i].line);
+            for (int j = std::max(0, i - distance); j <= std::min(count - 1, i + distance); ++j)
+                beside[j] = true;
+        }
+        const Bend bend(across, known);
+        bool grew = false;
+        for (int i = 0; i < count; ++i) {
+            Candidate& c = candidates[i];
+            if (c.line || !beside[i])
+                continue;
+            search(c, bend.to_capture(c.parts.narrow.front().along + 0.5), wide_margin - 1.0);
+            grew = grew || c.line.has_value();
+        }
+        distance = grew ? 1 : distance + 1;
+    }
+    found.clear();
+    for (const Candidate& c : candidates)
+        if (c.line)
+            found.push_back(*c.line);
     return fit_lines(found);
 }
 
@@ -560,21 +716,27 @@ std::optional<Placement> locate(const Plane& capture, const Reference& reference
             best.y = {fy.offset, fy.scale};
     }
 
-    // The grid lines' centres, twice: the second time from the placement the first gave.
+    // The grid lines' centres, twice: the second time from the placement the first gave, and
+    // along each line where the other axis's lines put it.
     for (int round = 0; round < 2; ++round) {
         std::vector<LinePosition> lines_x, lines_y;
+        const Bend bent_x = bend_of(best.x, best.lines_x), bent_y = bend_of(best.y, best.lines_y);
         const std::optional<AxisMap> fx =
-            fit_axis(capture, reference, Axis::x, best.x, best.y, lines_x);
+            fit_axis(capture, reference, Axis::x, best.x, bent_x, bent_y, lines_x);
         const std::optional<AxisMap> fy =
-            fit_axis(capture, reference, Axis::y, best.y, best.x, lines_y);
-        if (!fx || !fy)
+            fit_axis(capture, reference, Axis::y, best.y, bent_y, bent_x, lines_y);
+        // A second look that sees fewer lines than the first looked in the wrong places.
+        if (!fx || !fy ||
+            (round > 0 &&
+             (lines_x.size() < best.lines_x.size() || lines_y.size() < best.lines_y.size())))
             break;
         best.x = *fx;
         best.y = *fy;
         best.lines_x = std::move(lines_x);
         best.lines_y = std::move(lines_y);
     }
-    best.match = match(capture, reference, best.x, best.y, 40000);
+    best.match =
+        match(capture, reference, Bend(best.x, best.lines_x), Bend(best.y, best.lines_y), 40000);
     if (best.lines_x.size() < 3 || best.lines_y.size() < 3) {
         reason = "the card's grid lines are not to be seen";
         return std::nullopt;
