@@ -177,6 +177,16 @@ bool use_native(const host::Options& options) {
     return true;
 }
 
+// The picture and the recording cannot share a file: one would silently replace the other.
+bool outputs_apart(const host::Options& options) {
+    if (!options.png_path || !options.wav_path ||
+        !host::OutputFile::same_regular_file(*options.png_path, *options.wav_path))
+        return true;
+    complain("--png " + *options.png_path + " and --wav " + *options.wav_path +
+             " name the same file");
+    return false;
+}
+
 bool prepare_outputs(const host::Options& options) {
     std::string error;
     if (options.png_path) {
@@ -257,6 +267,8 @@ int main(int argc, char** argv) {
         break;
     }
 
+    if (!outputs_apart(options))
+        return status_usage;
     host::terminal::install_signal_handlers(emergency_cleanup);
     if (!use_native(options))
         return status_usage;

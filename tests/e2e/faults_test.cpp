@@ -150,6 +150,70 @@ INSTANTIATE_TEST_SUITE_P(Table, UnwritableOutput, testing::ValuesIn(output_cases
                                     (std::string(info.param.option) == "--png" ? "Png" : "Wav");
                          });
 
+// The picture and the recording sent to one file: refused before anything is shown, however
+// the two paths spell it, and nothing is written.
+TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
+    Scratch scratch;
+    put(scratch.path("kept"), "earlier");
+    fs::create_symlink("kept", scratch.path("link"));
+    struct Case {
+        std::string png;
+        std::string wav;
+    };
+    const Case cases[] = {
+        {scratch.path("o"), scratch.path("o")},
+        {scratch.path("o"), (scratch.dir() / "." / "o").string()},
+        {scratch.path("kept"), scratch.path("link")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png + " " + c.wav);
+        const pty_run::Result result =
+            pty_run::run(crtcard({"--png", c.png, "--wav", c.wav, "ASK"}));
+        expect_ended_cleanly(result);
+        EXPECT_TRUE(result.exited_with(2)) << result.summary();
+        EXPECT_EQ(result.standard_error,
+                  "crtcard: --png " + c.png + " and --wav " + c.wav + " name the same file\n");
+        EXPECT_EQ(result.terminal, "");
+    }
+    EXPECT_EQ(contents(scratch.path("kept")), "earlier");
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"kept", "link"}));
+}
+
+// Two outputs that are no regular files, such as /dev/null twice, are not one file to replace.
+TEST(OutputsInOneFile, TwoDevicesAreNotRefusedAsTheSameFile) {
+    const pty_run::Result result =
+        pty_run::run(crtcard({"--png", "/dev/null", "--wav", "/dev/null", "CGA"}));
+    expect_ended_cleanly(result);
+    EXPECT_FALSE(result.exited_with(2)) << result.summary();
+    EXPECT_EQ(result.standard_error.find("name the same file"), std::string::npos)
+        << result.summary();
+}
+
+// A link that another user planted in a sticky world-writable directory is not followed, even
+// where the kernel's fs.protected_symlinks is off: the file it points to stays as it was.
+TEST(OutputThroughAPlantedLink, IsRefusedAndTheFileItPointsToIsKept) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
+    Scratch scratch;
+    put(scratch.path("root-only"), "secret");
+    fs::permissions(scratch.path("root-only"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(scratch.path("shared"));
+    fs::permissions(scratch.path("shared"), fs::perms::all | fs::perms::sticky_bit);
+    const std::string link = scratch.path("shared/card.png");
+    fs::create_symlink("../root-only", link);
+    ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
+    const pty_run::Result result = pty_run::run(crtcard({"--png", link, "CGA"}));
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    EXPECT_EQ(
+        result.standard_error,
+        "crtcard: cannot write " + link +
+            ": a symbolic link in a sticky world-writable directory is followed only when it "
+            "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)\n");
+    EXPECT_EQ(result.terminal, "");
+    EXPECT_EQ(contents(scratch.path("root-only")), "secret");
+}
+
 // Permissions do not bind root, so as root the binary runs as the user nobody.
 TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
     Scratch scratch;
