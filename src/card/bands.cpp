@@ -14,8 +14,8 @@ constexpr int16_t ibm8514driver = 6;
 // to 4 and from 18, six black unit bars from 6 to 17, and a white line along the lower edge.
 // The gaps between the bars show the large circle and the grid beneath.
 static void drawbwbars(int16_t top, int16_t bottom) {
-    const int16_t cardleft = static_cast<int16_t>(scrwidth - cardwidth) / 2;
-    const int16_t cardright = static_cast<int16_t>(maxx + cardwidth) / 2;
+    const int16_t cardleft = to16(scrwidth - cardwidth) / 2;
+    const int16_t cardright = to16(maxx + cardwidth) / 2;
     setfillstyle(1, 15);
     bar(0, top, cardleft, bottom);
     bar(cardright, top, maxx, bottom);
@@ -37,8 +37,7 @@ static void drawbwbars(int16_t top, int16_t bottom) {
 // filled over.
 static void swapoutsidecircle(int16_t bottom) {
     floodfill(cardx(5, 1) + 1, bottom - 1, 15);
-    ellipse(midx, midy, 312, 319, static_cast<int16_t>(8 * cardwidth + 11) / 22,
-            static_cast<int16_t>(8 * cardheight + 9) / 18);
+    ellipse(midx, midy, 312, 319, to16(8 * cardwidth + 11) / 22, to16(8 * cardheight + 9) / 18);
     setfillstyle(1, 15);
     floodfill(cardx2(17, 1) - 1, bottom - 1, 15);
 }

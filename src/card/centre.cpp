@@ -46,11 +46,11 @@ static void drawcoloursteps() {
     int16_t h = numcolors / 2;
     for (int16_t i = 0; i < h; i++) {
         int16_t left = cardx(24 * i - h, h);
-        if (left < static_cast<int16_t>(maxx - cardwidth) / 2) {
+        if (left < to16(maxx - cardwidth) / 2) {
             left = 0;
         }
         int16_t right = cardx2(24 * (i + 1) - h, h);
-        if (right > static_cast<int16_t>(maxx + cardwidth) / 2) {
+        if (right > to16(maxx + cardwidth) / 2) {
             right = maxx;
         }
         setfillstyle(1, numcolors - 1 - i);
@@ -124,8 +124,8 @@ void drawtarget(int16_t col, int16_t row) {
     int16_t right = cardx2(col + 1, 1);
     setcolor(0);
     setfillstyle(1, 15);
-    fillellipse(cardx(col, 1), cardy(row, 1), static_cast<int16_t>(2 * cardwidth + 11) / 22,
-                static_cast<int16_t>(2 * cardheight + 9) / 18);
+    fillellipse(cardx(col, 1), cardy(row, 1), to16(2 * cardwidth + 11) / 22,
+                to16(2 * cardheight + 9) / 18);
     setfillstyle(1, 0);
     bar(left, top, right, bottom);
     setcolor(15);
