@@ -535,6 +535,13 @@ struct Ending {
 const Ending endings[] = {
     {"Interrupt", SIGINT, 130}, {"Terminate", SIGTERM, 143}, {"HangUp", SIGHUP, 129}};
 
+// Every other signal whose default action would end the run leaves the terminal as found too.
+const Ending other_endings[] = {
+    {"Quit", SIGQUIT, 131},     {"User1", SIGUSR1, 138},          {"User2", SIGUSR2, 140},
+    {"Alarm", SIGALRM, 142},    {"VirtualAlarm", SIGVTALRM, 154}, {"Profile", SIGPROF, 155},
+    {"CpuLimit", SIGXCPU, 152}, {"FileSizeLimit", SIGXFSZ, 153},  {"PowerFailure", SIGPWR, 158},
+};
+
 class SignalInModeMenu : public testing::TestWithParam<Ending> {};
 
 // Keys typed at the terminal put it in raw mode; the signal comes while the mode menu waits.
@@ -557,6 +564,86 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalInModeMenu, testing::ValuesIn(endings),
                          [](const testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.name);
                          });
+INSTANTIATE_TEST_SUITE_P(Others, SignalInModeMenu, testing::ValuesIn(other_endings),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- Job control ----
+
+// The last line of the driver menu, the prompt that waits for a key.
+const std::string driver_prompt = driver_menu.substr(driver_menu.rfind('\n') + 1);
+
+// An interactive shell with job control (dash, which leaves the terminal's settings to its
+// jobs) on the pseudo-terminal runs the script, with $0 the crtcard binary. The shell's own
+// output and errors go to pipes.
+const char* const job_control_shell = "/bin/dash";
+pty_run::Options job_shell(const std::string& script) {
+    pty_run::Options options = crtcard({});
+    options.program = job_control_shell;
+    options.args = {"-i", "-c", script, CRTCARD_BINARY};
+    options.env = {{"PS1", ""}, {"ENV", "/dev/null"}};
+    return options;
+}
+
+// Started in the background, the run leaves the terminal's settings alone and stops when it
+// wants its first key, as a background read would; brought to the foreground it takes the
+// terminal, shows its prompt again, reads its keys, and gives the terminal back as found.
+// The shell's status is that of fg, the run's own.
+TEST(JobControl, ARunInTheBackgroundLeavesTheTerminalAloneUntilItIsInTheForeground) {
+    if (access(job_control_shell, X_OK) != 0)
+        GTEST_SKIP() << "no " << job_control_shell << " for a job-control shell";
+    pty_run::Options options = job_shell("\"$0\" ASK &\n"
+                                         "sleep 1\n"
+                                         "jobs\n"
+                                         "echo waiting\n"
+                                         "read answer\n"
+                                         "fg %1\n");
+    pty_run::Step go = pty_run::send("go\n");
+    go.wait_for_raw_mode = false;
+    options.steps = {pty_run::expect("waiting\n", pty_run::Where::standard_output),
+                     pty_run::snapshot_termios(), go,
+                     pty_run::expect_then_send("\r" + driver_prompt, "\x1b")};
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    ASSERT_EQ(result.steps_done, options.steps.size()) << result.summary();
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_NE(result.standard_output.find("Stopped"), std::string::npos)
+        << "the run should have stopped for its key: " << result.standard_output;
+    ASSERT_EQ(result.termios_snapshots.size(), 1u);
+    EXPECT_EQ(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+        << "a run in the background changed the terminal's settings";
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
+
+// Ctrl-Z at the menu gives the terminal back while the run is stopped; after fg the run has
+// it raw again (the harness types ESC only then) and shows its prompt once more, after a
+// carriage return, exactly as first printed.
+TEST(JobControl, StoppedAtTheMenuAndContinuedItShowsThePromptAgain) {
+    if (access(job_control_shell, X_OK) != 0)
+        GTEST_SKIP() << "no " << job_control_shell << " for a job-control shell";
+    pty_run::Options options = job_shell("\"$0\" ASK\n"
+                                         "echo stopped\n"
+                                         "read answer\n"
+                                         "fg %1\n");
+    pty_run::Step go = pty_run::send("go\n");
+    go.wait_for_raw_mode = false;
+    options.steps = {pty_run::expect_then_send(driver_prompt, "\x1a"),
+                     pty_run::expect("stopped\n", pty_run::Where::standard_output),
+                     pty_run::snapshot_termios(), go,
+                     pty_run::expect_then_send("\r" + driver_prompt, "\x1b")};
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    ASSERT_EQ(result.steps_done, options.steps.size()) << result.summary();
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    ASSERT_EQ(result.termios_snapshots.size(), 1u);
+    EXPECT_EQ(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+        << "the terminal was not given back while the run was stopped";
+    // The menu, the shell's echo of the line typed at it, then the prompt again.
+    EXPECT_EQ(pty_run::escaped(result.terminal),
+              pty_run::escaped(driver_menu + "go\r\n\r" + driver_prompt));
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
 
 class SignalInTheClock : public testing::TestWithParam<Ending> {};
 

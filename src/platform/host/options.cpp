@@ -331,8 +331,9 @@ std::string help_text(const char* program) {
             "Exit status: 0 after a key ends the clock or ESC in the adapter menu; 255 after\n"
             "a bad adapter or mode name; 256 plus the graphics library's error code when the\n"
             "display cannot start (254: no display, 246: mode not of that adapter); 2 for a\n"
-            "bad option; 1 when an output file cannot be written; 130, 143 and 129 after\n"
-            "SIGINT, SIGTERM and SIGHUP.\n";
+            "bad option; 1 when an output file cannot be written; 130, 143, 129 and 131\n"
+            "after SIGINT, SIGTERM, SIGHUP and SIGQUIT, and 128 plus the signal's number\n"
+            "after SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR.\n";
     return text;
 }
 
