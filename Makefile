@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTING := build/test
 
-.PHONY: all setup build run test bench format clean fuzz fuzz-build fuzz-short
+.PHONY: all setup build run test test-slow bench format clean fuzz fuzz-build fuzz-short
 
 all: build
 
@@ -24,12 +24,17 @@ $(TESTING)/Makefile: CMakeLists.txt | setup
 
 test: setup $(TESTING)/Makefile
 	cmake --build $(TESTING) -j $(JOBS)
-	cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
+	cd $(TESTING) && ctest --output-on-failure -j $(JOBS) -LE slow
 	@if command -v clang++ >/dev/null 2>&1; then \
 	  $(MAKE) --no-print-directory fuzz-short; \
 	else \
 	  echo "crtcard: clang++ is not installed, so the fuzz stage is skipped (make setup installs it)"; \
 	fi
+
+# The long runs that `make test` leaves out: the window in every mode and layout.
+test-slow: setup $(TESTING)/Makefile
+	cmake --build $(TESTING) -j $(JOBS)
+	cd $(TESTING) && ctest --output-on-failure -j $(JOBS) -L slow
 
 # ---- Fuzzing (libFuzzer, clang only) ----
 # `make test` runs each fuzz target for a few seconds; `make fuzz` runs each one for
@@ -37,7 +42,7 @@ test: setup $(TESTING)/Makefile
 FUZZING := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= $(JOBS)
-FUZZ_TARGETS := graphics select options size
+FUZZ_TARGETS := graphics select options size capture
 
 $(FUZZING)/Makefile: CMakeLists.txt | setup
 	cmake -S . -B $(FUZZING) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -6,6 +6,7 @@
 
 #include "platform/raster/fill_patterns.h"
 #include "platform/raster/primitives.h"
+#include "platform/raster/span.h"
 
 namespace {
 
@@ -70,5 +71,31 @@ void flood_fill_full_screen(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(surface.pixels.size()));
 }
 BENCHMARK(flood_fill_full_screen);
+
+// Whole rows repeating the one above them, as the colour steps' stretch is written: one
+// string move over all of them, against one copy per row.
+void repeat_rows_full_screen(benchmark::State& state) {
+    raster::Surface surface = full_screen();
+    const size_t width = screen_width;
+    for (auto _ : state) {
+        raster::repeat_rows(surface.row(1), width, width * (screen_height - 1));
+        benchmark::DoNotOptimize(surface.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(surface.pixels.size()));
+}
+BENCHMARK(repeat_rows_full_screen);
+
+void copy_rows_full_screen(benchmark::State& state) {
+    raster::Surface surface = full_screen();
+    for (auto _ : state) {
+        for (int y = 1; y < screen_height; ++y)
+            raster::copy_run(surface.row(y), surface.row(0), screen_width);
+        benchmark::DoNotOptimize(surface.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(surface.pixels.size()));
+}
+BENCHMARK(copy_rows_full_screen);
 
 } // namespace

@@ -4,14 +4,23 @@
 # SDL's OpenGL renderer:
 #   - start to first complete frame: from launching crtcard to the card on screen (median
 #     of 7 runs), beside a whole headless run (--png) and the bare loading of the module;
-#   - idle cost: CPU seconds per wall second over 10 s of the clock, after the melody, for
+#   - idle cost: CPU seconds per wall second over 30 s of the clock, after the melody, for
 #     the whole process and for its main thread (the audio thread runs on regardless);
 #   - lag of the seconds field: how long after each whole second its new reading was shown.
+#   - the floor: start to first frame of bench/sdl_floor.cpp, a minimal SDL2 program that opens
+#     a window of the card's size (640x480 for VGAHI) with the same renderer and presents one
+#     frame, run alternately with crtcard (11 runs each), and crtcard's median over the floor's;
+#   - idle cost over 30 s of the clock.
 # Times of frames come from the window module's CRTCARD_FRAME_LOG. Audio is SDL's dummy
-# driver. Use a release build: bench/window_latency.sh [BUILD_DIR] (default build/release).
+# driver. Every run is pinned to one core (CPU, default 2) so that the two compare on equal
+# terms. Use a release build with the benchmarks (make bench, or cmake -DCRTCARD_BENCH=ON):
+#   bench/window_latency.sh [BUILD_DIR] [CPU]   (default build/release, CPU 2)
 set -eu
 build=${1:-build/release}
 binary=$build/crtcard
+floor=$build/bench/sdl_floor
+pin="taskset -c ${2:-2}"
+[ -x "$floor" ] || { echo "no $floor: build with -DCRTCARD_BENCH=ON (make bench)" >&2; exit 1; }
 [ -x "$binary" ] || { echo "no $binary: build it first (make build)" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
 work=$(mktemp -d)
@@ -33,12 +42,12 @@ start_xvfb() {
 
 now_ms() { date +%s%3N; }
 
-# Milliseconds from launch to the first frame, one run.
+# Milliseconds from launch to the first frame of the command, one run.
 first_frame_ms() {
     local log=$work/frames.$$ start
     rm -f "$log"
     start=$(date +%s%N)
-    CRTCARD_FRAME_LOG=$log "$binary" VGA VGAHI </dev/null >/dev/null 2>&1 &
+    CRTCARD_FRAME_LOG=$log "$@" </dev/null >/dev/null 2>&1 &
     local pid=$!
     for _ in $(seq 400); do [ -s "$log" ] && break; sleep 0.005; done
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
@@ -57,16 +66,16 @@ cpu_ns() {
 measure() {
     echo "== renderer: $1"
     local runs=""
-    for _ in $(seq 7); do runs="$runs $(first_frame_ms)"; done
+    for _ in $(seq 7); do runs="$runs $(first_frame_ms $pin "$binary" VGA VGAHI)"; done
     echo "start to first complete frame: median $(echo $runs | tr ' ' '\n' | median) ms (runs:$runs)"
 
     local log=$work/clock.log
-    CRTCARD_FRAME_LOG=$log "$binary" VGA VGAHI </dev/null >/dev/null 2>&1 &
+    CRTCARD_FRAME_LOG=$log $pin "$binary" VGA VGAHI </dev/null >/dev/null 2>&1 &
     local pid=$!
-    sleep 8 # the melody, then the clock
+    sleep 10 # the melody, then the clock, after the sound device has been let go
     local cpu_before wall_before cpu_after wall_after
     cpu_before=$(cpu_ns $pid); wall_before=$(now_ms)
-    sleep 10
+    sleep 30
     cpu_after=$(cpu_ns $pid); wall_after=$(now_ms)
     kill $pid; wait $pid 2>/dev/null || true
     python3 - "$log" $cpu_before $cpu_after "$wall_before" "$wall_after" <<'PY'
@@ -102,6 +111,21 @@ start = time.perf_counter()
 ctypes.CDLL(sys.argv[1])
 print(f"loading the window module with SDL and its libraries (dlopen): {1000 * (time.perf_counter() - start):.1f} ms")
 PY
+
+echo "== start-up beside the floor (crtcard's renderer on this server: software)"
+crtcard_runs=""
+floor_runs=""
+for _ in $(seq 11); do
+    crtcard_runs="$crtcard_runs $(first_frame_ms $pin "$binary" VGA VGAHI)"
+    floor_runs="$floor_runs $(SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+        first_frame_ms $pin "$floor" 640 480)"
+done
+crtcard_median=$(echo $crtcard_runs | tr ' ' '\n' | median)
+floor_median=$(echo $floor_runs | tr ' ' '\n' | median)
+echo "crtcard to the complete card: median $crtcard_median ms (runs:$crtcard_runs)"
+echo "sdl_floor to one frame:       median $floor_median ms (runs:$floor_runs)"
+python3 -c "import sys; print(f'ratio {float(sys.argv[1]) / float(sys.argv[2]):.2f} (goal: at most 1.20)')" \
+    "$crtcard_median" "$floor_median"
 
 measure "crtcard's choice (software, framebuffer acceleration off)"
 SDL_RENDER_DRIVER=opengl measure "opengl"

@@ -4,11 +4,9 @@
 
 #include "card/card.h"
 #include "card/geometry.h"
-#include "main/entry.h"
+#include "main/run.h"
 #include "platform/graphics.h"
-
-constexpr int16_t vgadriver = 9;
-constexpr int16_t ibm8514driver = 6;
+#include "select/tables.h"
 
 // White bars from 4 to 5 and 17 to 18 and in the screen margins, black from the card's edges
 // to 4 and from 18, six black unit bars from 6 to 17, and a white line along the lower edge.
@@ -16,12 +14,12 @@ constexpr int16_t ibm8514driver = 6;
 static void drawbwbars(int16_t top, int16_t bottom) {
     const int16_t cardleft = to16(scrwidth - cardwidth) / 2;
     const int16_t cardright = to16(maxx + cardwidth) / 2;
-    setfillstyle(1, 15);
+    setfillstyle(solidfill, white);
     bar(0, top, cardleft, bottom);
     bar(cardright, top, maxx, bottom);
     bar(cardx(4, 1), top, cardx2(5, 1), bottom);
     bar(cardx(17, 1), top, cardx2(18, 1), bottom);
-    setfillstyle(1, 0);
+    setfillstyle(solidfill, black);
     bar(cardleft, top, cardx2(4, 1), bottom);
     bar(cardx(18, 1), top, cardright, bottom);
     for (int16_t i = 0; i <= 10; i += 2) {
@@ -36,10 +34,10 @@ static void drawbwbars(int16_t top, int16_t bottom) {
 // 16 to 17 and a white fill in it. Both fills stop at white only; the circle's black rim is
 // filled over.
 static void swapoutsidecircle(int16_t bottom) {
-    floodfill(cardx(5, 1) + 1, bottom - 1, 15);
-    ellipse(midx, midy, 312, 319, to16(8 * cardwidth + 11) / 22, to16(8 * cardheight + 9) / 18);
-    setfillstyle(1, 15);
-    floodfill(cardx2(17, 1) - 1, bottom - 1, 15);
+    floodfill(cardx(5, 1) + 1, bottom - 1, white);
+    ellipse(midx, midy, 312, 319, radiusx(8), radiusy(8));
+    setfillstyle(solidfill, white);
+    floodfill(cardx2(17, 1) - 1, bottom - 1, white);
 }
 
 static void drawbwband() {
@@ -51,7 +49,7 @@ static void drawbwband() {
 
 // One colour bar, with a fill call of its own even where the colour does not change.
 static void colourbar(int16_t colour, int16_t left, int16_t right, int16_t top, int16_t bottom) {
-    setfillstyle(1, colour);
+    setfillstyle(solidfill, colour);
     bar(left, top, right, bottom);
 }
 
@@ -83,7 +81,7 @@ static void drawramp() {
     int16_t mask = (graphdriver == vgadriver || graphdriver == ibm8514driver) ? 255 : numcolors - 1;
     for (int16_t m = 0; m <= 255; m++) {
         int16_t colour = ((m >> 5) | (m << 3)) & mask;
-        setfillstyle(1, colour);
+        setfillstyle(solidfill, colour);
         bar(cardx(16 * m + 768, 256), cardy(10, 1), cardx2(16 * m + 784, 256), cardy2(11, 1));
     }
 }

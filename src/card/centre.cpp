@@ -4,7 +4,7 @@
 
 #include "card/card.h"
 #include "card/geometry.h"
-#include "main/entry.h"
+#include "main/run.h"
 #include "platform/graphics.h"
 #include "select/tables.h"
 
@@ -17,16 +17,16 @@ static char letterbuf[2] = {' ', '\0'};
 static void drawcentreblocks() {
     int16_t left = cardx(3, 1);
     int16_t right = cardx(14, 1);
-    setfillstyle(1, 0);
+    setfillstyle(solidfill, black);
     bar(left, midy, cardx2(8, 1), cardy2(10, 1));
     bar(right, cardy(8, 1), cardx2(19, 1), halfmaxy);
-    setcolor(15);
+    setcolor(white);
     line(left, cardy(10, 1), cardx(8, 1), midy);
     line(right, midy, cardx(19, 1), cardy(8, 1));
-    setfillstyle(1, 15);
+    setfillstyle(solidfill, white);
     bar(left, cardy(8, 1), cardx2(8, 1), halfmaxy);
     bar(right, midy, cardx2(19, 1), cardy2(10, 1));
-    setcolor(0);
+    setcolor(black);
     line(left, cardy(8, 1), cardx(8, 1), midy);
     line(right, midy, cardx(19, 1), cardy(10, 1));
 }
@@ -53,9 +53,9 @@ static void drawcoloursteps() {
         if (right > to16(maxx + cardwidth) / 2) {
             right = maxx;
         }
-        setfillstyle(1, numcolors - 1 - i);
+        setfillstyle(solidfill, numcolors - 1 - i);
         bar(left, cardy(4, 1), right, cardy2(6, 1));
-        setfillstyle(1, h - 1 - i);
+        setfillstyle(solidfill, h - 1 - i);
         bar(left, cardy(12, 1), right, cardy2(14, 1));
     }
 }
@@ -67,15 +67,15 @@ static void drawcentrebox() {
     int16_t top = cardy(8, 1);
     int16_t bottom = cardy(10, 1);
     int16_t x = cardx(10, 1);
-    setcolor(15);
-    setfillstyle(1, bkcolor);
+    setcolor(white);
+    setfillstyle(solidfill, bkcolor);
     bar(cardx(8, 1), top, cardx2(14, 1), cardy2(10, 1));
     line(x, midy, cardx(12, 1), midy);
     line(midx, top, midx, bottom);
     line(x, top, x, bottom);
     line(cardx(12, 1), top, cardx(12, 1), bottom);
-    putpixel(cardx(9, 1), midy, 15);
-    putpixel(cardx(13, 1), midy, 15);
+    putpixel(cardx(9, 1), midy, white);
+    putpixel(cardx(13, 1), midy, white);
 }
 
 // Clockwise from the top left corner, along the screen's outermost pixels.
@@ -89,18 +89,12 @@ static void drawborder() {
 // One letter in the middle of each unit of the card's top row, from the unit 4 to 5 on.
 // A driver that no table row carries gets no name.
 static void drawname() {
-    const driverrow* row = nullptr;
-    for (int16_t k = 0; k < drivercount; k++) {
-        if (drivertable[k].driver == graphdriver) {
-            row = &drivertable[k];
-            break;
-        }
-    }
-    if (row == nullptr) {
+    const char* name = drivername(graphdriver);
+    if (name == nullptr) {
         return;
     }
-    for (int16_t k = 0; row->name[k] != '\0'; k++) {
-        letterbuf[0] = row->name[k];
+    for (int16_t k = 0; name[k] != '\0'; k++) {
+        letterbuf[0] = name[k];
         outtextxy(cardx(2 * k + 9, 2) - charhalfh, cardy(1, 2) - charhalfh, letterbuf);
     }
 }
@@ -122,16 +116,15 @@ void drawtarget(int16_t col, int16_t row) {
     int16_t bottom = cardy2(row + 1, 1);
     int16_t left = cardx(col - 1, 1);
     int16_t right = cardx2(col + 1, 1);
-    setcolor(0);
-    setfillstyle(1, 15);
-    fillellipse(cardx(col, 1), cardy(row, 1), to16(2 * cardwidth + 11) / 22,
-                to16(2 * cardheight + 9) / 18);
-    setfillstyle(1, 0);
+    setcolor(black);
+    setfillstyle(solidfill, white);
+    fillellipse(cardx(col, 1), cardy(row, 1), radiusx(2), radiusy(2));
+    setfillstyle(solidfill, black);
     bar(left, top, right, bottom);
-    setcolor(15);
+    setcolor(white);
     line(cardx(col, 1), top, cardx(col, 1), bottom);
     line(left, cardy(row, 1), cardx(col + 1, 1), cardy(row, 1));
-    setcolor(0);
+    setcolor(black);
     outtextxy(left - charw - 1, cardy(2 * row - 1, 2) - charhalfh, "3");
     drawgrating(left, top, right, cardy2(3 * row - 1, 3), 3);
     outtextxy(left - charw - 1, cardy(2 * row + 1, 2) - charhalfh, "4");

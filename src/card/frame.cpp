@@ -4,24 +4,30 @@
 #include "card/geometry.h"
 #include "platform/graphics.h"
 
+int16_t radiusx(int16_t units) {
+    return to16(to16(units * cardwidth + 11) / 22);
+}
+
+int16_t radiusy(int16_t units) {
+    return to16(to16(units * cardheight + 9) / 18);
+}
+
 namespace {
 
 void drawbackground() {
-    setfillstyle(1, bkcolor);
+    setfillstyle(solidfill, bkcolor);
     bar(0, 0, maxx, maxy);
 }
 
-// A white disc of radius 8 units with a one-pixel black rim. The radii are 16-bit all
-// through, their numerators too.
+// A white disc of radius 8 units with a one-pixel black rim.
 void drawcircle() {
-    setcolor(0);
-    setfillstyle(1, 15);
-    fillellipse(midx, midy, to16(to16(8 * cardwidth + 11) / 22),
-                to16(to16(8 * cardheight + 9) / 18));
+    setcolor(black);
+    setfillstyle(solidfill, white);
+    fillellipse(midx, midy, radiusx(8), radiusy(8));
 }
 
 void drawblocks() {
-    setfillstyle(1, bkcolor);
+    setfillstyle(solidfill, bkcolor);
     bar(cardx(6, 1), cardy(3, 1), cardx2(16, 1), cardy2(4, 1));
     bar(cardx(9, 1), cardy(3, 2), cardx2(13, 1), cardy2(5, 2));
     bar(cardx(9, 1), cardy(31, 2), cardx2(13, 1), cardy2(33, 2));
@@ -58,7 +64,7 @@ void drawframe() {
     drawbackground();
     drawcircle();
     drawblocks();
-    setcolor(15);
+    setcolor(white);
     drawverticalgrid();
     drawhorizontalgrid();
 }

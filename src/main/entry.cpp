@@ -8,23 +8,7 @@
 #include "platform/pc.h"
 #include "select/select.h"
 
-int16_t graphdriver = DETECT;
-int16_t graphmode = 0;
-int16_t grerror = 0;
-
-const char crlf[] = "\r\n";
-
 namespace {
-
-constexpr uint8_t teletype_function = 0x0E;
-
-void ttyputc(char c) {
-    REGS regs{};
-    regs.h.ah = teletype_function;
-    regs.h.al = static_cast<uint8_t>(c);
-    regs.h.bl = 0;
-    int86(0x10, &regs, &regs);
-}
 
 // Returns 0 when graphics mode is on, else the library's error code after its message.
 int16_t startgraphics() {
@@ -48,11 +32,6 @@ void registerdrivers() {
     registerfarbgidriver(&herc_driver);
     registerfarbgidriver(&ibm8514_driver);
     registerfarbgidriver(&pc3270_driver);
-}
-
-void ttyputs(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p)
-        ttyputc(*p);
 }
 
 int16_t cardmain(int16_t count, char* words[]) {

@@ -61,7 +61,7 @@ struct Library {
     raster::FillStyle fill;
     int text_scale = 1;
     int16_t error = grOk;
-    uint64_t drawing_calls = 0; // calls that may have changed the surface
+    uint64_t changes = 0; // calls that may have changed the surface
     // Bars, horizontal and vertical lines and single pixels drawn back to back (the grid, the
     // gratings, the ramp, the colour steps) wait here and are then written together down the
     // screen: the same pixels, far fewer stores. Every other drawing call, and every look at
@@ -92,22 +92,27 @@ uint8_t device_colour(int16_t colour) {
 
 // Every drawing call needs graphics mode; outside it the call only records the error.
 bool in_graphics_mode() {
-    ++lib.drawing_calls;
     if (lib.active)
         return true;
     lib.error = grNoInitGraph;
     return false;
 }
 
-// A call that draws at once writes the waiting rectangles first, so that it sees them.
-bool drawing_allowed() {
-    if (!in_graphics_mode())
-        return false;
+// The surface with every waiting rectangle written, as it is to be looked at.
+raster::Surface& written_surface() {
     lib.waiting.draw(lib.surface);
-    return true;
+    return lib.surface;
+}
+
+// The one way to the surface for a call that draws at once: it sees the waiting rectangles
+// under what it draws, and the change is counted for the display.
+raster::Surface& drawing_surface() {
+    ++lib.changes;
+    return written_surface();
 }
 
 void fill_later(int x1, int y1, int x2, int y2, const raster::FillStyle& fill) {
+    ++lib.changes;
     lib.waiting.add(lib.surface, x1, y1, x2, y2, fill);
 }
 
@@ -171,7 +176,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* /*pathtodri
 void restorecrtmode() {
     if (!lib.active)
         return;
-    lib.waiting.draw(lib.surface);
+    written_surface();
     if (const host::display::Backend* display = host::display::current())
         display->close();
     lib.active = false;
@@ -286,8 +291,7 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         fill_later(x1, y1, x2, y2, raster::solid_fill(lib.colour));
         return;
     }
-    lib.waiting.draw(lib.surface);
-    raster::draw_line(lib.surface, x1, y1, x2, y2, lib.colour);
+    raster::draw_line(drawing_surface(), x1, y1, x2, y2, lib.colour);
 }
 
 void putpixel(int16_t x, int16_t y, int16_t color) {
@@ -297,23 +301,23 @@ void putpixel(int16_t x, int16_t y, int16_t color) {
 
 void ellipse(int16_t x, int16_t y, int16_t stangle, int16_t endangle, int16_t xradius,
              int16_t yradius) {
-    if (drawing_allowed())
-        raster::draw_arc(lib.surface, x, y, stangle, endangle, xradius, yradius, lib.colour);
+    if (in_graphics_mode())
+        raster::draw_arc(drawing_surface(), x, y, stangle, endangle, xradius, yradius, lib.colour);
 }
 
 void fillellipse(int16_t x, int16_t y, int16_t xradius, int16_t yradius) {
-    if (drawing_allowed())
-        raster::fill_ellipse(lib.surface, x, y, xradius, yradius, lib.fill, lib.colour);
+    if (in_graphics_mode())
+        raster::fill_ellipse(drawing_surface(), x, y, xradius, yradius, lib.fill, lib.colour);
 }
 
 void floodfill(int16_t x, int16_t y, int16_t border) {
-    if (drawing_allowed())
-        raster::flood_fill(lib.surface, x, y, device_colour(border), lib.fill);
+    if (in_graphics_mode())
+        raster::flood_fill(drawing_surface(), x, y, device_colour(border), lib.fill);
 }
 
 void outtextxy(int16_t x, int16_t y, const char* textstring) {
-    if (drawing_allowed() && textstring != nullptr)
-        raster::draw_text(lib.surface, x, y, textstring, lib.text_scale, lib.colour);
+    if (in_graphics_mode() && textstring != nullptr)
+        raster::draw_text(drawing_surface(), x, y, textstring, lib.text_scale, lib.colour);
 }
 
 // ---- the screen as the host and the tests see it ----
@@ -324,16 +328,13 @@ bool active() {
     return lib.active;
 }
 const raster::Surface& surface() {
-    lib.waiting.draw(lib.surface);
-    return lib.surface;
+    return written_surface();
 }
 raster::Surface& surface_for_drawing() {
-    ++lib.drawing_calls;
-    lib.waiting.draw(lib.surface);
-    return lib.surface;
+    return drawing_surface();
 }
 uint64_t drawing_calls() {
-    return lib.drawing_calls;
+    return lib.changes;
 }
 const raster::DeviceMode& mode() {
     return *lib.mode;

@@ -19,6 +19,10 @@ constexpr uint16_t lowest_frequency_hz = 19;
 // polls without pause still sees the time of day move on.
 constexpr int64_t virtual_poll_step_ms = 1;
 
+// True while the program polls the keyboard: the last call of a PC service was a bioskey(1)
+// that found no key.
+bool polling = false;
+
 void present_display() {
     if (const host::display::Backend* display = host::display::current())
         if (display->present != nullptr)
@@ -28,6 +32,7 @@ void present_display() {
 } // namespace
 
 int16_t int86(int16_t intno, REGS* inregs, REGS* outregs) {
+    polling = false;
     if (intno == video_interrupt && inregs->h.ah == teletype_function)
         host::console::write_byte(inregs->h.al);
     if (outregs != inregs)
@@ -39,26 +44,39 @@ int16_t bioskey(int16_t cmd) {
     present_display();
     if (cmd == 1) {
         host::run_time::advance_virtual(virtual_poll_step_ms);
-        if (!host::keyboard::key_waiting())
+        // A loop that polls without pause, such as the clock, only needs to look again when
+        // the time of day it shows has moved on to the next second or a key came: in a window
+        // each poll after the loop's first sleeps until then, so the loop costs next to
+        // nothing and each new second is drawn as soon as it begins. The first poll returns at
+        // once, so that what the loop draws first is on screen at once.
+        const bool waits = polling;
+        polling = true;
+        if (!host::keyboard::key_waiting() &&
+            !(waits && host::keyboard::wait_in_display(host::run_time::until_next_second())))
             return 0;
+        polling = false;
         // A waiting keystroke always reads as non-zero, even one whose code is 0.
         const uint16_t code = host::keyboard::peek_key();
         return code != 0 ? static_cast<int16_t>(code) : -1;
     }
+    polling = false;
     return static_cast<int16_t>(host::keyboard::take_key());
 }
 
 void sound(uint16_t frequency) {
+    polling = false;
     if (frequency < lowest_frequency_hz)
         return;
     host::speaker_output::set_frequency(frequency, host::run_time::now_ms());
 }
 
 void nosound() {
+    polling = false;
     host::speaker_output::set_frequency(0, host::run_time::now_ms());
 }
 
 void delay(uint16_t milliseconds) {
+    polling = false;
     if (host::run_time::is_virtual()) {
         present_display();
         host::run_time::advance_virtual(milliseconds);

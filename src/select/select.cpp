@@ -1,6 +1,6 @@
 #include "select/select.h"
 
-#include "main/entry.h"
+#include "main/run.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
 #include "select/tables.h"
@@ -60,15 +60,19 @@ int16_t namecmp(const char* arg, const char* name) {
     }
 }
 
+int16_t namesmode(int16_t count) {
+    return count > modeword ? 1 : 0;
+}
+
 int16_t selectgraph(int16_t count, char* words[]) {
-    if (count > 1) {
-        if (namecmp(words[1], "ASK") == 0) {
+    if (count > driverword) {
+        if (namecmp(words[driverword], "ASK") == 0) {
             const int16_t answer = askdriver();
             if (answer != SELECTED)
                 return answer;
             askmode();
         } else {
-            const int16_t row = finddriver(words[1]);
+            const int16_t row = finddriver(words[driverword]);
             if (row < 0) {
                 ttyputs("Bad driver name\r\n");
                 return badname;
@@ -77,8 +81,8 @@ int16_t selectgraph(int16_t count, char* words[]) {
             graphmode = drivertable[row].defmode;
         }
     }
-    if (count > 2) {
-        const int16_t row = findmode(words[2]);
+    if (namesmode(count) != 0) {
+        const int16_t row = findmode(words[modeword]);
         if (row < 0) {
             ttyputs("Bad mode name\r\n");
             return badname;

@@ -12,6 +12,16 @@ constexpr int16_t SELECTED = 1;
 // space; it reads nothing beyond either terminator.
 int16_t namecmp(const char* arg, const char* name);
 
+// The command line's words: word 1 an adapter name or "ASK", word 2 a mode name; further
+// words are ignored.
+constexpr int16_t driverword = 1;
+constexpr int16_t modeword = 2;
+
+// 1 when a command line of count words (word 0 the program) names a mode by its mode word,
+// else 0. The process start-up asks before the run: it gives VGA's default mode another size
+// only where no mode is named.
+int16_t namesmode(int16_t count);
+
 int16_t selectgraph(int16_t count, char* words[]);
 int16_t askdriver();
 void askmode();

@@ -49,6 +49,13 @@ const moderow modetable[modecount] = {
 };
 // clang-format on
 
+const char* drivername(int16_t driver) {
+    for (int16_t row = 0; row < drivercount; row++)
+        if (drivertable[row].driver == driver)
+            return drivertable[row].name;
+    return nullptr;
+}
+
 // The menus as they appear on the screen, a line of source per line of text.
 // clang-format off
 const char drivermenu[] =

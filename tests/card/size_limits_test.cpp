@@ -192,3 +192,24 @@ TEST(SizeLimits, RefusalNamesTheValueAndTheSizesThatWork) {
 }
 
 } // namespace
+
+// The figures the help quotes are the searches' own results.
+TEST(SizeLimits, TheHelpsFiguresAreTheSearchesResults) {
+    const host::size_limits::Figures f = host::size_limits::figures();
+    EXPECT_EQ(f.tallest, 3351);
+    EXPECT_EQ(f.widest_at_tallest, 7073);
+    EXPECT_EQ(f.widest_at_1080, 4297);
+    EXPECT_EQ(f.widest_at_2160, 5617);
+    EXPECT_EQ(f.wide_margin, 2979);
+    EXPECT_EQ(f.narrow_widest, 4095);
+    EXPECT_EQ(f.tall_margin, 3641);
+    EXPECT_EQ(f.smallest_width, 178);
+    EXPECT_EQ(f.smallest_height, 145);
+    EXPECT_EQ(f.step_height, 154);
+    EXPECT_EQ(f.step_width, 188);
+    EXPECT_TRUE(accepted(f.widest_at_tallest, f.tallest));
+    EXPECT_FALSE(accepted(f.widest_at_tallest + 1, f.tallest));
+    EXPECT_FALSE(accepted(f.smallest_width - 1, f.smallest_height));
+    EXPECT_FALSE(accepted(f.step_width - 1, f.step_height));
+    EXPECT_TRUE(accepted(f.step_width - 1, f.step_height - 1));
+}

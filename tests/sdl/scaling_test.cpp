@@ -37,27 +37,34 @@ TEST(WindowScaling, PictureSizeIsFourByThreeOrSquarePixels) {
 struct DefaultCase {
     int mode_width, mode_height;
     bool aspect;
-    int desktop_height;
-    int expected_scale;
+    Size desktop;
+    Size expected;
 };
 
-TEST(WindowScaling, DefaultScaleIsTheLargestWithinThreeQuartersOfTheDesktop) {
+TEST(WindowScaling, DefaultSizeIsAWholeMultipleOfTheModesHeightWithinFourFifthsOfTheDesktop) {
     // clang-format off
     const DefaultCase cases[] = {
-        {640, 480, true,  1024, 1}, // 960 > 768
-        {640, 480, true,  1280, 2}, // 960 = 960
-        {640, 480, true,  1279, 1},
-        {320, 200, true,  1024, 3}, // 720 <= 768 < 960
-        {320, 200, false, 1024, 3}, // 600 <= 768 < 800
-        {720, 348, true,  2160, 3}, // 1620 = 1620
-        {640, 480, true,   400, 1}, // never below 1
+        {640,  350, true,  {1920, 1080}, { 933,  700}}, // 700 <= 864 < 1050
+        {720,  348, true,  {1920, 1080}, { 928,  696}},
+        {320,  200, true,  {1920, 1080}, {1067,  800}},
+        {320,  200, true,  {1280, 1024}, {1067,  800}}, // 800 <= 819
+        {640,  200, true,  {1280, 1024}, {1067,  800}},
+        {640,  400, true,  {1920, 1080}, {1067,  800}},
+        {720,  348, true,  {1280, 1024}, { 928,  696}},
+        // Square pixels: whole multiples both ways.
+        {640,  480, false, {1920, 1080}, { 640,  480}}, // 960 > 864
+        {640,  480, false, {1920, 1200}, {1280,  960}}, // 960 = 960
+        {320,  200, false, {1280, 1024}, {1280,  800}},
+        {320,  200, false, {1024, 1080}, { 960,  600}}, // 1280 is wider than the desktop
+        {1024, 768, false, {1280, 1024}, {1024,  768}},
+        {1024, 768, false, { 800,  600}, {1024,  768}}, // never below the mode's own size
     };
     // clang-format on
     for (const DefaultCase& c : cases)
-        EXPECT_EQ(
-            sdl::scaling::default_scale(c.mode_width, c.mode_height, c.aspect, c.desktop_height),
-            c.expected_scale)
-            << c.mode_width << "x" << c.mode_height << " on " << c.desktop_height;
+        EXPECT_EQ(sdl::scaling::default_size(c.mode_width, c.mode_height, c.aspect, c.desktop),
+                  c.expected)
+            << c.mode_width << "x" << c.mode_height << " on " << c.desktop.width << "x"
+            << c.desktop.height;
 }
 
 struct RectCase {
@@ -84,13 +91,18 @@ TEST(WindowScaling, PictureIsCentredWithItsShapeAndBlackAround) {
             << c.mode_height;
 }
 
-TEST(WindowScaling, PrescaleIsTheLargestWholeMultipleThatFits) {
-    EXPECT_EQ(sdl::scaling::prescale({960, 720}, 320, 200), (Size{3, 3}));
-    EXPECT_EQ(sdl::scaling::prescale({1440, 1080}, 640, 350), (Size{2, 3}));
-    EXPECT_EQ(sdl::scaling::prescale({640, 480}, 640, 350), (Size{1, 1}));
+TEST(WindowScaling, PrescaleIsTheSmallestWholeMultipleThatReachesThePicture) {
+    EXPECT_EQ(sdl::scaling::prescale({960, 720}, 320, 200), (Size{3, 4}));
+    EXPECT_EQ(sdl::scaling::prescale({1440, 1080}, 640, 350), (Size{3, 4}));
+    EXPECT_EQ(sdl::scaling::prescale({933, 700}, 640, 350), (Size{2, 2}));
+    EXPECT_EQ(sdl::scaling::prescale({640, 480}, 640, 350), (Size{1, 2}));
+    // Whole multiples are met exactly: nothing is left for the smooth step.
     EXPECT_EQ(sdl::scaling::prescale({1280, 960}, 640, 480), (Size{2, 2}));
     // Smaller than the mode: no pre-scale, the smooth step shrinks it.
     EXPECT_EQ(sdl::scaling::prescale({300, 200}, 640, 480), (Size{1, 1}));
+    // No larger than the renderer's textures can be.
+    EXPECT_EQ(sdl::scaling::prescale({3840, 2160}, 320, 200, {2048, 2048}), (Size{6, 10}));
+    EXPECT_EQ(sdl::scaling::prescale({3840, 2160}, 320, 200, {200, 100}), (Size{1, 1}));
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/png_reader.h"
+#include "platform/raster/devices.h"
 #include "support/child_process.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
@@ -96,10 +97,13 @@ class WindowTest : public testing::Test {
     void SetUp() override {
         if (const std::string missing = missing_tools(); !missing.empty())
             GTEST_SKIP() << missing;
-        xvfb_ = std::make_unique<Xvfb>();
+        xvfb_ = std::make_unique<Xvfb>(desktop());
         ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
         folder_ = temporary_folder();
     }
+
+    // The X server's screen, as Xvfb takes it.
+    virtual std::string desktop() const { return "1280x1024"; }
 
     std::vector<std::string> window_environment() const {
         std::vector<std::string> environment = window_test_environment();
@@ -111,12 +115,17 @@ class WindowTest : public testing::Test {
     std::string frame_log() const { return folder_ + "/frames.log"; }
     std::string output() const { return read_file(folder_ + "/crtcard.out"); }
 
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& words,
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> words,
                                         std::vector<std::string> extra_environment = {
                                             "SDL_AUDIODRIVER=dummy"}) {
         std::vector<std::string> environment = window_environment();
         environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
         std::vector<std::string> args = {CRTCARD_BINARY};
+        // A shell that ignores SIGINT before it becomes crtcard, which inherits that.
+        if (!words.empty() && words.front() == "--shell-ignoring-sigint") {
+            args = {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\"", CRTCARD_BINARY};
+            words.erase(words.begin());
+        }
         args.insert(args.end(), words.begin(), words.end());
         unlink(frame_log().c_str());
         return std::make_unique<ChildProcess>(args, environment, folder_ + "/crtcard.out");
@@ -145,11 +154,18 @@ class WindowTest : public testing::Test {
         return read_ppm(path);
     }
 
+    // The card with the clock showing this time of day; with no time, the card as it is
+    // before the clock (a key is waiting, which ends the clock before its first reading).
     std::optional<host::png::DecodedPng>
     headless_card(const std::string& adapter, const std::string& mode, const std::string& clock) {
         const std::string path = folder_ + "/" + mode + "_" + clock + ".png";
-        ChildProcess run({CRTCARD_BINARY, "--png", path, "--clock", clock, adapter, mode},
-                         window_test_environment(), folder_ + "/headless.out");
+        std::vector<std::string> args = {CRTCARD_BINARY, "--png", path};
+        if (clock.empty())
+            args.insert(args.end(), {"--keys", "x"});
+        else
+            args.insert(args.end(), {"--clock", clock});
+        args.insert(args.end(), {adapter, mode});
+        ChildProcess run(args, window_test_environment(), folder_ + "/headless.out");
         const std::optional<int> status = run.wait(60s);
         if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
             return std::nullopt;
@@ -496,6 +512,211 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowCard, testing::Values(
     });
 // clang-format on
 
+// ---- sharp scaling in every mode and size ----
+//
+// Every screen pixel of the picture is checked against the headless card, drawn with a key
+// waiting so that the clock ends before its first reading, as the window shows the card
+// during the melody. A screen pixel covers a square of the mode's pixels' plane; where that
+// square lies inside one mode pixel, or crosses only pixels of that pixel's colour, the screen
+// shows exactly that colour. Only where an edge between two mode pixels of different colours
+// crosses the square may the screen pixel be a blend, and then of the colours it covers. In a
+// direction where the scale is whole no square crosses an edge, so nothing blends there.
+
+struct Area {
+    int x, y, width, height;
+};
+
+struct Sharpness {
+    long exact = 0;
+    long blended = 0;
+    long wrong = 0;
+    std::string first_wrong;
+};
+
+std::string describe(Rgb colour) {
+    return std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
+           std::to_string(colour.b);
+}
+
+Sharpness check_sharpness(const Picture& screen, Area picture, const host::png::DecodedPng& card) {
+    const auto colour = [&](int x, int y) { return rgb(card.palette[card.at(x, y)]); };
+    const int64_t w = card.width, h = card.height, sw = picture.width, sh = picture.height;
+    Sharpness result;
+    for (int64_t sy = 0; sy < sh; ++sy) {
+        // The mode rows that the screen row's square reaches, and the one under its centre.
+        const int y_first = static_cast<int>(sy * h / sh);
+        const int y_last = static_cast<int>(((sy + 1) * h - 1) / sh);
+        const int y_centre = static_cast<int>((2 * sy + 1) * h / (2 * sh));
+        for (int64_t sx = 0; sx < sw; ++sx) {
+            const int x_first = static_cast<int>(sx * w / sw);
+            const int x_last = static_cast<int>(((sx + 1) * w - 1) / sw);
+            const int x_centre = static_cast<int>((2 * sx + 1) * w / (2 * sw));
+            const Rgb expected = colour(x_centre, y_centre);
+            bool uniform = true;
+            Rgb low = expected, high = expected;
+            for (int y = y_first; y <= y_last; ++y)
+                for (int x = x_first; x <= x_last; ++x) {
+                    const Rgb c = colour(x, y);
+                    uniform = uniform && c == expected;
+                    low = {std::min(low.r, c.r), std::min(low.g, c.g), std::min(low.b, c.b)};
+                    high = {std::max(high.r, c.r), std::max(high.g, c.g), std::max(high.b, c.b)};
+                }
+            const Rgb sample =
+                screen.at(picture.x + static_cast<int>(sx), picture.y + static_cast<int>(sy));
+            if (sample == expected) {
+                ++result.exact;
+                continue;
+            }
+            // A blend of the colours that the square covers, give or take rounding.
+            const auto within = [](int v, int lo, int hi) { return v >= lo - 1 && v <= hi + 1; };
+            if (!uniform && within(sample.r, low.r, high.r) && within(sample.g, low.g, high.g) &&
+                within(sample.b, low.b, high.b)) {
+                ++result.blended;
+                continue;
+            }
+            if (result.wrong++ == 0)
+                result.first_wrong =
+                    "screen pixel (" + std::to_string(sx) + ", " + std::to_string(sy) +
+                    ") over mode pixels (" + std::to_string(x_first) + ".." +
+                    std::to_string(x_last) + ", " + std::to_string(y_first) + ".." +
+                    std::to_string(y_last) + ") is " + describe(sample) +
+                    (uniform ? ", not " + describe(expected) : ", no blend of the colours there");
+        }
+    }
+    return result;
+}
+
+enum class Layout { default_size, fullscreen, scale };
+
+struct SharpCase {
+    std::string adapter;
+    std::string mode;
+    std::string desktop; // the X server's screen
+    Layout layout;
+    int scale = 0;                // with Layout::scale
+    std::optional<Area> expected; // the window's size, where the case states it
+};
+
+void PrintTo(const SharpCase& c, std::ostream* out) {
+    *out << c.adapter << " " << c.mode << " on " << c.desktop;
+    if (c.layout == Layout::fullscreen)
+        *out << " --fullscreen";
+    if (c.layout == Layout::scale)
+        *out << " --scale " << c.scale;
+}
+
+std::string case_name(const testing::TestParamInfo<SharpCase>& info) {
+    const SharpCase& c = info.param;
+    std::string name = c.mode + "_" + c.desktop;
+    if (c.layout == Layout::fullscreen)
+        name += "_fullscreen";
+    if (c.layout == Layout::scale)
+        name += "_scale" + std::to_string(c.scale);
+    return name;
+}
+
+class WindowSharpness : public WindowTest, public testing::WithParamInterface<SharpCase> {
+  protected:
+    std::string desktop() const override { return GetParam().desktop; }
+};
+
+// The desktop's size from Xvfb's "WxH".
+Area desktop_area(const std::string& desktop) {
+    const size_t x = desktop.find('x');
+    return {0, 0, std::stoi(desktop.substr(0, x)), std::stoi(desktop.substr(x + 1))};
+}
+
+TEST_P(WindowSharpness, EdgesBlendOnlyTheScreenPixelsTheyCross) {
+    const SharpCase& c = GetParam();
+    const auto card = headless_card(c.adapter, c.mode, "");
+    ASSERT_TRUE(card) << "no headless card";
+
+    std::vector<std::string> words;
+    if (c.layout == Layout::fullscreen)
+        words.push_back("--fullscreen");
+    if (c.layout == Layout::scale)
+        words.insert(words.end(), {"--scale", std::to_string(c.scale)});
+    words.insert(words.end(), {c.adapter, c.mode});
+    const std::unique_ptr<ChildProcess> run = start(words);
+    // The first picture is the whole card, before the melody.
+    const std::string window = wait_for_card(*run);
+    ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
+    const std::optional<Picture> screen = screenshot(window);
+    run->signal(SIGTERM);
+    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
+    ASSERT_TRUE(screen) << "no screenshot";
+
+    Area picture{0, 0, screen->width, screen->height};
+    if (c.layout == Layout::fullscreen) {
+        // The 4:3 area centred on the desktop, black around it.
+        const Area whole = desktop_area(c.desktop);
+        ASSERT_EQ(screen->width, whole.width);
+        ASSERT_EQ(screen->height, whole.height);
+        const int width = std::min(whole.width, whole.height * 4 / 3);
+        const int height = std::min(whole.height, whole.width * 3 / 4);
+        picture = {(whole.width - width) / 2, (whole.height - height) / 2, width, height};
+        for (int y = 0; y < screen->height; ++y)
+            for (int x = 0; x < screen->width; ++x)
+                if (x < picture.x || x >= picture.x + width || y < picture.y ||
+                    y >= picture.y + height) {
+                    ASSERT_EQ(screen->at(x, y), (Rgb{0, 0, 0})) << "at " << x << ", " << y;
+                }
+    }
+    if (c.expected) {
+        EXPECT_EQ(screen->width, c.expected->width);
+        EXPECT_EQ(screen->height, c.expected->height);
+    }
+    if (c.layout == Layout::default_size) {
+        // Sharp rows by default: the height is a whole multiple of the mode's.
+        EXPECT_EQ(screen->height % card->height, 0) << screen->height;
+        EXPECT_LE(screen->height, desktop_area(c.desktop).height * 4 / 5);
+    }
+    if (c.layout == Layout::scale) {
+        EXPECT_EQ(screen->width, card->width * c.scale);
+    }
+
+    // The picture was taken during the melody, before the clock's first reading.
+    const std::string log = read_file(frame_log());
+    ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "the clock was on screen already";
+    const Sharpness sharpness = check_sharpness(*screen, picture, *card);
+    EXPECT_EQ(sharpness.wrong, 0) << sharpness.first_wrong << "; " << sharpness.exact << " exact, "
+                                  << sharpness.blended << " blended";
+    EXPECT_GT(sharpness.exact, int64_t{picture.width} * picture.height / 2);
+}
+
+// A few cases of each kind for every run of the tests: the modes whose pixels are not square
+// at the sizes where they used to go soft, letter- and pillar-boxed full screen, and whole
+// scales.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Representative, WindowSharpness, testing::Values(
+    SharpCase{"EGA",    "EGAHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  933, 700}},
+    SharpCase{"HGC",    "HGCHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  928, 696}},
+    SharpCase{"CGA",    "CGAC1",    "1280x1024", Layout::default_size, 0, Area{0, 0, 1067, 800}},
+    SharpCase{"VGA",    "VGAHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  640, 480}},
+    SharpCase{"PC3270", "PC3270HI", "1280x1024", Layout::fullscreen,   0, std::nullopt},
+    SharpCase{"EGA",    "EGAHI",    "1920x1080", Layout::fullscreen,   0, std::nullopt},
+    SharpCase{"ATT400", "ATT400HI", "2400x1800", Layout::scale,        1, Area{0, 0,  640, 480}},
+    SharpCase{"MCGA",   "MCGAMED",  "2400x1800", Layout::scale,        2, Area{0, 0, 1280, 960}}),
+    case_name);
+// clang-format on
+
+// Every mode in every layout: the slow sweep (ctest -L slow).
+std::vector<SharpCase> every_mode_and_layout() {
+    std::vector<SharpCase> cases;
+    for (const raster::DeviceMode& mode : raster::all_modes()) {
+        const std::string adapter = mode.driver_name, name = mode.mode_name;
+        cases.push_back({adapter, name, "1920x1080", Layout::default_size, 0, std::nullopt});
+        cases.push_back({adapter, name, "1280x1024", Layout::default_size, 0, std::nullopt});
+        cases.push_back({adapter, name, "1280x1024", Layout::fullscreen, 0, std::nullopt});
+        for (int scale = 1; scale <= 3; ++scale)
+            cases.push_back({adapter, name, "3200x2400", Layout::scale, scale, std::nullopt});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, WindowSharpness, testing::ValuesIn(every_mode_and_layout()),
+                         case_name);
+
 // ---- keys, closing and signals ----
 
 TEST_F(WindowTest, AKeyEndsTheRunWithStatusZeroAfterTheMelody) {
@@ -539,11 +760,41 @@ TEST_F(WindowTest, SignalsEndTheRunWithTheirStatusAndTheWindowGoes) {
 }
 
 TEST_F(WindowTest, CtrlCInTheWindowIsAnInterrupt) {
-    const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
-    const std::string window = wait_for_card(*run);
-    ASSERT_FALSE(window.empty()) << output();
-    run_tool({"xdotool", "key", "--window", window, "ctrl+c"}, display(), folder_);
-    EXPECT_EQ(exit_status(run->wait(10s)), 130) << output();
+    // Also where SIGINT came ignored, as for a shell's background job: the key is the user's.
+    for (const bool ignored : {false, true}) {
+        std::vector<std::string> words = {"VGA", "VGAHI"};
+        if (ignored)
+            words = {"--shell-ignoring-sigint", "VGA", "VGAHI"};
+        const std::unique_ptr<ChildProcess> run = start(words);
+        const std::string window = wait_for_card(*run);
+        ASSERT_FALSE(window.empty()) << output();
+        run_tool({"xdotool", "key", "--window", window, "ctrl+c"}, display(), folder_);
+        EXPECT_EQ(exit_status(run->wait(10s)), 130)
+            << "SIGINT ignored: " << ignored << "; " << output();
+    }
+}
+
+TEST_F(WindowTest, ALostXServerEndsWithStatusThreeAndTheRecordingWritten) {
+    const std::string recording = folder_ + "/lost.wav";
+    const std::unique_ptr<ChildProcess> run = start({"--wav", recording, "VGA", "VGAHI"});
+    ASSERT_FALSE(wait_for_card(*run).empty()) << output();
+    std::this_thread::sleep_for(300ms); // into the melody
+    xvfb_->stop();
+    EXPECT_EQ(exit_status(run->wait(10s)), 3) << output();
+    EXPECT_NE(output().find("crtcard: lost the connection to the X server"), std::string::npos)
+        << output();
+    // The melody's first notes, as a whole WAV file.
+    const std::string wav = read_file(recording);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+    const auto le32 = [&](size_t at) {
+        return uint32_t{static_cast<uint8_t>(wav[at])} |
+               uint32_t{static_cast<uint8_t>(wav[at + 1])} << 8 |
+               uint32_t{static_cast<uint8_t>(wav[at + 2])} << 16 |
+               uint32_t{static_cast<uint8_t>(wav[at + 3])} << 24;
+    };
+    EXPECT_EQ(le32(4), wav.size() - 8);
 }
 
 // ---- the melody in real time ----

@@ -38,8 +38,10 @@ TEST(XServer, DyingWhileTheWindowIsOpenEndsTheRunCleanly) {
     killer.join();
     EXPECT_TRUE(result.exited) << result.summary();
     EXPECT_FALSE(result.signaled) << result.summary();
-    EXPECT_NE(result.exit_status, 0) << result.summary();
-    EXPECT_NE(result.standard_error.find("X connection"), std::string::npos)
+    EXPECT_EQ(result.exit_status, 3) << result.summary();
+    EXPECT_NE(result.standard_error.find("crtcard: lost the connection to the X server \"" +
+                                         xvfb.display() + "\""),
+              std::string::npos)
         << result.standard_error;
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }

@@ -3,6 +3,7 @@
 // goes through it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -16,9 +17,9 @@ struct Backend {
     bool (*open)(const raster::DeviceMode& mode);
     // Shows the screen as it is now. Called whenever the program waits.
     void (*present)();
-    // Waits up to timeout_ms (0: not at all) for the user; returns a keystroke's PC code when
-    // one arrived. May be null for a back end that has no keyboard of its own.
-    std::optional<uint16_t> (*wait_for_key)(int timeout_ms);
+    // Waits up to timeout (0: not at all) for the user; returns a keystroke's PC code when one
+    // arrived. May be null for a back end that has no keyboard of its own.
+    std::optional<uint16_t> (*wait_for_key)(std::chrono::microseconds timeout);
     // Leaves graphics mode: the text screen is the console again.
     void (*close)();
 };

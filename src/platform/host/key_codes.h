@@ -1,5 +1,7 @@
 // PC keystroke codes for what a Linux terminal sends: single bytes, the escape sequences of
-// cursor and function keys, and the --keys script of the start-up.
+// cursor and function keys, and the --keys script of the start-up. The codes below are the
+// one table of the PC's keys that the terminal, the key script, the keyboard buffer and the
+// window's keys all read.
 //
 // A code is the PC's 16-bit keystroke: the character in the low byte (0 for keys without one)
 // and the PC XT scan code, US layout, in the high byte.
@@ -29,6 +31,14 @@ constexpr uint16_t page_up = 0x4900;
 constexpr uint16_t page_down = 0x5100;
 constexpr uint16_t insert = 0x5200;
 constexpr uint16_t del = 0x5300;
+constexpr uint16_t shift_tab = 0x0F00;
+// The keypad's own keys; with Num Lock the digits and the point add their character to the
+// code of the key printed beside them (Home, Up, ..., Del), and 5 to keypad_centre.
+constexpr uint16_t keypad_centre = 0x4C00;
+constexpr uint16_t keypad_plus = 0x4E2B;
+constexpr uint16_t keypad_minus = 0x4A2D;
+constexpr uint16_t keypad_multiply = 0x372A;
+constexpr uint16_t keypad_divide = 0x352F;
 // F1..F10 are 0x3B00..0x4400; F11 and F12 came later and sit elsewhere.
 constexpr uint16_t f1 = 0x3B00;
 constexpr uint16_t f11 = 0x8500;

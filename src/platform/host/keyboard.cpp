@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/host/display.h"
+#include "platform/host/key_codes.h"
 #include "platform/host/terminal.h"
 #include "platform/screen.h"
 
@@ -34,13 +35,14 @@ bool pipe_has_more() {
 bool fetch(int timeout_ms) {
     if (in_graphics_mode()) {
         if (display_has_keyboard()) {
-            if (auto code = display::current()->wait_for_key(timeout_ms < 0 ? 100 : timeout_ms))
+            if (auto code = display::current()->wait_for_key(
+                    std::chrono::milliseconds(timeout_ms < 0 ? 100 : timeout_ms)))
                 buffer.push_back(*code);
             return true;
         }
         if (pipe_has_more()) {
             if (auto code = terminal::read_key(timeout_ms)) {
-                if (!terminal::input_ended() || *code != esc_code)
+                if (!terminal::input_ended() || *code != key_codes::escape)
                     buffer.push_back(*code);
             }
             return true;
@@ -65,7 +67,7 @@ bool key_waiting() {
             headless_poll_came_up_empty = true;
             return false;
         }
-        buffer.push_back(esc_code);
+        buffer.push_back(key_codes::escape);
     }
     return !buffer.empty();
 }
@@ -77,7 +79,7 @@ uint16_t peek_key() {
 uint16_t take_key() {
     while (buffer.empty()) {
         if (!fetch(-1))
-            buffer.push_back(esc_code);
+            buffer.push_back(key_codes::escape);
     }
     const uint16_t code = buffer.front();
     buffer.pop_front();
@@ -86,11 +88,21 @@ uint16_t take_key() {
 
 void wait_keeping_keys(int timeout_ms) {
     if (in_graphics_mode() && display_has_keyboard()) {
-        if (auto code = display::current()->wait_for_key(timeout_ms))
+        if (auto code = display::current()->wait_for_key(std::chrono::milliseconds(timeout_ms)))
             buffer.push_back(*code);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+}
+
+bool wait_in_display(std::chrono::microseconds timeout) {
+    if (!buffer.empty())
+        return true;
+    if (!in_graphics_mode() || !display_has_keyboard())
+        return false;
+    if (auto code = display::current()->wait_for_key(timeout))
+        buffer.push_back(*code);
+    return !buffer.empty();
 }
 
 void reset_for_tests() {

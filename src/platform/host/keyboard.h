@@ -5,12 +5,11 @@
 // run ends.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 
 namespace host::keyboard {
-
-constexpr uint16_t esc_code = 0x011B;
 
 void push_scripted(std::span<const uint16_t> codes);
 
@@ -24,6 +23,10 @@ uint16_t peek_key();
 // Waits up to timeout_ms of real time. A window keeps answering meanwhile, and keystrokes
 // that arrive wait in the buffer.
 void wait_keeping_keys(int timeout_ms);
+
+// In graphics mode with a display that has a keyboard: waits up to timeout for a keystroke,
+// which then waits in the buffer. True when one is waiting; elsewhere false at once.
+bool wait_in_display(std::chrono::microseconds timeout);
 
 void reset_for_tests();
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,39 +16,6 @@
 namespace host {
 
 namespace {
-
-enum class Takes { nothing, value };
-
-struct OptionRow {
-    const char* name;
-    Takes takes;
-};
-
-// clang-format off
-constexpr OptionRow option_rows[] = {
-    {"--png",        Takes::value},
-    {"--wav",        Takes::value},
-    {"--clock",      Takes::value},
-    {"--keys",       Takes::value},
-    {"--size",       Takes::value},
-    {"--scale",      Takes::value},
-    {"--fullscreen", Takes::nothing},
-    {"--native",     Takes::nothing},
-    {"--display",    Takes::value},
-    {"--aspect",     Takes::value},
-    {"--mono",       Takes::value},
-    {"--mute",       Takes::nothing},
-    {"--help",       Takes::nothing},
-    {"--version",    Takes::nothing},
-};
-// clang-format on
-
-const OptionRow* find_option(std::string_view name) {
-    for (const OptionRow& row : option_rows)
-        if (name == row.name)
-            return &row;
-    return nullptr;
-}
 
 // A whole number from lowest to highest, the whole word and nothing else.
 std::optional<int> parse_number(const char* text, int lowest, int highest) {
@@ -65,57 +33,13 @@ constexpr int largest_display = 63;
 // clang-format off
 constexpr struct {
     const char* name;
-    sdl_module::Phosphor phosphor;
+    Phosphor phosphor;
 } phosphor_rows[] = {
-    {"white", sdl_module::Phosphor::white},
-    {"green", sdl_module::Phosphor::green},
-    {"amber", sdl_module::Phosphor::amber},
+    {"white", Phosphor::white},
+    {"green", Phosphor::green},
+    {"amber", Phosphor::amber},
 };
 // clang-format on
-
-bool apply_window_option(std::string_view name, const char* value, Options& options,
-                         std::string& error) {
-    if (name == "--fullscreen") {
-        options.window.fullscreen = true;
-    } else if (name == "--native") {
-        options.window.native = true;
-    } else if (name == "--mute") {
-        options.window.mute = true;
-    } else if (name == "--scale") {
-        const std::optional<int> scale = parse_number(value, 1, largest_scale);
-        if (!scale) {
-            error = "--scale wants a whole number from 1 to " + std::to_string(largest_scale) +
-                    ", not '" + value + "'";
-            return false;
-        }
-        options.window.scale = *scale;
-    } else if (name == "--display") {
-        const std::optional<int> display = parse_number(value, 0, largest_display);
-        if (!display) {
-            error = "--display wants a display number from 0 to " +
-                    std::to_string(largest_display) + ", not '" + value + "'";
-            return false;
-        }
-        options.window.display_index = *display;
-    } else if (name == "--aspect") {
-        const std::string_view text(value);
-        if (text != "on" && text != "off") {
-            error = "--aspect wants on or off, not '" + std::string(text) + "'";
-            return false;
-        }
-        options.window.aspect = text == "on";
-    } else if (name == "--mono") {
-        for (const auto& row : phosphor_rows) {
-            if (std::string_view(value) == row.name) {
-                options.window.phosphor = row.phosphor;
-                return true;
-            }
-        }
-        error = "--mono wants white, green or amber, not '" + std::string(value) + "'";
-        return false;
-    }
-    return true;
-}
 
 // WIDTHxHEIGHT in whole pixels, each at least 1.
 std::optional<PixelSize> parse_size(std::string_view text) {
@@ -155,58 +79,331 @@ bool apply_size(const char* value, Options& options, std::string& error) {
     return true;
 }
 
-bool apply(std::string_view name, const char* value, Options& options, std::string& error) {
-    if (name == "--png") {
-        options.png_path = value;
-    } else if (name == "--wav") {
-        options.wav_path = value;
-    } else if (name == "--clock") {
-        options.clock_seconds = run_time::parse_clock(value);
-        if (!options.clock_seconds) {
-            error = "--clock wants a time of day as HH:MM:SS, not '" + std::string(value) + "'";
-            return false;
-        }
-    } else if (name == "--keys") {
-        auto codes = key_codes::parse_key_script(value, error);
-        if (!codes) {
-            error = "--keys: " + error;
-            return false;
-        }
-        options.keys.insert(options.keys.end(), codes->begin(), codes->end());
-    } else if (name == "--size") {
-        return apply_size(value, options, error);
-    } else {
-        return apply_window_option(name, value, options, error);
+// ---- what each option does with its value ----
+
+bool take_png(const char* value, Options& options, std::string&) {
+    options.png_path = value;
+    return true;
+}
+
+bool take_wav(const char* value, Options& options, std::string&) {
+    options.wav_path = value;
+    return true;
+}
+
+bool take_clock(const char* value, Options& options, std::string& error) {
+    options.clock_seconds = run_time::parse_clock(value);
+    if (!options.clock_seconds) {
+        error = "--clock wants a time of day as HH:MM:SS, not '" + std::string(value) + "'";
+        return false;
     }
     return true;
 }
 
-// The options that --native leaves no room for, in any order on the command line.
-struct NativeConflict {
-    const char* name;
-    const char* reason;
+bool take_keys(const char* value, Options& options, std::string& error) {
+    auto codes = key_codes::parse_key_script(value, error);
+    if (!codes) {
+        error = "--keys: " + error;
+        return false;
+    }
+    options.keys.insert(options.keys.end(), codes->begin(), codes->end());
+    return true;
+}
+
+bool take_scale(const char* value, Options& options, std::string& error) {
+    const std::optional<int> scale = parse_number(value, 1, largest_scale);
+    if (!scale) {
+        error = "--scale wants a whole number from 1 to " + std::to_string(largest_scale) +
+                ", not '" + value + "'";
+        return false;
+    }
+    options.window.scale = *scale;
+    return true;
+}
+
+bool take_fullscreen(const char*, Options& options, std::string&) {
+    options.window.fullscreen = true;
+    return true;
+}
+
+bool take_native(const char*, Options& options, std::string&) {
+    options.window.native = true;
+    return true;
+}
+
+bool take_display(const char* value, Options& options, std::string& error) {
+    const std::optional<int> display = parse_number(value, 0, largest_display);
+    if (!display) {
+        error = "--display wants a display number from 0 to " + std::to_string(largest_display) +
+                ", not '" + value + "'";
+        return false;
+    }
+    options.window.display_index = *display;
+    return true;
+}
+
+bool take_aspect(const char* value, Options& options, std::string& error) {
+    const std::string_view text(value);
+    if (text != "on" && text != "off") {
+        error = "--aspect wants on or off, not '" + std::string(text) + "'";
+        return false;
+    }
+    options.window.aspect = text == "on";
+    return true;
+}
+
+bool take_mono(const char* value, Options& options, std::string& error) {
+    for (const auto& row : phosphor_rows) {
+        if (std::string_view(value) == row.name) {
+            options.window.phosphor = row.phosphor;
+            return true;
+        }
+    }
+    error = "--mono wants white, green or amber, not '" + std::string(value) + "'";
+    return false;
+}
+
+bool take_mute(const char*, Options& options, std::string&) {
+    options.window.mute = true;
+    return true;
+}
+
+bool take_measure(const char* value, Options& options, std::string&) {
+    options.measure_path = value;
+    return true;
+}
+
+bool take_json(const char*, Options& options, std::string&) {
+    options.measure_json = true;
+    return true;
+}
+
+bool take_levels(const char*, Options& options, std::string&) {
+    options.measure_levels = true;
+    return true;
+}
+
+bool take_annotate(const char* value, Options& options, std::string&) {
+    options.annotate_path = value;
+    return true;
+}
+
+// ---- the table of options ----
+//
+// Parsing, the checks between options and the help all read these rows, in this order.
+
+enum class Kind {
+    value,  // takes a value: "--png FILE" or "--png=FILE"
+    flag,   // takes none
+    answer, // takes none and ends the parsing with its outcome (help, version)
+    end,    // "--": every later word is one of the program's
 };
+
+enum class Section { general, window };
+
+using Handler = bool (*)(const char* value, Options& options, std::string& error);
+
+struct OptionRow {
+    const char* name;  // "--png"
+    const char* alias; // a short form such as "-h", nullptr for none; never takes "="
+    Kind kind;
+    const char* argument;       // the value's name in the help, for Kind::value
+    Section section;            // where the help lists it
+    const char* help;           // its help, one text line per '\n'
+    Handler handler;            // Kind::value and Kind::flag
+    OptionsOutcome outcome;     // Kind::answer
+    const char* native_refusal; // why --native leaves no room for it, nullptr if it does
+};
+
 // clang-format off
-constexpr NativeConflict native_conflicts[] = {
-    {"--png",    "shows the card full screen on a display; for a picture of a display's size "
-                 "use --png with --size WIDTHxHEIGHT"},
-    {"--size",   "takes its size from the display, not from --size"},
-    {"--scale",  "shows one card pixel per screen pixel and takes no --scale"},
-    {"--aspect", "shows square pixels and takes no --aspect"},
+constexpr OptionRow option_rows[] = {
+    {"--png", nullptr, Kind::value, "FILE", Section::general,
+     "draw offscreen and write the card to FILE as an\nindexed PNG when the run ends; needs no display",
+     take_png, OptionsOutcome::run,
+     "shows the card full screen on a display; for a picture of a display's size use --png "
+     "with --size WIDTHxHEIGHT"},
+    {"--wav", nullptr, Kind::value, "FILE", Section::general,
+     "record the speaker to FILE (16-bit mono PCM)",
+     take_wav, OptionsOutcome::run, nullptr},
+    {"--clock", nullptr, Kind::value, "HH:MM:SS", Section::general,
+     "the time of day starts there (reproducible pictures)",
+     take_clock, OptionsOutcome::run, nullptr},
+    {"--keys", nullptr, Kind::value, "TEXT", Section::general,
+     "keystrokes waiting before anything is read",
+     take_keys, OptionsOutcome::run, nullptr},
+    {"--size", nullptr, Kind::value, "WxH", Section::general,
+     "VGA's default mode at W by H pixels with 256 colours\nand square pixels (see Sizes below)",
+     apply_size, OptionsOutcome::run, "takes its size from the display, not from --size"},
+    {"--measure", nullptr, Kind::value, "CAPTURE", Section::general,
+     "read a PNG or JPEG capture of the card of the named\n"
+     "mode (VGA VGAHI without words) and report where it\n"
+     "lies, its scale, aspect, crop, linearity, sharpness\n"
+     "and colours; status 1 when no card is found",
+     take_measure, OptionsOutcome::run, nullptr},
+    {"--json", nullptr, Kind::flag, nullptr, Section::general,
+     "with --measure: the report as one JSON object",
+     take_json, OptionsOutcome::run, nullptr},
+    {"--levels", nullptr, Kind::flag, nullptr, Section::general,
+     "with --measure: the colours also after a fit of\ngain, offset and gamma per channel",
+     take_levels, OptionsOutcome::run, nullptr},
+    {"--annotate", nullptr, Kind::value, "OUT.png", Section::general,
+     "with --measure: write the capture with what was\nfound drawn over it",
+     take_annotate, OptionsOutcome::run, nullptr},
+    {"--help", nullptr, Kind::answer, nullptr, Section::general,
+     "show this help and exit",
+     nullptr, OptionsOutcome::help, nullptr},
+    {"--version", nullptr, Kind::answer, nullptr, Section::general,
+     "show the version and exit",
+     nullptr, OptionsOutcome::version, nullptr},
+    {"--", nullptr, Kind::end, nullptr, Section::general,
+     "end of options",
+     nullptr, OptionsOutcome::run, nullptr},
+    {"--scale", nullptr, Kind::value, "N", Section::window,
+     "window N times the mode's width (default: a whole\nmultiple of the mode's height, within 4/5 of the desktop)",
+     take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale"},
+    {"--fullscreen", nullptr, Kind::flag, nullptr, Section::window,
+     "desktop full screen, letter-boxed, no cursor;\nAlt+Enter switches between window and full screen",
+     take_fullscreen, OptionsOutcome::run, nullptr},
+    {"--native", nullptr, Kind::flag, nullptr, Section::window,
+     "full screen at the display's own resolution in its\n"
+     "physical pixels: VGA's default mode of that size,\n"
+     "one card pixel per screen pixel, no cursor; a MODE\n"
+     "word shows that mode at the largest whole-number\n"
+     "scale, centred on black. Not with --png, --size,\n"
+     "--scale or --aspect",
+     take_native, OptionsOutcome::run, nullptr},
+    {"--display", nullptr, Kind::value, "N", Section::window,
+     "the display to show on, counted from 0",
+     take_display, OptionsOutcome::run, nullptr},
+    {"--aspect", nullptr, Kind::value, "on|off", Section::window,
+     "on (default): every mode on a 4:3 area, as on the\nmonitors of the time; off: square pixels",
+     take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect"},
+    {"--mono", nullptr, Kind::value, "white|green|amber", Section::window,
+     "the phosphor of two-colour modes (default white)",
+     take_mono, OptionsOutcome::run, nullptr},
+    {"--mute", nullptr, Kind::flag, nullptr, Section::window,
+     "no sound from the speaker",
+     take_mute, OptionsOutcome::run, nullptr},
 };
 // clang-format on
 
-bool check_native(const Options& options, const std::vector<std::string_view>& given,
+// The row named so, or whose short form the word is; "--" is found only as a word of its own.
+const OptionRow* find_option(std::string_view name) {
+    for (const OptionRow& row : option_rows)
+        if (row.kind != Kind::end && name == row.name)
+            return &row;
+    return nullptr;
+}
+
+const OptionRow* find_alias(std::string_view word) {
+    for (const OptionRow& row : option_rows)
+        if (row.alias != nullptr && word == row.alias)
+            return &row;
+    return nullptr;
+}
+
+// --native leaves no room for some options, in any order on the command line; the first of
+// them in the table's order is named.
+bool check_native(const Options& options, const std::vector<const OptionRow*>& given,
                   std::string& error) {
     if (!options.window.native)
         return true;
-    for (const NativeConflict& conflict : native_conflicts) {
-        if (std::find(given.begin(), given.end(), conflict.name) != given.end()) {
-            error = std::string("--native ") + conflict.reason;
+    for (const OptionRow& row : option_rows) {
+        if (row.native_refusal == nullptr)
+            continue;
+        if (std::find(given.begin(), given.end(), &row) != given.end()) {
+            error = std::string("--native ") + row.native_refusal;
             return false;
         }
     }
     return true;
+}
+
+// --measure reads a capture and shows nothing, so the options of a run that shows the card
+// mean nothing beside it, and its own options nothing without it.
+bool check_measure(const Options& options, const std::vector<const OptionRow*>& given,
+                   std::string& error) {
+    static constexpr std::string_view measure_only[] = {"--json", "--levels", "--annotate"};
+    static constexpr std::string_view not_with_measure[] = {
+        "--png",    "--wav",     "--clock",  "--keys", "--scale", "--fullscreen",
+        "--native", "--display", "--aspect", "--mono", "--mute"};
+    const std::span<const std::string_view> refused =
+        options.measure_path ? std::span<const std::string_view>(not_with_measure)
+                             : std::span<const std::string_view>(measure_only);
+    for (const OptionRow* row : given) {
+        if (std::find(refused.begin(), refused.end(), row->name) == refused.end())
+            continue;
+        error = options.measure_path
+                    ? std::string("--measure reads a capture and takes no ") + row->name
+                    : std::string(row->name) + " goes with --measure CAPTURE";
+        return false;
+    }
+    return true;
+}
+
+// ---- the help ----
+
+constexpr size_t help_column = 20; // where the options' descriptions begin
+
+// "  --png FILE        draw offscreen ...", the description's further lines below its first,
+// and all of it below the name when the name leaves no room.
+std::string help_lines(const OptionRow& row) {
+    std::string label = "  ";
+    if (row.alias != nullptr)
+        label += std::string(row.alias) + ", ";
+    label += row.name;
+    if (row.argument != nullptr)
+        label += std::string(" ") + row.argument;
+    std::string text = label;
+    if (label.size() < help_column)
+        text += std::string(help_column - label.size(), ' ');
+    else
+        text += "\n" + std::string(help_column, ' ');
+    for (const char* c = row.help; *c != '\0'; ++c) {
+        text += *c;
+        if (*c == '\n')
+            text += std::string(help_column, ' ');
+    }
+    return text + "\n";
+}
+
+std::string help_section(Section section) {
+    std::string text;
+    for (const OptionRow& row : option_rows)
+        if (row.section == section)
+            text += help_lines(row);
+    return text;
+}
+
+std::string sizes_help() {
+    const size_limits::Figures f = size_limits::figures();
+    const auto n = [](int value) { return std::to_string(value); };
+    return "Sizes: --size WxH gives the VGA adapter's default mode W by H pixels, the\n"
+           "VGA's 256 colours and square pixels. It serves detection (no words), VGA\n"
+           "without a MODE word, and VGAHI or DEFAULT in the ASK menus; a MODE word on\n"
+           "the command line keeps the classic mode. The card's 16-bit arithmetic sets\n"
+           "the largest sizes. On a screen wider than 11:9 the card is as high as the\n"
+           "screen: the height can be up to " +
+           n(f.tallest) +
+           " (the circle's radius 8 * cardwidth + 11)\n"
+           "and the screen at most " +
+           n(f.wide_margin) +
+           " pixels wider than the card (the grid's first\n"
+           "index 11 * (maxx - cardwidth)), so the width up to " +
+           n(f.widest_at_1080) + " at 1080 high, " + n(f.widest_at_2160) +
+           "\n"
+           "at 2160 and " +
+           n(f.widest_at_tallest) + " at " + n(f.tallest) +
+           ". On a narrower screen the width can be up to " + n(f.narrow_widest) +
+           "\n"
+           "and the screen at most " +
+           n(f.tall_margin) +
+           " pixels higher than the card. A card unit must\n"
+           "hold a character: the smallest sizes are " +
+           n(f.smallest_width) + "x" + n(f.smallest_height) + " and, from " + n(f.step_height) +
+           " high, " + n(f.step_width) +
+           "\n"
+           "wide. Other sizes are refused with status 2 before anything is drawn.\n";
 }
 
 } // namespace
@@ -215,34 +412,36 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
     options = Options{};
     options.words.push_back(argc > 0 ? argv[0] : const_cast<char*>("crtcard"));
     bool options_ended = false;
-    std::vector<std::string_view> given; // the options' names, for those that exclude others
+    std::vector<const OptionRow*> given; // the options met, for those that exclude others
     for (int i = 1; i < argc; ++i) {
         char* word = argv[i];
-        if (options_ended || std::strncmp(word, "--", 2) != 0) {
-            options.words.push_back(word);
-            continue;
-        }
-        std::string_view text(word);
-        if (text == "--") {
-            options_ended = true;
-            continue;
-        }
-        // Both "--png FILE" and "--png=FILE".
-        const size_t equals = text.find('=');
-        const std::string_view name = text.substr(0, equals);
-        const OptionRow* row = find_option(name);
+        const OptionRow* row = options_ended ? nullptr : find_alias(word);
+        size_t equals = std::string_view::npos;
         if (row == nullptr) {
-            error = "unknown option '" + std::string(name) + "'";
-            return OptionsOutcome::usage_error;
+            if (options_ended || std::strncmp(word, "--", 2) != 0) {
+                options.words.push_back(word);
+                continue;
+            }
+            const std::string_view text(word);
+            if (text == "--") {
+                options_ended = true;
+                continue;
+            }
+            // Both "--png FILE" and "--png=FILE".
+            equals = text.find('=');
+            const std::string_view name = text.substr(0, equals);
+            row = find_option(name);
+            if (row == nullptr) {
+                error = "unknown option '" + std::string(name) + "'";
+                return OptionsOutcome::usage_error;
+            }
         }
-        if (name == "--help")
-            return OptionsOutcome::help;
-        if (name == "--version")
-            return OptionsOutcome::version;
+        if (row->kind == Kind::answer)
+            return row->outcome;
         const char* value = nullptr;
-        if (row->takes == Takes::nothing) {
+        if (row->kind == Kind::flag) {
             if (equals != std::string_view::npos) {
-                error = "option '" + std::string(name) + "' takes no value";
+                error = "option '" + std::string(row->name) + "' takes no value";
                 return OptionsOutcome::usage_error;
             }
         } else if (equals != std::string_view::npos) {
@@ -250,14 +449,14 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            error = "option '" + std::string(name) + "' needs a value";
+            error = "option '" + std::string(row->name) + "' needs a value";
             return OptionsOutcome::usage_error;
         }
-        if (!apply(name, value, options, error))
+        if (!row->handler(value, options, error))
             return OptionsOutcome::usage_error;
-        given.push_back(name);
+        given.push_back(row);
     }
-    if (!check_native(options, given, error))
+    if (!check_native(options, given, error) || !check_measure(options, given, error))
         return OptionsOutcome::usage_error;
     return OptionsOutcome::run;
 }
@@ -283,50 +482,15 @@ std::string help_text(const char* program) {
                        "            ATT400HI VGALO VGAMED VGAHI PC3270HI IBM8514LO IBM8514HI\n"
                        "  ASK       choose adapter and mode from two menus\n"
                        "\n"
-                       "Options:\n"
-                       "  --png FILE        draw offscreen and write the card to FILE as an\n"
-                       "                    indexed PNG when the run ends; needs no display\n"
-                       "  --wav FILE        record the speaker to FILE (16-bit mono PCM)\n"
-                       "  --clock HH:MM:SS  the time of day starts there (reproducible pictures)\n"
-                       "  --keys TEXT       keystrokes waiting before anything is read\n"
-                       "  --size WxH        VGA's default mode at W by H pixels with 256 colours\n"
-                       "                    and square pixels (see Sizes below)\n"
-                       "  --help            show this help and exit\n"
-                       "  --version         show the version and exit\n"
-                       "  --                end of options\n"
-                       "\n"
-                       "Window options (without --png, where a display can be shown):\n"
-                       "  --scale N         window N times the mode's width (default: the\n"
-                       "                    largest that fits three quarters of the desktop)\n"
-                       "  --fullscreen      desktop full screen, letter-boxed, no cursor;\n"
-                       "                    Alt+Enter switches between window and full screen\n"
-                       "  --native          full screen at the display's own resolution in its\n"
-                       "                    physical pixels: VGA's default mode of that size,\n"
-                       "                    one card pixel per screen pixel, no cursor; a MODE\n"
-                       "                    word shows that mode at the largest whole-number\n"
-                       "                    scale, centred on black. Not with --png, --size,\n"
-                       "                    --scale or --aspect\n"
-                       "  --display N       the display to show on, counted from 0\n"
-                       "  --aspect on|off   on (default): every mode on a 4:3 area, as on the\n"
-                       "                    monitors of the time; off: square pixels\n"
-                       "  --mono white|green|amber\n"
-                       "                    the phosphor of two-colour modes (default white)\n"
-                       "  --mute            no sound from the speaker\n"
-                       "\n";
-    text += key_codes::key_script_help();
+                       "Options:\n";
+    text += help_section(Section::general);
     text += "\n"
-            "Sizes: --size WxH gives the VGA adapter's default mode W by H pixels, the\n"
-            "VGA's 256 colours and square pixels. It serves detection (no words), VGA\n"
-            "without a MODE word, and VGAHI or DEFAULT in the ASK menus; a MODE word on\n"
-            "the command line keeps the classic mode. The card's 16-bit arithmetic sets\n"
-            "the largest sizes. On a screen wider than 11:9 the card is as high as the\n"
-            "screen: the height can be up to 3351 (the circle's radius 8 * cardwidth + 11)\n"
-            "and the screen at most 2979 pixels wider than the card (the grid's first\n"
-            "index 11 * (maxx - cardwidth)), so the width up to 4297 at 1080 high, 5617\n"
-            "at 2160 and 7073 at 3351. On a narrower screen the width can be up to 4095\n"
-            "and the screen at most 3641 pixels higher than the card. A card unit must\n"
-            "hold a character: the smallest sizes are 178x145 and, from 154 high, 188\n"
-            "wide. Other sizes are refused with status 2 before anything is drawn.\n";
+            "Window options (without --png, where a display can be shown):\n";
+    text += help_section(Section::window);
+    text += "\n";
+    text += key_codes::key_script_help();
+    text += "\n";
+    text += sizes_help();
     text += "\n"
             "Exit status: 0 after a key ends the clock or ESC in the adapter menu; 255 after\n"
             "a bad adapter or mode name; 256 plus the graphics library's error code when the\n"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/module_interface.h"
+#include "platform/host/window_settings.h"
 
 namespace host {
 
@@ -25,8 +25,14 @@ struct Options {
     std::vector<uint16_t> keys;       // keystrokes waiting before anything is read
     std::optional<PixelSize> size;    // --size: VGA's default mode at this size
 
+    // --measure CAPTURE: the card is read back from a capture instead of shown.
+    std::optional<std::string> measure_path;
+    bool measure_json = false;                // --json
+    bool measure_levels = false;              // --levels
+    std::optional<std::string> annotate_path; // --annotate OUT.png
+
     // The window, when there is no --png, as the window module takes it.
-    sdl_module::WindowSettings window;
+    WindowSettings window;
 };
 
 enum class OptionsOutcome { run, help, version, usage_error };

@@ -31,10 +31,12 @@ int bit_depth_for(int colours);
 
 // The PNG file of surface with palette (2 to 256 entries, one per device colour), encoded in
 // memory. The bit depth is the smallest that holds the palette; every pixel must be a colour
-// number below palette.size(). Rows are stored unfiltered and deflated at zlib level 6.
+// number below palette.size(). From 1024x768 up every row has the Up filter and deflate
+// runs at level 1, below that no filter at level 6; the rows are deflated in blocks of 256,
+// joined into one zlib stream, so the file's bytes depend only on the picture.
 // Text chunks: "Software" = "crtcard", "Driver", "Mode", "Size" = "640x480", "Colours" =
 // "16", "Aspect" = "xasp 10000 yasp 10000". Returns an empty vector when the picture cannot
-// be encoded (an empty surface, a palette of 0 or more than 256 colours, libpng failing).
+// be encoded (an empty surface, a palette of 0 or more than 256 colours, zlib failing).
 std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const raster::Rgb> palette,
                             const PngInfo& info);
 

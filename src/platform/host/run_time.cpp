@@ -13,10 +13,14 @@ int64_t virtual_ms = 0;
 std::optional<int64_t> clock_start_ms; // the time of day at the run's start, from --clock
 int64_t real_start_ms = -1;
 
-int64_t monotonic_ms() {
+int64_t nanoseconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    clock_gettime(clock, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+int64_t monotonic_ms() {
+    return nanoseconds(CLOCK_MONOTONIC) / 1000000;
 }
 
 int64_t local_ms_of_day() {
@@ -65,6 +69,25 @@ void advance_virtual(int64_t duration_ms) {
 
 void start_clock_at(int seconds_of_day) {
     clock_start_ms = int64_t{seconds_of_day} * 1000;
+}
+
+std::chrono::microseconds until_next_second() {
+    if (virtual_time)
+        return std::chrono::microseconds(0);
+    constexpr int64_t ms_ns = 1000000;
+    int64_t left_ns = 0;
+    if (clock_start_ms) {
+        // The time of day runs on with the whole milliseconds of the monotonic clock.
+        start_reading();
+        const int64_t now_ns = nanoseconds(CLOCK_MONOTONIC);
+        const int64_t into_second_ms = (*clock_start_ms + now_ns / ms_ns - real_start_ms) % 1000;
+        left_ns = (now_ns / ms_ns + 1000 - into_second_ms) * ms_ns - now_ns;
+    } else {
+        // The local time's seconds turn with the system clock's.
+        left_ns = 1000 * ms_ns - nanoseconds(CLOCK_REALTIME) % (1000 * ms_ns);
+    }
+    // Rounded up: a wait that ended a little early would only find the same second again.
+    return std::chrono::microseconds((left_ns + 999) / 1000);
 }
 
 TimeOfDay time_of_day() {

@@ -3,6 +3,7 @@
 // milliseconds and gives the same result every time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -19,6 +20,10 @@ void advance_virtual(int64_t duration_ms);
 
 // The time of day starts at this many seconds after midnight and runs on with the run's time.
 void start_clock_at(int seconds_of_day);
+
+// Real time: how long until the second of time_of_day changes next (at most one second).
+// Virtual time: zero, as nothing waits in it.
+std::chrono::microseconds until_next_second();
 
 struct TimeOfDay {
     int hour, minute, second, hundredths;

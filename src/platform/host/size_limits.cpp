@@ -377,6 +377,45 @@ std::optional<Range> accepted_heights(int width) {
     return accepted_range([width](int height) { return square_screen(width, height); });
 }
 
+CardSize card_size(int width, int height) {
+    Walk walk;
+    const Card card = walk.fit_card(square_screen(width, height));
+    return CardSize{static_cast<int>(card.cardwidth), static_cast<int>(card.cardheight)};
+}
+
+namespace {
+
+// Each search starts from a square screen of 1080 pixels, which the card fits with room on
+// every side, and takes the next from the edges the last one found.
+Figures find_figures() {
+    Figures f{};
+    const Range heights_1080 = *accepted_heights(1080);
+    const Range widths_1080 = *accepted_widths(1080);
+    f.widest_at_1080 = widths_1080.highest;
+    f.widest_at_2160 = accepted_widths(2160)->highest;
+    f.wide_margin = f.widest_at_1080 - card_size(f.widest_at_1080, 1080).width;
+    // The tallest screen 1080 wide is one where the card is as wide as the screen.
+    f.narrow_widest = accepted_widths(heights_1080.highest)->highest;
+    const int tallest_narrow = accepted_heights(f.narrow_widest)->highest;
+    f.tall_margin = tallest_narrow - card_size(f.narrow_widest, tallest_narrow).height;
+    // One pixel wider than any screen the card fills across, the card fills the height.
+    f.tallest = accepted_heights(f.narrow_widest + 1)->highest;
+    f.widest_at_tallest = accepted_widths(f.tallest)->highest;
+    f.smallest_height = heights_1080.lowest;
+    f.smallest_width = accepted_widths(f.smallest_height)->lowest;
+    f.step_width = widths_1080.lowest;
+    f.step_height = accepted_heights(f.step_width - 1)->highest + 1;
+    return f;
+}
+
+} // namespace
+
+// The searches try every side up to largest_side; they run once, when first asked.
+Figures figures() {
+    static const Figures found = find_figures();
+    return found;
+}
+
 std::string refusal(int width, int height) {
     const Screen screen = square_screen(width, height);
     std::string text;

@@ -57,4 +57,28 @@ constexpr int largest_side = 32768; // the card's coordinates are 16-bit: maxx a
 std::optional<Range> accepted_widths(int height);
 std::optional<Range> accepted_heights(int width);
 
+// The card's size in pixels on a screen of square pixels (its span from edge to edge).
+struct CardSize {
+    int width = 0;
+    int height = 0;
+};
+CardSize card_size(int width, int height);
+
+// The limits as the help describes them, each found by the searches above.
+struct Figures {
+    int tallest;           // the tallest screen on which the card is as high as the screen
+    int widest_at_tallest; // and the widest screen at that height
+    int widest_at_1080;
+    int widest_at_2160;
+    int wide_margin;    // how many pixels a screen can be wider than the card
+    int narrow_widest;  // the widest screen on which the card is as wide as the screen
+    int tall_margin;    // how many pixels a screen can be higher than the card
+    int smallest_width; // the smallest size, width by height
+    int smallest_height;
+    int step_height; // from this height on the smallest width is step_width
+    int step_width;
+};
+// Found once, when first asked, by searches that take a good part of a second.
+Figures figures();
+
 } // namespace host::size_limits

@@ -5,9 +5,9 @@
 // (bars side by side, a grating on its black field), the first row is drawn and the others
 // copy its runs, a few wide stores instead of one store per bar; where a later one spans
 // all those before it (a strip across the grid) they are left out, every fill being opaque.
-// Whole rows that repeat (the colour steps, a strip alone) are written as one block, which
-// costs about what a memset of the same size does, where a row at a time costs two to three
-// times as much. The pixels are those of drawing each rectangle in turn at once.
+// Whole rows that repeat (the colour steps, a strip alone) are written as one block. The
+// pixels are those of drawing each rectangle in turn at once. The sweep is in
+// deferred_fills.cpp, each stretch's method in deferred_stretch.cpp, the copies in span.h.
 #pragma once
 
 #include <cstddef>
@@ -20,15 +20,14 @@ namespace raster {
 
 class DeferredFills {
   public:
-    // Stretches pay off on a screen that the second-level cache cannot hold; on a smaller one
-    // every row stays in the cache whatever the order, and drawing each rectangle in turn
-    // costs least. Screens of at least stretches_from_bytes are drawn in stretches.
-    DeferredFills() : DeferredFills(second_level_cache_bytes()) {}
+    // Below stretches_from_bytes, each rectangle is drawn in turn: the card measured faster
+    // that way at 720x348 (14 against 21 clears) and 320x200 (38 against 58), and slower at
+    // 1024x768 (26 against 13), with `make bench`. The size decides, the same on every
+    // machine; the tests pass another limit to reach both ways on small surfaces.
+    static constexpr std::size_t stretches_from_bytes_default = std::size_t{512} << 10;
+    DeferredFills() : DeferredFills(stretches_from_bytes_default) {}
     explicit DeferredFills(std::size_t stretches_from_bytes)
         : stretches_from_bytes_(stretches_from_bytes) {}
-
-    // The size of this machine's second-level cache, or 512 KiB where it does not say.
-    static std::size_t second_level_cache_bytes();
 
     // Waits to fill the rectangle with corners (x1, y1) and (x2, y2), both included, in
     // either order; clipped to the surface now. Full, it first writes what is waiting.

@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <span>
 
-namespace raster {
+#include "platform/raster/rgb.h"
 
-struct Rgb {
-    uint8_t r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
+namespace raster {
 
 struct DeviceMode {
     int16_t driver;          // 1 to 10

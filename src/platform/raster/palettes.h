@@ -5,7 +5,7 @@
 #include <array>
 #include <span>
 
-#include "platform/raster/devices.h"
+#include "platform/raster/rgb.h"
 
 namespace raster::palettes {
 

@@ -59,6 +59,49 @@ inline void store_run(uint8_t* out, std::size_t count, uint64_t colours) {
     }
 }
 
+// Copies count bytes of a row, the copying twin of store_run: short runs (a narrow bar, a
+// pixel) with two overlapping loads and stores, runs up to a few hundred bytes sixteen at a
+// time, longer ones with memcpy.
+inline void copy_run(uint8_t* out, const uint8_t* in, std::size_t count) {
+    if (count > 256) {
+        std::memcpy(out, in, count);
+    } else if (count > short_run_limit) {
+        struct Block {
+            uint8_t bytes[16];
+        };
+        Block block;
+        for (std::size_t at = 0; at + 16 < count; at += 16) {
+            std::memcpy(&block, in + at, 16);
+            std::memcpy(out + at, &block, 16);
+        }
+        std::memcpy(&block, in + count - 16, 16);
+        std::memcpy(out + count - 16, &block, 16);
+    } else if (count >= 8) {
+        uint64_t first, last;
+        std::memcpy(&first, in, 8);
+        std::memcpy(&last, in + count - 8, 8);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + count - 8, &last, 8);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = in[i];
+    }
+}
+
+// Repeats, for count bytes from out, the bytes distance before them, as one forward copy: a
+// string move copies byte after byte in order, so a source that overlaps the destination
+// repeats itself. The card's colour steps (at 1024x768) measured faster this way than as one
+// copy per row (bench/raster_bench.cpp, repeat_rows against copy_rows).
+inline void repeat_rows(uint8_t* out, std::size_t distance, std::size_t count) {
+#if defined(__x86_64__)
+    const uint8_t* in = out - distance;
+    asm volatile("rep movsb" : "+D"(out), "+S"(in), "+c"(count) : : "memory");
+#else
+    for (std::size_t at = 0; at < count; at += distance)
+        std::memcpy(out + at, out + at - distance, std::min(distance, count - at));
+#endif
+}
+
 // colour in every byte of a 64-bit word.
 inline uint64_t repeated(uint8_t colour) {
     return uint64_t{0x0101010101010101} * colour;

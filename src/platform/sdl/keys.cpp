@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "platform/host/key_codes.h"
+
 namespace sdl::keys {
 
 namespace {
+
+namespace codes = host::key_codes;
 
 // Keys that type no character, as the terminal reads them too.
 struct NamedKey {
@@ -14,48 +18,48 @@ struct NamedKey {
 
 // clang-format off
 constexpr NamedKey named_keys[] = {
-    {SDLK_RETURN,    0x1C0D}, // Enter
-    {SDLK_KP_ENTER,  0x1C0D},
-    {SDLK_ESCAPE,    0x011B}, // Esc
-    {SDLK_BACKSPACE, 0x0E08}, // Backspace
-    {SDLK_TAB,       0x0F09}, // Tab
-    {SDLK_UP,        0x4800},
-    {SDLK_DOWN,      0x5000},
-    {SDLK_LEFT,      0x4B00},
-    {SDLK_RIGHT,     0x4D00},
-    {SDLK_HOME,      0x4700},
-    {SDLK_END,       0x4F00},
-    {SDLK_PAGEUP,    0x4900},
-    {SDLK_PAGEDOWN,  0x5100},
-    {SDLK_INSERT,    0x5200},
-    {SDLK_DELETE,    0x5300},
+    {SDLK_RETURN,    codes::enter},
+    {SDLK_KP_ENTER,  codes::enter},
+    {SDLK_ESCAPE,    codes::escape},
+    {SDLK_BACKSPACE, codes::backspace},
+    {SDLK_TAB,       codes::tab},
+    {SDLK_UP,        codes::up},
+    {SDLK_DOWN,      codes::down},
+    {SDLK_LEFT,      codes::left},
+    {SDLK_RIGHT,     codes::right},
+    {SDLK_HOME,      codes::home},
+    {SDLK_END,       codes::end},
+    {SDLK_PAGEUP,    codes::page_up},
+    {SDLK_PAGEDOWN,  codes::page_down},
+    {SDLK_INSERT,    codes::insert},
+    {SDLK_DELETE,    codes::del},
 };
 // clang-format on
 
-// The keypad: its character and code with Num Lock on, its code with Num Lock off.
+// The keypad: its code with Num Lock off, and the character Num Lock adds to it (0: none).
 struct KeypadKey {
     SDL_Keycode key;
-    uint16_t with_num_lock;
-    uint16_t without_num_lock;
+    uint16_t code;
+    char with_num_lock;
 };
 
 // clang-format off
 constexpr KeypadKey keypad_keys[] = {
-    {SDLK_KP_7,        0x4737, 0x4700}, // Home
-    {SDLK_KP_8,        0x4838, 0x4800}, // Up
-    {SDLK_KP_9,        0x4939, 0x4900}, // PgUp
-    {SDLK_KP_4,        0x4B34, 0x4B00}, // Left
-    {SDLK_KP_5,        0x4C35, 0x4C00}, // the middle key
-    {SDLK_KP_6,        0x4D36, 0x4D00}, // Right
-    {SDLK_KP_1,        0x4F31, 0x4F00}, // End
-    {SDLK_KP_2,        0x5032, 0x5000}, // Down
-    {SDLK_KP_3,        0x5133, 0x5100}, // PgDn
-    {SDLK_KP_0,        0x5230, 0x5200}, // Ins
-    {SDLK_KP_PERIOD,   0x532E, 0x5300}, // Del
-    {SDLK_KP_PLUS,     0x4E2B, 0x4E2B},
-    {SDLK_KP_MINUS,    0x4A2D, 0x4A2D},
-    {SDLK_KP_MULTIPLY, 0x372A, 0x372A},
-    {SDLK_KP_DIVIDE,   0x352F, 0x352F},
+    {SDLK_KP_7,        codes::home,            '7'},
+    {SDLK_KP_8,        codes::up,              '8'},
+    {SDLK_KP_9,        codes::page_up,         '9'},
+    {SDLK_KP_4,        codes::left,            '4'},
+    {SDLK_KP_5,        codes::keypad_centre,   '5'},
+    {SDLK_KP_6,        codes::right,           '6'},
+    {SDLK_KP_1,        codes::end,             '1'},
+    {SDLK_KP_2,        codes::down,            '2'},
+    {SDLK_KP_3,        codes::page_down,       '3'},
+    {SDLK_KP_0,        codes::insert,          '0'},
+    {SDLK_KP_PERIOD,   codes::del,             '.'},
+    {SDLK_KP_PLUS,     codes::keypad_plus,     0},
+    {SDLK_KP_MINUS,    codes::keypad_minus,    0},
+    {SDLK_KP_MULTIPLY, codes::keypad_multiply, 0},
+    {SDLK_KP_DIVIDE,   codes::keypad_divide,   0},
 };
 // clang-format on
 
@@ -63,8 +67,6 @@ constexpr KeypadKey keypad_keys[] = {
 constexpr const char unshifted_characters[] = "`1234567890-=[]\\;',./";
 constexpr const char shifted_characters[] = "~!@#$%^&*()_+{}|:\"<>?";
 static_assert(sizeof(unshifted_characters) == sizeof(shifted_characters));
-
-constexpr uint16_t shift_tab = 0x0F00;
 
 char shifted(char plain) {
     if (plain >= 'a' && plain <= 'z')
@@ -94,13 +96,14 @@ Translation translate(SDL_Keycode key, uint16_t modifiers, const CodeTables& tab
     if (ctrl && (key == SDLK_c || key == SDLK_PAUSE))
         return {Action::interrupt, 0};
     if (key == SDLK_TAB && shift)
-        return keystroke(shift_tab);
+        return keystroke(codes::shift_tab);
     for (const NamedKey& named : named_keys)
         if (named.key == key)
             return keystroke(named.code);
     for (const KeypadKey& keypad : keypad_keys)
         if (keypad.key == key)
-            return keystroke(num_lock ? keypad.with_num_lock : keypad.without_num_lock);
+            return keystroke(num_lock ? static_cast<uint16_t>(keypad.code | keypad.with_num_lock)
+                                      : keypad.code);
     if (key >= SDLK_F1 && key <= SDLK_F12)
         return keystroke(tables.function_key(static_cast<int>(key - SDLK_F1) + 1));
 

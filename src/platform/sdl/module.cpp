@@ -1,9 +1,9 @@
 // The window module's entry and its display back end: the window shows the graphics screen,
-// its keys are the keyboard and SDL audio is the speaker. Waits happen here, in SDL's event
-// wait, so the program sleeps while it has nothing to do and wakes at once for a key.
+// its keys are the keyboard and SDL audio is the speaker. Waits happen here, in the window
+// system's event wait, so the program sleeps while it has nothing to do and wakes at once
+// for a key.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "platform/host/key_codes.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/module_interface.h"
@@ -18,13 +19,6 @@
 
 namespace {
 
-constexpr uint16_t escape_code = 0x011B;
-
-// A poll of the keyboard (bioskey(1)) with nothing new on screen since the last one comes
-// from a loop that waits for a key, such as the clock: it may sleep this long for an event.
-// The loop then costs well under 1% of a core, and a picture it draws after the sleep is on
-// screen at most this much later.
-constexpr int idle_poll_ms = 12;
 
 const sdl_module::HostServices* services = nullptr;
 sdl_module::WindowSettings settings;
@@ -113,9 +107,9 @@ std::optional<uint16_t> handle(const SDL_Event& event, bool& needs_redraw) {
         case sdl::keys::Action::toggle_fullscreen:
             sdl::window::toggle_fullscreen();
             break;
-        // As Ctrl-C at the terminal: the program's own handler ends the run.
+        // As Ctrl-C at the terminal, also where SIGINT is ignored: the run ends.
         case sdl::keys::Action::interrupt:
-            std::raise(SIGINT);
+            services->interrupt();
             break;
         case sdl::keys::Action::none:
             break;
@@ -129,7 +123,7 @@ std::optional<uint16_t> handle(const SDL_Event& event, bool& needs_redraw) {
         // Closing ends the run as a key would, and the melody stops at once.
         sdl::audio::set_frequency(0);
         services->end_waits(true);
-        return escape_code;
+        return host::key_codes::escape;
     }
     return std::nullopt;
 }
@@ -170,18 +164,15 @@ Wait next_event(SDL_Event& event, std::chrono::microseconds timeout) {
     return *window_events ? Wait::look_again : Wait::nothing_came;
 }
 
-std::optional<uint16_t> wait_for_key(int timeout_ms) {
+std::optional<uint16_t> wait_for_key(std::chrono::microseconds timeout) {
     if (closed_by_user)
-        return escape_code;
-    int wait_ms = timeout_ms;
-    if (wait_ms <= 0 && !changed_at_last_present) {
-        wait_ms = idle_poll_ms;
-        sdl::audio::release_when_silent();
-    }
+        return host::key_codes::escape;
+    sdl::audio::release_when_silent();
     // Timed to the microsecond: the melody's notes are made of dozens of waits each, and a
-    // wait that ran on to the next whole millisecond would lengthen them audibly.
+    // wait that ran on to the next whole millisecond would lengthen them audibly; the clock's
+    // wait ends as its new second begins.
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+        std::chrono::steady_clock::now() + std::max(timeout, std::chrono::microseconds(0));
     bool needs_redraw = false;
     std::optional<uint16_t> key;
     while (!key) {
@@ -237,6 +228,7 @@ crtcard_sdl_module(const sdl_module::HostServices* host_services,
         return nullptr;
     services = host_services;
     settings = *window_settings;
+    sdl::window::when_lost(host_services->window_lost);
     if (const char* path = std::getenv("CRTCARD_FRAME_LOG"))
         frame_log = std::fopen(path, "w");
     // The program's own handlers end the run on SIGINT, SIGTERM and SIGHUP; SDL's would turn

@@ -12,31 +12,20 @@
 
 #include "platform/host/display.h"
 #include "platform/host/square_wave.h"
+#include "platform/host/window_settings.h"
 #include "platform/raster/surface.h"
 
 namespace sdl_module {
 
-constexpr int interface_version = 2;
+constexpr int interface_version = 3;
 
 // The file next to the program's own binary, and the symbol the start-up looks up in it.
 constexpr const char* file_name = "crtcard_sdl.so";
 constexpr const char* entry_name = "crtcard_sdl_module";
 
-// The colour of a two-colour mode's lit pixels.
-enum class Phosphor { white, green, amber };
-
-struct WindowSettings {
-    int scale = 0; // whole-number size of the window; 0 chooses one from the desktop
-    bool fullscreen = false;
-    int display_index = 0; // counted from 0
-    bool aspect = true;    // every mode on a 4:3 area; false: square pixels
-    Phosphor phosphor = Phosphor::white;
-    bool mute = false;
-    // Full screen at the display's own resolution: one card pixel per screen pixel, a mode
-    // smaller than the display at the largest whole-number scale that fits, centred on black.
-    // Square pixels, no cursor; scale, aspect and fullscreen are not used.
-    bool native = false;
-};
+// The window's settings, handed over when the module is loaded.
+using Phosphor = host::Phosphor;
+using WindowSettings = host::WindowSettings;
 
 struct HostServices {
     int version;
@@ -53,6 +42,13 @@ struct HostServices {
     void (*block_dc)(host::speaker::DcBlocker& state, std::span<int16_t> samples);
     // Tells the program that the user closed the window: its waits end at once.
     void (*end_waits)(bool ended);
+    // Ctrl-C in the window: ends the run as SIGINT does at the terminal, also when SIGINT was
+    // inherited as ignored. Does not return.
+    void (*interrupt)();
+    // The connection to the window system was lost (the server went away or dropped the
+    // window): ends the run with what it has written and a message naming cause. Does not
+    // return.
+    void (*window_lost)(const char* cause);
 };
 
 struct WindowModule {

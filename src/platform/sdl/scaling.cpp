@@ -27,12 +27,18 @@ Size picture_size(int mode_width, int mode_height, bool aspect, int scale) {
     return {width, scale_rounded(width, ratio.height, ratio.width)};
 }
 
-int default_scale(int mode_width, int mode_height, bool aspect, int desktop_height) {
-    const int room = desktop_height * 3 / 4;
-    int scale = 1;
-    while (picture_size(mode_width, mode_height, aspect, scale + 1).height <= room)
-        ++scale;
-    return scale;
+Size default_size(int mode_width, int mode_height, bool aspect, Size desktop) {
+    const int room = desktop.height * 4 / 5;
+    const auto size_at = [&](int multiple) {
+        const int height = mode_height * multiple;
+        if (!aspect)
+            return Size{mode_width * multiple, height};
+        return Size{scale_rounded(height, 4, 3), height};
+    };
+    int multiple = 1;
+    while (size_at(multiple + 1).height <= room && size_at(multiple + 1).width <= desktop.width)
+        ++multiple;
+    return size_at(multiple);
 }
 
 Rect picture_rect(Size output, int mode_width, int mode_height, bool aspect) {
@@ -59,9 +65,17 @@ Rect native_rect(Size output, int mode_width, int mode_height) {
     return {(output.width - width) / 2, (output.height - height) / 2, width, height};
 }
 
-Size prescale(Size picture, int mode_width, int mode_height) {
-    return {std::max(1, picture.width / std::max(mode_width, 1)),
-            std::max(1, picture.height / std::max(mode_height, 1))};
+Size prescale(Size picture, int mode_width, int mode_height, Size largest) {
+    // The smallest multiple of mode that reaches wanted, within limit (0: none).
+    const auto factor = [](int wanted, int mode, int limit) {
+        mode = std::max(mode, 1);
+        int multiple = std::max(1, (wanted + mode - 1) / mode);
+        if (limit > 0)
+            multiple = std::min(multiple, limit / mode);
+        return std::max(multiple, 1);
+    };
+    return {factor(picture.width, mode_width, largest.width),
+            factor(picture.height, mode_height, largest.height)};
 }
 
 } // namespace sdl::scaling

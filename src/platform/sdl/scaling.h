@@ -3,8 +3,10 @@
 //
 // With the aspect on, every mode is shown on a 4:3 area, as on the monitors of the time, so a
 // mode's non-square pixels come out with their true shape. With it off, pixels are square.
-// Scaling is "sharp": a whole-number pre-scale with nearest neighbour, then at most one smooth
-// step to the exact size, so one-pixel lines stay crisp and are all equally thick.
+// Scaling is "sharp": a whole-number pre-scale with nearest neighbour to at least the size on
+// screen, then at most one smooth step down to the exact size. An edge between two mode
+// pixels then blends only the screen pixels it crosses, and in a direction where the scale is
+// whole nothing blends at all, so one-pixel lines stay crisp and are all equally thick.
 #pragma once
 
 namespace sdl::scaling {
@@ -27,8 +29,11 @@ struct Rect {
 // that gives the picture its shape (4:3, or the mode's own with square pixels).
 Size picture_size(int mode_width, int mode_height, bool aspect, int scale);
 
-// The largest scale whose picture is no taller than three quarters of the desktop; at least 1.
-int default_scale(int mode_width, int mode_height, bool aspect, int desktop_height);
+// The window's size when no scale is asked for: the largest picture of the mode's shape whose
+// height is a whole multiple of the mode's height, no taller than four fifths of the desktop
+// and no wider than the desktop; at least the mode's height. With square pixels the width is
+// the same multiple of the mode's width; on the 4:3 area it follows from the height.
+Size default_size(int mode_width, int mode_height, bool aspect, Size desktop);
 
 // Where the picture goes in an output of this size: as large as fits with its shape, centred,
 // the rest left black (letter-box or pillar-box).
@@ -40,8 +45,11 @@ Rect picture_rect(Size output, int mode_width, int mode_height, bool aspect);
 // pixels in picture_rect.
 Rect native_rect(Size output, int mode_width, int mode_height);
 
-// The whole-number pre-scale for a picture of this size: the largest multiple of the mode's
-// size in each direction that still fits, and at least 1.
-Size prescale(Size picture, int mode_width, int mode_height);
+// The whole-number pre-scale for a picture of this size: in each direction the smallest
+// multiple of the mode's size that reaches at least the picture's, so that the smooth step
+// only ever shrinks. A picture of a whole multiple of the mode's size needs no smooth step.
+// Where the renderer cannot hold so large a texture (largest, 0 for no limit), the largest
+// multiple it can hold, and at least 1.
+Size prescale(Size picture, int mode_width, int mode_height, Size largest = {0, 0});
 
 } // namespace sdl::scaling

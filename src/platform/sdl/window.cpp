@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,23 @@ struct State {
     scaling::Size windowed_size{0, 0};   // the window's size when not full screen
 };
 State state;
+
+void (*lost_handler)(const char* cause) = nullptr;
+
+// Xlib calls this once a read or write on the connection fails; left to itself it would end
+// the process with status 1 and leave the terminal and the recording as they are.
+int on_x_connection_lost(Display* display) {
+    const int error = errno;
+    std::string cause = "lost the connection to the X server";
+    if (display != nullptr)
+        cause += std::string(" \"") + DisplayString(display) + "\"";
+    // A server that closed the connection leaves nothing more to say than "try again".
+    if (error != 0 && error != EAGAIN)
+        cause += std::string(": ") + std::strerror(error);
+    if (lost_handler != nullptr)
+        lost_handler(cause.c_str());
+    std::_Exit(3);
+}
 
 uint32_t argb(raster::Rgb colour) {
     return 0xFF000000u | uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
@@ -100,8 +118,12 @@ void upload_rows(int first, int last) {
 // Makes the texture fit the picture's size on screen now; true when it was made anew (and so
 // holds nothing yet).
 bool fit_texture(scaling::Rect picture) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(state.renderer, &info) != 0)
+        info = {};
     const scaling::Size factors =
-        scaling::prescale({picture.width, picture.height}, state.mode_width, state.mode_height);
+        scaling::prescale({picture.width, picture.height}, state.mode_width, state.mode_height,
+                          {info.max_texture_width, info.max_texture_height});
     if (state.texture != nullptr && factors == state.factors)
         return false;
     if (state.texture != nullptr)
@@ -183,14 +205,48 @@ int chosen_display(int display_index) {
     return display_index < SDL_GetNumVideoDisplays() ? display_index : 0;
 }
 
+// On X11, SDL opens an input method for its windows, and Xlib reads and parses the locale's
+// whole Compose table for it: in a UTF-8 locale that doubles the time SDL takes to start
+// (about 17 against 8 ms of CPU). The program takes no text input, so while SDL's video runs
+// the input method is given an empty table; the user's setting is put back when the video
+// stops, and the locale is never touched. The process starts no other programs.
+std::optional<std::string> users_compose_file;
+bool compose_file_replaced = false;
+
+void replace_compose_file() {
+    if (compose_file_replaced)
+        return;
+    const char* setting = std::getenv("XCOMPOSEFILE");
+    users_compose_file = setting != nullptr ? std::optional<std::string>(setting) : std::nullopt;
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    compose_file_replaced = true;
+}
+
+void restore_compose_file() {
+    if (!compose_file_replaced)
+        return;
+    if (users_compose_file)
+        setenv("XCOMPOSEFILE", users_compose_file->c_str(), 1);
+    else
+        unsetenv("XCOMPOSEFILE");
+    compose_file_replaced = false;
+}
+
 // SDL starts its video only where it can show something.
 bool start_video() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
-    if (!shows_anything()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    replace_compose_file();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        restore_compose_file();
         return false;
     }
+    if (!shows_anything()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        restore_compose_file();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string_view(driver) == "x11")
+        XSetIOErrorHandler(on_x_connection_lost);
     return true;
 }
 
@@ -225,6 +281,10 @@ Display* find_x_display() {
 
 } // namespace
 
+void when_lost(void (*lost)(const char* cause)) {
+    lost_handler = lost;
+}
+
 std::optional<scaling::Size> desktop_size(int display_index) {
     if (!start_video())
         return std::nullopt;
@@ -240,8 +300,10 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
         return false;
     const int display = chosen_display(settings.display_index);
     SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0)
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
+        desktop.w = 1024;
         desktop.h = 768;
+    }
 
     state.mode_width = mode.width;
     state.mode_height = mode.height;
@@ -254,10 +316,10 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     state.shown.clear();
     make_colours(mode, settings.phosphor);
 
-    const int scale = settings.scale > 0 ? settings.scale
-                                         : scaling::default_scale(mode.width, mode.height,
-                                                                  state.aspect, desktop.h);
-    const scaling::Size size = scaling::picture_size(mode.width, mode.height, state.aspect, scale);
+    const scaling::Size size =
+        settings.scale > 0
+            ? scaling::picture_size(mode.width, mode.height, state.aspect, settings.scale)
+            : scaling::default_size(mode.width, mode.height, state.aspect, {desktop.w, desktop.h});
     const std::string title = std::string("crtcard - ") + mode.driver_name + " " + mode.mode_name;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (state.fullscreen)
@@ -309,6 +371,8 @@ void close() {
     state.x_display = nullptr;
     state.shown.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        restore_compose_file();
 }
 
 bool show(const raster::Surface& surface) {

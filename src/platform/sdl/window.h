@@ -13,6 +13,10 @@
 
 namespace sdl::window {
 
+// Called, and not to return, when the connection to the window system is lost: the server
+// went away or dropped the window. On X11; other video drivers end the run their own way.
+void when_lost(void (*lost)(const char* cause));
+
 // The size in physical pixels of the display that open would show a window with this display
 // number on; nullopt when no window can be shown. SDL's video stays started for the window.
 std::optional<scaling::Size> desktop_size(int display_index);

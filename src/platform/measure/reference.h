@@ -1,0 +1,58 @@
+// The reference card: the card program run headless in this process, its screen kept in
+// memory instead of written out, with the places of its parts in mode pixels.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/raster/devices.h"
+
+namespace measure {
+
+// A rectangle of mode pixels, both corners included.
+struct PixelBox {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return right < left || bottom < top; }
+};
+
+struct GratingField {
+    PixelBox box; // where the stripes are, labels left out
+    int cycles;   // the cycle number n, 2 to 5
+};
+
+struct Reference {
+    std::string driver_name; // "VGA"
+    std::string mode_name;   // "VGAHI", or "VGA 1920x1080"
+    int width = 0;
+    int height = 0;
+    bool custom_size = false;
+    std::vector<uint8_t> index;         // colour numbers, row-major
+    std::vector<raster::Rgb> colour;    // the palette
+    std::vector<float> luminance;       // Rec. 709 weights on the palette's values, row-major
+    PixelBox clock;                     // the clock's block: its digits differ from run to run
+    std::vector<int> grid_x;            // the columns of the vertical grid lines on the screen
+    std::vector<int> grid_y;            // the rows of the horizontal ones
+    std::vector<GratingField> gratings; // the seven fields of the grating strip, from the left
+    std::vector<PixelBox> solid_areas;  // colour bars and colour steps, one colour each
+    int centre_x = 0, centre_y = 0;     // the circle's centre and radii
+    int radius_x = 0, radius_y = 0;
+
+    uint8_t at(int x, int y) const { return index[static_cast<size_t>(y) * width + x]; }
+    float light(int x, int y) const { return luminance[static_cast<size_t>(y) * width + x]; }
+    const raster::Rgb& rgb(int x, int y) const { return colour[at(x, y)]; }
+};
+
+struct ReferenceRequest {
+    std::vector<std::string> words;          // ADAPTER [MODE]; empty for VGA's default mode
+    std::optional<std::pair<int, int>> size; // --size: VGA's default mode at this size
+};
+
+// Runs the card program on an offscreen display. On success the status is 0; otherwise it is
+// the program's own exit status and console holds what it wrote (such as "Bad driver name").
+int render_reference(const ReferenceRequest& request, Reference& reference, std::string& console);
+
+float rec709_luminance(uint8_t r, uint8_t g, uint8_t b);
+
+} // namespace measure

@@ -1,0 +1,145 @@
+// The process start-up: takes its own options, sets up the host back ends, runs the program's
+// entry routine and hands its status to the system. It sits above the program and the
+// platform alike: it may read the selection's words and tables, never the card's drawing. Each of
+// its jobs has a file of its own in this directory: the window module's loading, the size of VGA's
+// default mode, the output files.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/host/headless_display.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/options.h"
+#include "platform/host/output_file.h"
+#include "platform/host/run_time.h"
+#include "platform/host/speaker_output.h"
+#include "platform/host/terminal.h"
+#include "platform/pc.h"
+#include "platform/startup/complain.h"
+#include "platform/startup/measure_run.h"
+#include "platform/startup/mode_size.h"
+#include "platform/startup/output_files.h"
+#include "platform/startup/window_loader.h"
+
+namespace {
+
+constexpr int status_usage = 2;
+constexpr int status_output_failed = 1;
+constexpr int status_window_lost = 3;
+constexpr int status_interrupted = 128 + SIGINT;
+
+// Runs from a signal handler: only async-signal-safe work.
+void emergency_cleanup() {
+    startup::window_loader::silence();
+    host::OutputFile::emergency_cleanup();
+}
+
+// Ctrl-C in the window ends the run as SIGINT at the terminal does. It is the user's own key
+// in the program's own window, so it holds also where SIGINT was inherited as ignored (a
+// shell's background job, nohup).
+[[noreturn]] void interrupt_from_window() {
+    emergency_cleanup();
+    host::terminal::restore();
+    _exit(status_interrupted);
+}
+
+// The window system went away under the run: the tone stops, the recording so far is
+// written, the terminal is put back and the cause is told. The window's library cannot be
+// used any more, so the run ends here, without unwinding.
+const host::Options* run_options = nullptr;
+[[noreturn]] void window_lost(const char* cause) {
+    startup::window_loader::silence();
+    nosound();
+    if (run_options != nullptr)
+        startup::output_files::finish(*run_options);
+    host::terminal::restore();
+    startup::complain(cause);
+    _exit(status_window_lost);
+}
+
+// A standard descriptor that the caller left closed is opened on /dev/null: otherwise the next
+// file the run opens (the terminal, a picture) would take its number, and console text or
+// keys would go to the wrong place. A closed input then reads as ended input.
+void keep_standard_descriptors_taken() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+void set_up_host(const host::Options& options) {
+    if (host::OutputFile* picture = startup::output_files::picture()) {
+        host::run_time::use_virtual_time();
+        host::headless::use_offscreen_display();
+        host::headless::save_picture_to(picture);
+    } else {
+        startup::window_loader::use_window(options.window);
+    }
+    if (options.clock_seconds)
+        host::run_time::start_clock_at(*options.clock_seconds);
+    if (startup::output_files::recording())
+        host::speaker_output::start_recording();
+    host::keyboard::push_scripted(options.keys);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    keep_standard_descriptors_taken();
+    host::Options options;
+    std::string error;
+    const char* program = argc > 0 ? argv[0] : "crtcard";
+    switch (host::parse_options(argc, argv, options, error)) {
+    case host::OptionsOutcome::help:
+        std::fputs(host::help_text(program).c_str(), stdout);
+        return 0;
+    case host::OptionsOutcome::version:
+        std::fputs(host::version_text().c_str(), stdout);
+        return 0;
+    case host::OptionsOutcome::usage_error:
+        startup::complain(error);
+        std::fputs(host::usage_line(program).c_str(), stderr);
+        return status_usage;
+    case host::OptionsOutcome::run:
+        break;
+    }
+
+    if (!startup::output_files::apart(options))
+        return status_usage;
+    host::terminal::install_signal_handlers(emergency_cleanup);
+    if (options.measure_path)
+        return startup::measure_run::run(options);
+    run_options = &options;
+    startup::window_loader::set_endings({interrupt_from_window, window_lost});
+    if (!startup::mode_size::use_native(options))
+        return status_usage;
+    if (!startup::output_files::prepare(options))
+        return status_output_failed;
+    set_up_host(options);
+    startup::mode_size::use_size(options);
+
+    // Like argv, the words end with a null pointer that the count leaves out.
+    // The program counts its words in 16 bits; words past that count are never read anyway.
+    const auto count = static_cast<int16_t>(std::min<size_t>(options.words.size(), INT16_MAX));
+    options.words.push_back(nullptr);
+    const int16_t status = cardmain(count, options.words.data());
+
+    nosound();
+    const bool outputs_ok = startup::output_files::finish(options);
+    host::terminal::restore();
+    if (!outputs_ok && status == 0)
+        return status_output_failed;
+    return static_cast<uint8_t>(status);
+}

@@ -1,0 +1,127 @@
+#include "platform/startup/window_loader.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "platform/host/display.h"
+#include "platform/host/key_codes.h"
+#include "platform/host/speaker_output.h"
+#include "platform/host/square_wave.h"
+#include "platform/raster/devices.h"
+#include "platform/screen.h"
+#include "platform/sdl/module_interface.h"
+
+namespace startup::window_loader {
+
+namespace {
+
+host::WindowSettings window_settings;
+// Read by the signal handler.
+const sdl_module::WindowModule* volatile window_module = nullptr;
+
+Endings endings{};
+
+void interrupt() {
+    if (endings.interrupt != nullptr)
+        endings.interrupt();
+    _exit(130);
+}
+
+void window_lost(const char* cause) {
+    if (endings.window_lost != nullptr)
+        endings.window_lost(cause);
+    _exit(3);
+}
+
+const sdl_module::HostServices window_services{
+    sdl_module::interface_version,
+    screen::surface,
+    screen::drawing_calls,
+    host::key_codes::code_for_byte,
+    host::key_codes::function_key,
+    host::speaker::generate,
+    host::speaker::block_dc,
+    host::display::end_waits,
+    interrupt,
+    window_lost,
+};
+
+// The module sits next to the program's binary.
+std::string window_module_path() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return sdl_module::file_name;
+    const std::string binary(path, static_cast<size_t>(length));
+    return binary.substr(0, binary.rfind('/') + 1) + sdl_module::file_name;
+}
+
+const sdl_module::WindowModule* load_window_module() {
+    void* handle = dlopen(window_module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return nullptr;
+    // The module stays loaded until the process ends: its window and audio thread may
+    // outlive any point where unloading would be safe.
+    const auto entry =
+        reinterpret_cast<sdl_module::EntryFunction>(dlsym(handle, sdl_module::entry_name));
+    return entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
+}
+
+// The module, loaded on first use; nullptr when it is missing or there is nothing to show a
+// window on.
+const sdl_module::WindowModule* loaded_window_module() {
+    // Without a desktop to show it on there is no window, unless SDL is told which video
+    // driver to use (such as kmsdrm on a text console).
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr)
+        return nullptr;
+    if (window_module == nullptr)
+        window_module = load_window_module();
+    return window_module;
+}
+
+// The back end chosen at start-up: graphics start-up loads the module, hands over to the
+// module's own back end, and opens the window through it.
+bool open_window(const raster::DeviceMode& mode) {
+    const sdl_module::WindowModule* module = loaded_window_module();
+    if (module == nullptr)
+        return false;
+    host::display::select(module->backend);
+    host::speaker_output::set_live_output(module->set_frequency);
+    return module->backend->open(mode);
+}
+
+void close_nothing() {}
+
+const host::display::Backend window_loader{"window", open_window, nullptr, nullptr, close_nothing};
+
+} // namespace
+
+void set_endings(const Endings& run_endings) {
+    endings = run_endings;
+}
+
+void use_window(const host::WindowSettings& settings) {
+    // Before the module is loaded: it takes its copy of the settings then.
+    window_settings = settings;
+    host::display::select(&window_loader);
+}
+
+bool desktop_size(const host::WindowSettings& settings, int& width, int& height) {
+    // Before the module is loaded: it takes its copy of the settings then.
+    window_settings = settings;
+    const sdl_module::WindowModule* module = loaded_window_module();
+    return module != nullptr && module->desktop_size(settings.display_index, &width, &height);
+}
+
+// The window closes with the process.
+void silence() {
+    if (const sdl_module::WindowModule* module = window_module)
+        module->silence();
+}
+
+} // namespace startup::window_loader

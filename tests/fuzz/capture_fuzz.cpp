@@ -1,0 +1,51 @@
+// Fuzzes the capture reader: any bytes give either a reason or a picture whose size matches
+// its pixels, never a crash. The measurement then runs over every picture that decodes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "platform/measure/capture.h"
+#include "platform/measure/measure.h"
+
+namespace {
+
+void require(bool condition, const char* what) {
+    if (condition)
+        return;
+    std::fprintf(stderr, "capture fuzz: %s\n", what);
+    std::abort();
+}
+
+const measure::Reference& reference() {
+    static const measure::Reference card = [] {
+        measure::Reference r;
+        std::string console;
+        measure::render_reference({{"VGA", "VGAHI"}, std::nullopt}, r, console);
+        return r;
+    }();
+    return card;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string reason;
+    const std::optional<measure::Capture> capture =
+        measure::decode_capture(std::span<const uint8_t>(data, size), reason);
+    if (!capture) {
+        require(!reason.empty(), "a refusal without a reason");
+        return 0;
+    }
+    require(capture->width > 0 && capture->height > 0, "an empty picture");
+    require(capture->rgb.size() == static_cast<size_t>(capture->width) * capture->height * 3,
+            "the pixels do not fill the picture");
+    // Small pictures only: the measurement's time grows with the area.
+    if (int64_t{capture->width} * capture->height <= 512 * 512) {
+        const measure::Report report = measure::measure_capture(*capture, reference(), true);
+        require(report.found || !report.reason.empty(), "not found without a reason");
+    }
+    return 0;
+}

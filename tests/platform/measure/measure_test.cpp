@@ -1,0 +1,215 @@
+// The measurement against captures made with ffmpeg and ImageMagick from the card's own
+// pictures, each with its true placement known; and pictures with no card in them.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/measure/capture.h"
+#include "platform/measure/measure.h"
+#include "support/capture_fixtures.h"
+
+namespace {
+
+using test_support::CaptureCase;
+
+// clang-format off
+const CaptureCase representative_cases[] = {
+    // name                 mode          command                                                                                              ext    left  top   right   bottom  nearest uniform
+    {"ffmpeg_bilinear_1080", "VGA VGAHI",  "ffmpeg -y -i {in} -vf scale=1920:1080:flags=bilinear {out}",                                        "png", 0,    0,    1920,   1080,   false,  true, true},
+    {"ffmpeg_nearest_x2",    "VGA VGAHI",  "ffmpeg -y -i {in} -vf scale=1280:960:flags=neighbor {out}",                                         "png", 0,    0,    1280,   960,    true,   true, true},
+    {"ffmpeg_nearest_uneven","VGA VGAHI",  "ffmpeg -y -i {in} -vf scale=1500:1100:flags=neighbor {out}",                                        "png", 0,    0,    1500,   1100,   true,   false, false},
+    {"ffmpeg_bicubic_padded","VGA VGAHI",  "ffmpeg -y -i {in} -vf scale=480:360:flags=bicubic,pad=600:400:50:20 {out}",                         "png", 50,   20,   530,    380,    false,  true, true},
+    {"ffmpeg_lanczos_crop",  "VGA VGAHI",  "ffmpeg -y -i {in} -vf scale=2000:1500:flags=lanczos,crop=1700:1300:120:150 {out}",                  "png", -120, -150, 1880,   1350,   false,  true, true},
+    {"magick_lanczos_gamma", "EGA EGAHI",  "convert {in} -filter Lanczos -resize 1024x768! -gamma 0.8 {out}",                                    "png", 0,    0,    1024,   768,    false,  true, true},
+    {"magick_cubic_jpeg75",  "VGA VGAHI",  "convert {in} -filter Catrom -resize 1600x1200! -quality 75 {out}",                                   "jpg", 0,    0,    1600,   1200,   false,  true, true},
+    {"magick_triangle_cga",  "CGA CGAC1",  "convert {in} -filter Triangle -resize 960x600! -level 6%,92% {out}",                                 "png", 0,    0,    960,    600,    false,  true, true},
+};
+// clang-format on
+
+} // namespace
+
+namespace test_support {
+// Cases by their names in test failures.
+void PrintTo(const CaptureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+} // namespace test_support
+
+namespace {
+
+class MeasureCase : public ::testing::TestWithParam<CaptureCase> {};
+
+TEST_P(MeasureCase, FindsTheCardWhereTheToolsPutIt) {
+    const CaptureCase& c = GetParam();
+    const measure::Reference reference = test_support::reference_for(c.mode);
+    const std::string path = test_support::make_capture(c);
+    std::string reason;
+    const std::optional<measure::Capture> capture = measure::read_capture(path, reason);
+    ASSERT_TRUE(capture) << reason;
+    measure::Placement placement;
+    const measure::Report report = measure::measure_capture(*capture, reference, false, &placement);
+    test_support::expect_truth(c, reference, report);
+    // The gratings' contrasts as the same capture gives them at the true placement.
+    const measure::Report truth =
+        measure::measure_placement(measure::luminance_of(*capture), *capture, reference,
+                                   test_support::true_placement(c, reference), false);
+    ASSERT_EQ(report.sharpness.size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_NEAR(report.sharpness[i], truth.sharpness[i], 0.05) << "field " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, MeasureCase, ::testing::ValuesIn(representative_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A picture of its own kind, made with ImageMagick, in which there is no card.
+struct NoCardCase {
+    const char* name;
+    const char* command;
+};
+
+// clang-format off
+const NoCardCase no_card_cases[] = {
+    {"blank",       "convert -size 800x600 xc:gray40 {out}"},
+    {"black",       "convert -size 640x480 xc:black {out}"},
+    {"noise",       "convert -size 800x600 xc: -seed 7 +noise Random {out}"},
+    {"photo_sized", "convert -size 4000x3000 gradient:navy-orange -fill white -draw 'circle 2000,1500 2000,400' {out}"},
+    {"tiny",        "convert -size 3x2 xc:white {out}"},
+};
+// clang-format on
+
+class NoCard : public ::testing::TestWithParam<NoCardCase> {};
+
+TEST_P(NoCard, IsReportedAsNotFoundWithStatusOne) {
+    const std::string out = ::testing::TempDir() + "crtcard-nocard-" + GetParam().name + ".png";
+    std::string command = GetParam().command;
+    command.replace(command.find("{out}"), 5, "'" + out + "'");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string run = std::string(CRTCARD_BINARY) + " --measure '" + out +
+                            "' VGA VGAHI --json > '" + out + ".json'";
+    const int status = std::system(run.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string reason;
+    const std::optional<measure::Capture> capture = measure::read_capture(out, reason);
+    ASSERT_TRUE(capture) << reason;
+    const measure::Report report =
+        measure::measure_capture(*capture, test_support::reference_for("VGA VGAHI"), false);
+    EXPECT_FALSE(report.found);
+    EXPECT_FALSE(report.reason.empty());
+    EXPECT_EQ(measure::report_json(report).rfind("{\"found\": false, \"reason\": ", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, NoCard, ::testing::ValuesIn(no_card_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The card of another mode than the one named: either not found, or found with colours or an
+// aspect that show the mismatch.
+TEST(MeasureOtherMode, ShowsTheMismatch) {
+    const std::string path = test_support::card_picture("CGA CGAC1");
+    std::string reason;
+    const std::optional<measure::Capture> capture = measure::read_capture(path, reason);
+    ASSERT_TRUE(capture) << reason;
+    for (const char* words : {"VGA VGAHI", "EGA EGAHI", "HGC HGCHI", "IBM8514 IBM8514HI"}) {
+        const measure::Report report =
+            measure::measure_capture(*capture, test_support::reference_for(words), false);
+        if (report.found) {
+            EXPECT_GT(report.max_delta_e, 10) << words;
+        }
+    }
+}
+
+TEST(MeasureExact, TheCardItselfMeasuresExactly) {
+    const measure::Reference reference = test_support::reference_for("VGA VGAHI");
+    std::string reason;
+    const std::optional<measure::Capture> capture =
+        measure::read_capture(test_support::card_picture("VGA VGAHI"), reason);
+    ASSERT_TRUE(capture) << reason;
+    const measure::Report report = measure::measure_capture(*capture, reference, true);
+    ASSERT_TRUE(report.found) << report.reason;
+    EXPECT_NEAR(report.left, 0, 0.01);
+    EXPECT_NEAR(report.right, 640, 0.01);
+    EXPECT_NEAR(report.bottom, 480, 0.01);
+    EXPECT_EQ(report.max_delta_e, 0);
+    EXPECT_EQ(report.resolved, 5);
+    EXPECT_NEAR(report.levels_max_delta_e, 0, 0.01);
+}
+
+TEST(MeasureLevels, AGammaAndLimitedRangeAreTakenOut) {
+    const CaptureCase c{"levels", "VGA VGAHI", "convert {in} -gamma 0.7 +level 6.275%,92.157% {out}",
+                        "png",    0,           0,
+                        640,      480,         true,
+                        true,     true};
+    std::string reason;
+    const std::optional<measure::Capture> capture =
+        measure::read_capture(test_support::make_capture(c), reason);
+    ASSERT_TRUE(capture) << reason;
+    const measure::Report report =
+        measure::measure_capture(*capture, test_support::reference_for(c.mode), true);
+    ASSERT_TRUE(report.found) << report.reason;
+    EXPECT_GT(report.max_delta_e, 5);
+    EXPECT_LT(report.levels_max_delta_e, 1.5);
+    for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_NEAR(report.levels.offset[channel], 16, 2);
+        EXPECT_NEAR(report.levels.gain[channel], 219.0 / 255, 0.02);
+        EXPECT_NEAR(report.levels.gamma[channel], 1 / 0.7, 0.1);
+    }
+}
+
+// The command's statuses and its refusals.
+struct StatusCase {
+    const char* arguments;
+    int status;
+};
+
+// clang-format off
+const StatusCase status_cases[] = {
+    {"--measure /nonexistent/capture.png VGA VGAHI", 1},
+    {"--measure {card} VGA VGAHI",                    0},
+    {"--measure {card}",                              0},
+    {"--measure {card} NOSUCH",                       255},
+    {"--measure {card} VGA NOSUCH",                   255},
+    {"--measure {card} ASK",                          2},
+    {"--measure {card} --png x.png",                  2},
+    {"--json",                                        2},
+    {"--measure {card} --json --levels",              0},
+    {"--measure {card} --annotate /nonexistent/dir/a.png", 1},
+};
+// clang-format on
+
+TEST(MeasureCommand, ExitStatuses) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    for (const StatusCase& c : status_cases) {
+        std::string arguments = c.arguments;
+        if (const size_t at = arguments.find("{card}"); at != std::string::npos)
+            arguments.replace(at, 6, "'" + card + "'");
+        const std::string command =
+            std::string(CRTCARD_BINARY) + " " + arguments + " >/dev/null 2>&1 </dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << command;
+    }
+}
+
+TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string out = card + ".annotated.png";
+    const std::string command = std::string(CRTCARD_BINARY) + " --measure '" + card +
+                                "' --annotate '" + out + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string reason;
+    const std::optional<measure::Capture> original = measure::read_capture(card, reason);
+    const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
+    ASSERT_TRUE(original && annotated) << reason;
+    ASSERT_EQ(annotated->width, original->width);
+    ASSERT_EQ(annotated->height, original->height);
+    // The border is drawn in green round the whole screen.
+    const uint8_t* corner = annotated->pixel(0, 0);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[1], 255);
+    EXPECT_EQ(corner[2], 0);
+    EXPECT_NE(annotated->rgb, original->rgb);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "support/capture_fixtures.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace test_support {
+
+namespace {
+
+std::string directory() {
+    const std::string path = ::testing::TempDir() + "crtcard-measure-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string safe;
+    for (const char c : path)
+        safe += (c == '/' && safe.size() >= ::testing::TempDir().size()) ? '_' : c;
+    std::system(("mkdir -p '" + safe + "'").c_str());
+    return safe;
+}
+
+std::string replaced(std::string text, const std::string& key, const std::string& value) {
+    for (size_t at = text.find(key); at != std::string::npos;
+         at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+// Whole mode pixels of which less than half lies inside 0 to extent.
+void missing(double low, double high, int mode_extent, int capture_extent, int& before,
+             int& after) {
+    const double scale = (high - low) / mode_extent;
+    before = after = 0;
+    for (int c = 0; c < mode_extent; ++c) {
+        const double centre = low + scale * (c + 0.5);
+        if (centre < 0)
+            ++before;
+        if (centre > capture_extent)
+            ++after;
+    }
+}
+
+} // namespace
+
+std::string card_picture(const std::string& words) {
+    std::string name = words;
+    for (char& c : name)
+        if (c == ' ')
+            c = '_';
+    const std::string path = directory() + "/" + name + ".png";
+    const std::string command =
+        std::string(CRTCARD_BINARY) + " --png '" + path + "' " + words + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
+}
+
+std::string make_capture(const CaptureCase& c) {
+    const std::string in = card_picture(c.mode);
+    const std::string out = directory() + "/capture." + c.extension;
+    const std::string command =
+        replaced(replaced(c.command, "{in}", "'" + in + "'"), "{out}", "'" + out + "'") +
+        " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return out;
+}
+
+measure::Reference reference_for(const std::string& words) {
+    measure::Reference reference;
+    measure::ReferenceRequest request;
+    std::istringstream split(words);
+    for (std::string word; split >> word;)
+        request.words.push_back(word);
+    std::string console;
+    EXPECT_EQ(measure::render_reference(request, reference, console), 0) << console;
+    return reference;
+}
+
+measure::Placement true_placement(const CaptureCase& c, const measure::Reference& reference) {
+    measure::Placement placement;
+    placement.x = {c.left, (c.right - c.left) / reference.width};
+    placement.y = {c.top, (c.bottom - c.top) / reference.height};
+    return placement;
+}
+
+void expect_truth(const CaptureCase& c, const measure::Reference& reference,
+                  const measure::Report& report) {
+    ASSERT_TRUE(report.found) << report.reason;
+    const double edge = c.nearest ? 0.6 : 0.25;
+    EXPECT_NEAR(report.left, c.left, edge);
+    EXPECT_NEAR(report.right, c.right, edge);
+    EXPECT_NEAR(report.top, c.top, edge);
+    EXPECT_NEAR(report.bottom, c.bottom, edge);
+    const double scale_x = (c.right - c.left) / reference.width;
+    const double scale_y = (c.bottom - c.top) / reference.height;
+    EXPECT_NEAR(report.scale_x / scale_x, 1, 0.001);
+    EXPECT_NEAR(report.scale_y / scale_y, 1, 0.001);
+    const double shown = (c.right - c.left) / (c.bottom - c.top);
+    EXPECT_NEAR(report.aspect_error_percent, 100 * (shown / report.aspect_intended - 1), 0.1);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    missing(c.left, c.right, reference.width, report.capture_width, left, right);
+    missing(c.top, c.bottom, reference.height, report.capture_height, top, bottom);
+    EXPECT_EQ(report.crop_left, left);
+    EXPECT_EQ(report.crop_right, right);
+    EXPECT_EQ(report.crop_top, top);
+    EXPECT_EQ(report.crop_bottom, bottom);
+    EXPECT_EQ(report.uniform_x, c.uniform_x) << "worst " << report.worst_x;
+    EXPECT_EQ(report.uniform_y, c.uniform_y) << "worst " << report.worst_y;
+}
+
+} // namespace test_support
