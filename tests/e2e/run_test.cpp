@@ -188,6 +188,16 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
     }
 }
 
+// The GNU form: name and version, then the copyright and the licence.
+TEST(Options, VersionNamesTheVersionCopyrightAndLicence) {
+    const pty_run::Result result = pty_run::run(crtcard({"--version"}));
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string& out = result.standard_output;
+    EXPECT_EQ(out.substr(0, out.find('\n')), "crtcard " CRTCARD_VERSION);
+    EXPECT_NE(out.find("\nCopyright (C) "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nLicense MIT"), std::string::npos) << out;
+}
+
 TEST(Options, UnknownOptionIsAUsageErrorOnStandardError) {
     pty_run::Options options = crtcard({"--bogus", "VGA"});
     options.standard_error = pty_run::Output::pipe;

@@ -218,7 +218,7 @@ struct OptionRow {
 // clang-format off
 constexpr OptionRow option_rows[] = {
     {"--png", nullptr, Kind::value, "FILE", Section::general,
-     "draw offscreen and write the card to FILE as an\nindexed PNG when the run ends; needs no display",
+     "draw offscreen, write the card to FILE as a PNG",
      take_png, OptionsOutcome::run,
      "shows the card full screen on a display; for a picture of a display's size use --png "
      "with --size WIDTHxHEIGHT"},
@@ -226,28 +226,25 @@ constexpr OptionRow option_rows[] = {
      "record the speaker to FILE (16-bit mono PCM)",
      take_wav, OptionsOutcome::run, nullptr},
     {"--clock", nullptr, Kind::value, "HH:MM:SS", Section::general,
-     "the time of day starts there (reproducible pictures)",
+     "start the time of day there",
      take_clock, OptionsOutcome::run, nullptr},
     {"--keys", nullptr, Kind::value, "TEXT", Section::general,
      "keystrokes waiting before anything is read",
      take_keys, OptionsOutcome::run, nullptr},
     {"--size", nullptr, Kind::value, "WxH", Section::general,
-     "VGA's default mode at W by H pixels with 256 colours\nand square pixels (see Sizes below)",
+     "VGA's default mode at W by H square pixels",
      apply_size, OptionsOutcome::run, "takes its size from the display, not from --size"},
     {"--measure", nullptr, Kind::value, "CAPTURE", Section::general,
-     "read a PNG or JPEG capture of the card of the named\n"
-     "mode (VGA VGAHI without words) and report where it\n"
-     "lies, its scale, aspect, crop, linearity, sharpness\n"
-     "and colours; status 1 when no card is found",
+     "measure a PNG or JPEG capture of the card",
      take_measure, OptionsOutcome::run, nullptr},
     {"--json", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: the report as one JSON object",
      take_json, OptionsOutcome::run, nullptr},
     {"--levels", nullptr, Kind::flag, nullptr, Section::general,
-     "with --measure: the colours also after a fit of\ngain, offset and gamma per channel",
+     "with --measure: also fit gain, offset and gamma",
      take_levels, OptionsOutcome::run, nullptr},
     {"--annotate", nullptr, Kind::value, "OUT.png", Section::general,
-     "with --measure: write the capture with what was\nfound drawn over it",
+     "with --measure: draw what was found over it",
      take_annotate, OptionsOutcome::run, nullptr},
     {"--help", nullptr, Kind::answer, nullptr, Section::general,
      "show this help and exit",
@@ -259,30 +256,25 @@ constexpr OptionRow option_rows[] = {
      "end of options",
      nullptr, OptionsOutcome::run, nullptr},
     {"--scale", nullptr, Kind::value, "N", Section::window,
-     "window N times the mode's width (default: a whole\nmultiple of the mode's height, within 4/5 of the desktop)",
+     "the window N times the mode's width (1 to 16)",
      take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale"},
     {"--fullscreen", nullptr, Kind::flag, nullptr, Section::window,
-     "desktop full screen, letter-boxed, no cursor;\nAlt+Enter switches between window and full screen",
+     "the desktop's full screen (Alt+Enter switches)",
      take_fullscreen, OptionsOutcome::run, nullptr},
     {"--native", nullptr, Kind::flag, nullptr, Section::window,
-     "full screen at the display's own resolution in its\n"
-     "physical pixels: VGA's default mode of that size,\n"
-     "one card pixel per screen pixel, no cursor; a MODE\n"
-     "word shows that mode at the largest whole-number\n"
-     "scale, centred on black. Not with --png, --size,\n"
-     "--scale or --aspect",
+     "full screen at the display's own resolution",
      take_native, OptionsOutcome::run, nullptr},
     {"--display", nullptr, Kind::value, "N", Section::window,
      "the display to show on, counted from 0",
      take_display, OptionsOutcome::run, nullptr},
     {"--aspect", nullptr, Kind::value, "on|off", Section::window,
-     "on (default): every mode on a 4:3 area, as on the\nmonitors of the time; off: square pixels",
+     "every mode on a 4:3 area (on) or square pixels",
      take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect"},
     {"--mono", nullptr, Kind::value, "white|green|amber", Section::window,
-     "the phosphor of two-colour modes (default white)",
+     "the phosphor of two-colour modes",
      take_mono, OptionsOutcome::run, nullptr},
     {"--mute", nullptr, Kind::flag, nullptr, Section::window,
-     "no sound from the speaker",
+     "no sound",
      take_mute, OptionsOutcome::run, nullptr},
 };
 // clang-format on
@@ -343,7 +335,7 @@ bool check_measure(const Options& options, const std::vector<const OptionRow*>& 
 
 // ---- the help ----
 
-constexpr size_t help_column = 20; // where the options' descriptions begin
+constexpr size_t help_column = 28; // where the options' descriptions begin
 
 // "  --png FILE        draw offscreen ...", the description's further lines below its first,
 // and all of it below the name when the name leaves no room.
@@ -373,37 +365,6 @@ std::string help_section(Section section) {
         if (row.section == section)
             text += help_lines(row);
     return text;
-}
-
-std::string sizes_help() {
-    const size_limits::Figures f = size_limits::figures();
-    const auto n = [](int value) { return std::to_string(value); };
-    return "Sizes: --size WxH gives the VGA adapter's default mode W by H pixels, the\n"
-           "VGA's 256 colours and square pixels. It serves detection (no words), VGA\n"
-           "without a MODE word, and VGAHI or DEFAULT in the ASK menus; a MODE word on\n"
-           "the command line keeps the classic mode. The card's 16-bit arithmetic sets\n"
-           "the largest sizes. On a screen wider than 11:9 the card is as high as the\n"
-           "screen: the height can be up to " +
-           n(f.tallest) +
-           " (the circle's radius 8 * cardwidth + 11)\n"
-           "and the screen at most " +
-           n(f.wide_margin) +
-           " pixels wider than the card (the grid's first\n"
-           "index 11 * (maxx - cardwidth)), so the width up to " +
-           n(f.widest_at_1080) + " at 1080 high, " + n(f.widest_at_2160) +
-           "\n"
-           "at 2160 and " +
-           n(f.widest_at_tallest) + " at " + n(f.tallest) +
-           ". On a narrower screen the width can be up to " + n(f.narrow_widest) +
-           "\n"
-           "and the screen at most " +
-           n(f.tall_margin) +
-           " pixels higher than the card. A card unit must\n"
-           "hold a character: the smallest sizes are " +
-           n(f.smallest_width) + "x" + n(f.smallest_height) + " and, from " + n(f.step_height) +
-           " high, " + n(f.step_width) +
-           "\n"
-           "wide. Other sizes are refused with status 2 before anything is drawn.\n";
 }
 
 } // namespace
@@ -468,41 +429,32 @@ std::string usage_line(const char* program) {
            program + " --help' for more.\n";
 }
 
+// Short: the words, one line per option and where the rest is told. The modes, the key
+// names of --keys, the sizes --size accepts and the exit statuses are in the manual page.
 std::string help_text(const char* program) {
     std::string text = std::string("usage: ") + program +
                        " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n"
-                       "\n"
-                       "Draws a display test card for a classic PC graphics adapter, plays the\n"
-                       "start-up melody and shows a clock until a key is pressed.\n"
-                       "\n"
-                       "  ADAPTER   CGA MCGA EGA EGA64 EGAMONO IBM8514 HGC ATT400 VGA PC3270\n"
-                       "            (none: detect the adapter)\n"
-                       "  MODE      CGAC0-CGAC3 CGAHI MCGAC0-MCGAC3 MCGAMED MCGAHI EGALO EGAHI\n"
-                       "            EGA64LO EGA64HI EGAMONOHI HGCHI ATT400C0-ATT400C3 ATT400MED\n"
-                       "            ATT400HI VGALO VGAMED VGAHI PC3270HI IBM8514LO IBM8514HI\n"
-                       "  ASK       choose adapter and mode from two menus\n"
+                       "Draws a display test card for a classic PC graphics adapter: the one\n"
+                       "named (none: detected), in the mode named or its default, or chosen\n"
+                       "from two menus (ASK).\n"
                        "\n"
                        "Options:\n";
     text += help_section(Section::general);
     text += "\n"
-            "Window options (without --png, where a display can be shown):\n";
+            "Window options (without --png):\n";
     text += help_section(Section::window);
-    text += "\n";
-    text += key_codes::key_script_help();
-    text += "\n";
-    text += sizes_help();
     text += "\n"
-            "Exit status: 0 after a key ends the clock or ESC in the adapter menu; 255 after\n"
-            "a bad adapter or mode name; 256 plus the graphics library's error code when the\n"
-            "display cannot start (254: no display, 246: mode not of that adapter); 2 for a\n"
-            "bad option; 1 when an output file cannot be written; 130, 143, 129 and 131\n"
-            "after SIGINT, SIGTERM, SIGHUP and SIGQUIT, and 128 plus the signal's number\n"
-            "after SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR.\n";
+            "The adapters, modes, key names, sizes and exit statuses: man crtcard\n";
     return text;
 }
 
 std::string version_text() {
-    return std::string("crtcard ") + CRTCARD_VERSION + "\n";
+    return std::string("crtcard ") + CRTCARD_VERSION +
+           "\n"
+           "Copyright (C) 2026 The crtcard developers\n"
+           "License MIT: <https://opensource.org/license/mit>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 } // namespace host

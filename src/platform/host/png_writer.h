@@ -34,10 +34,18 @@ int bit_depth_for(int colours);
 // number below palette.size(). From 1024x768 up every row has the Up filter and deflate
 // runs at level 1, below that no filter at level 6; the rows are deflated in blocks of 256,
 // joined into one zlib stream, so the file's bytes depend only on the picture.
-// Text chunks: "Software" = "crtcard", "Driver", "Mode", "Size" = "640x480", "Colours" =
-// "16", "Aspect" = "xasp 10000 yasp 10000". Returns an empty vector when the picture cannot
-// be encoded (an empty surface, a palette of 0 or more than 256 colours, zlib failing).
+// Text chunks: "Software" = "crtcard 1.0.0" (with the version), "Driver", "Mode", "Size" =
+// "640x480", "Colours" = "16", "Aspect" = "xasp 10000 yasp 10000". Returns an empty vector
+// when the picture cannot be encoded (an empty surface, a palette of 0 or more than 256
+// colours, zlib failing).
 std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const raster::Rgb> palette,
                             const PngInfo& info);
+
+// The same file with its blocks deflated by deflate_workers threads in all (this one among
+// them), whatever the picture's size; encode chooses the number by the size alone. The bytes
+// never depend on it. For the tests, which compare the numbers on one picture.
+std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
+                                         std::span<const raster::Rgb> palette, const PngInfo& info,
+                                         int deflate_workers);
 
 } // namespace host::png

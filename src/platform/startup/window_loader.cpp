@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -50,18 +51,30 @@ const sdl_module::HostServices window_services{
     window_lost,
 };
 
-// The module sits next to the program's binary.
-std::string window_module_path() {
+// The module is found from the binary's own place, never from the current folder or a search
+// path: in an installed tree it is in the module folder beside bin/ (CRTCARD_MODULE_FROM_BINARY,
+// such as ../lib/crtcard), in the build tree next to the binary. Both are relative, so a moved
+// tree keeps working. Empty when the binary's place cannot be known.
+std::vector<std::string> window_module_paths() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
     if (length <= 0)
-        return sdl_module::file_name;
+        return {};
     const std::string binary(path, static_cast<size_t>(length));
-    return binary.substr(0, binary.rfind('/') + 1) + sdl_module::file_name;
+    const std::string folder = binary.substr(0, binary.rfind('/') + 1);
+    return {folder + CRTCARD_MODULE_FROM_BINARY + "/" + sdl_module::file_name,
+            folder + sdl_module::file_name};
 }
 
 const sdl_module::WindowModule* load_window_module() {
-    void* handle = dlopen(window_module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The first that exists is the one: a broken module is not passed over for another.
+    void* handle = nullptr;
+    for (const std::string& path : window_module_paths()) {
+        if (access(path.c_str(), F_OK) == 0) {
+            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            break;
+        }
+    }
     if (handle == nullptr)
         return nullptr;
     // The module stays loaded until the process ends: its window and audio thread may
