@@ -213,6 +213,7 @@ struct OptionRow {
     Handler handler;            // Kind::value and Kind::flag
     OptionsOutcome outcome;     // Kind::answer
     const char* native_refusal; // why --native leaves no room for it, nullptr if it does
+    const char* png_refusal;    // what it does that --png has no use for, nullptr if none
 };
 
 // clang-format off
@@ -221,61 +222,69 @@ constexpr OptionRow option_rows[] = {
      "draw offscreen, write the card to FILE as a PNG",
      take_png, OptionsOutcome::run,
      "shows the card full screen on a display; for a picture of a display's size use --png "
-     "with --size WIDTHxHEIGHT"},
+     "with --size WIDTHxHEIGHT", nullptr},
     {"--wav", nullptr, Kind::value, "FILE", Section::general,
      "record the speaker to FILE (16-bit mono PCM)",
-     take_wav, OptionsOutcome::run, nullptr},
+     take_wav, OptionsOutcome::run, nullptr, nullptr},
     {"--clock", nullptr, Kind::value, "HH:MM:SS", Section::general,
      "start the time of day there",
-     take_clock, OptionsOutcome::run, nullptr},
+     take_clock, OptionsOutcome::run, nullptr, nullptr},
     {"--keys", nullptr, Kind::value, "TEXT", Section::general,
      "keystrokes waiting before anything is read",
-     take_keys, OptionsOutcome::run, nullptr},
+     take_keys, OptionsOutcome::run, nullptr, nullptr},
     {"--size", nullptr, Kind::value, "WxH", Section::general,
      "VGA's default mode at W by H square pixels",
-     apply_size, OptionsOutcome::run, "takes its size from the display, not from --size"},
+     apply_size, OptionsOutcome::run, "takes its size from the display, not from --size", nullptr},
     {"--measure", nullptr, Kind::value, "CAPTURE", Section::general,
      "measure a PNG or JPEG capture of the card",
-     take_measure, OptionsOutcome::run, nullptr},
+     take_measure, OptionsOutcome::run, nullptr, nullptr},
     {"--json", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: the report as one JSON object",
-     take_json, OptionsOutcome::run, nullptr},
+     take_json, OptionsOutcome::run, nullptr, nullptr},
     {"--levels", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: also fit gain, offset and gamma",
-     take_levels, OptionsOutcome::run, nullptr},
+     take_levels, OptionsOutcome::run, nullptr, nullptr},
     {"--annotate", nullptr, Kind::value, "OUT.png", Section::general,
      "with --measure: draw what was found over it",
-     take_annotate, OptionsOutcome::run, nullptr},
-    {"--help", nullptr, Kind::answer, nullptr, Section::general,
+     take_annotate, OptionsOutcome::run, nullptr, nullptr},
+    {"--list", nullptr, Kind::answer, nullptr, Section::general,
+     "list the adapters and modes, tab-separated",
+     nullptr, OptionsOutcome::list, nullptr, nullptr},
+    {"--help", "-h", Kind::answer, nullptr, Section::general,
      "show this help and exit",
-     nullptr, OptionsOutcome::help, nullptr},
-    {"--version", nullptr, Kind::answer, nullptr, Section::general,
+     nullptr, OptionsOutcome::help, nullptr, nullptr},
+    {"--version", "-V", Kind::answer, nullptr, Section::general,
      "show the version and exit",
-     nullptr, OptionsOutcome::version, nullptr},
+     nullptr, OptionsOutcome::version, nullptr, nullptr},
     {"--", nullptr, Kind::end, nullptr, Section::general,
      "end of options",
-     nullptr, OptionsOutcome::run, nullptr},
+     nullptr, OptionsOutcome::run, nullptr, nullptr},
     {"--scale", nullptr, Kind::value, "N", Section::window,
      "the window N times the mode's width (1 to 16)",
-     take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale"},
+     take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale",
+     "sets the window's size; the picture has one pixel per pixel of the mode"},
     {"--fullscreen", nullptr, Kind::flag, nullptr, Section::window,
      "the desktop's full screen (Alt+Enter switches)",
-     take_fullscreen, OptionsOutcome::run, nullptr},
+     take_fullscreen, OptionsOutcome::run, nullptr,
+     "shows the window full screen; the picture is only written to the file"},
     {"--native", nullptr, Kind::flag, nullptr, Section::window,
      "full screen at the display's own resolution",
-     take_native, OptionsOutcome::run, nullptr},
+     take_native, OptionsOutcome::run, nullptr, nullptr},
     {"--display", nullptr, Kind::value, "N", Section::window,
      "the display to show on, counted from 0",
-     take_display, OptionsOutcome::run, nullptr},
+     take_display, OptionsOutcome::run, nullptr,
+     "chooses the display the window is shown on; the picture is only written to the file"},
     {"--aspect", nullptr, Kind::value, "on|off", Section::window,
      "every mode on a 4:3 area (on) or square pixels",
-     take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect"},
+     take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect",
+     "shapes the window's picture; the file keeps the mode's own pixels, with their aspect in "
+     "its pHYs chunk"},
     {"--mono", nullptr, Kind::value, "white|green|amber", Section::window,
-     "the phosphor of two-colour modes",
-     take_mono, OptionsOutcome::run, nullptr},
+     "the phosphor of two-colour modes, also in the PNG",
+     take_mono, OptionsOutcome::run, nullptr, nullptr},
     {"--mute", nullptr, Kind::flag, nullptr, Section::window,
      "no sound",
-     take_mute, OptionsOutcome::run, nullptr},
+     take_mute, OptionsOutcome::run, nullptr, nullptr},
 };
 // clang-format on
 
@@ -307,6 +316,33 @@ bool check_native(const Options& options, const std::vector<const OptionRow*>& g
             error = std::string("--native ") + row.native_refusal;
             return false;
         }
+    }
+    return true;
+}
+
+// --png draws no window, so the window's options would do nothing there; the first of them
+// in the table's order is named.
+bool check_png(const Options& options, const std::vector<const OptionRow*>& given,
+               std::string& error) {
+    if (!options.png_path)
+        return true;
+    for (const OptionRow& row : option_rows) {
+        if (row.png_refusal == nullptr)
+            continue;
+        if (std::find(given.begin(), given.end(), &row) != given.end()) {
+            error = std::string(row.name) + " does nothing with --png, which draws no window: it " +
+                    row.png_refusal;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Standard output can take one file only.
+bool check_standard_output(const Options& options, std::string& error) {
+    if (options.png_path == "-" && options.wav_path == "-") {
+        error = "--png - and --wav - cannot both write to standard output";
+        return false;
     }
     return true;
 }
@@ -417,7 +453,8 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             return OptionsOutcome::usage_error;
         given.push_back(row);
     }
-    if (!check_native(options, given, error) || !check_measure(options, given, error))
+    if (!check_native(options, given, error) || !check_png(options, given, error) ||
+        !check_standard_output(options, error) || !check_measure(options, given, error))
         return OptionsOutcome::usage_error;
     return OptionsOutcome::run;
 }

@@ -136,6 +136,7 @@ void take(Terminal& terminal) {
 
 int console_fd = -1;
 Terminal* console_terminal = nullptr; // null when the console is no terminal
+bool console_at_line_start = true;
 
 // The console's current line, the bytes written since its last line feed, so that a prompt
 // can be shown again after the process was stopped and continued. A line too long for the
@@ -313,8 +314,10 @@ void write_byte(uint8_t byte) {
     remember_console_byte(byte);
     for (int attempts = 0; attempts < 100; ++attempts) {
         const ssize_t written = write(console_fd, &byte, 1);
-        if (written == 1)
+        if (written == 1) {
+            console_at_line_start = byte == '\n';
             return;
+        }
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno == EAGAIN) {
@@ -325,6 +328,10 @@ void write_byte(uint8_t byte) {
         }
         return;
     }
+}
+
+bool console_line_ended() {
+    return console_at_line_start;
 }
 
 bool input_is_terminal() {
