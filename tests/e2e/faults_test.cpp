@@ -164,9 +164,8 @@ TEST(OutputsInOneFile, TwoDevicesAreNotRefusedAsTheSameFile) {
     const pty_run::Result result =
         pty_run::run(crtcard({"--png", "/dev/null", "--wav", "/dev/null", "CGA"}));
     expect_ended_cleanly(result);
-    EXPECT_FALSE(result.exited_with(2)) << result.summary();
-    EXPECT_EQ(result.standard_error.find("name the same file"), std::string::npos)
-        << result.summary();
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(result.standard_error, "");
 }
 
 // A link that another user planted in a sticky world-writable directory is not followed, even
