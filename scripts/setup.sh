@@ -4,7 +4,7 @@ set -eu
 packages="cmake g++ make pkg-config strace libpng-dev libsdl2-dev libgtest-dev libgmock-dev
   libbenchmark-dev clang-format xvfb xdotool x11-apps imagemagick
   clang libclang-rt-14-dev valgrind
-  libjpeg62-turbo-dev ffmpeg"
+  libjpeg62-turbo-dev ffmpeg pngcheck"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

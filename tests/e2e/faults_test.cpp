@@ -228,6 +228,8 @@ TEST_P(OutputBeyondTheFileSizeLimit, FailsAndKeepsTheEarlierFile) {
 INSTANTIATE_TEST_SUITE_P(
     Table, OutputBeyondTheFileSizeLimit,
     testing::Values(FullCase{"Picture", "card.png", {"--png", "FILE", "IBM8514", "IBM8514HI"}},
+                    // Large enough for its blocks to be deflated by several threads.
+                    FullCase{"LargePicture", "card.png", {"--png", "FILE", "--size", "1920x1080"}},
                     // The melody's recording is far larger than the limit;
                     // the small picture beside it fits and is written.
                     FullCase{

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace {
 
 using host::png::decode;
 using host::png::encode;
+using host::png::encode_with_workers;
 using host::png::PngInfo;
 
 raster::Surface make_surface(int width, int height, int colours) {
@@ -128,6 +131,108 @@ INSTANTIATE_TEST_SUITE_P(AllDepths, PngDepthTest,
                                          DepthCase{4, 7, 3, 2}, DepthCase{4, 320, 200, 2},
                                          DepthCase{16, 5, 2, 4}, DepthCase{16, 640, 480, 4},
                                          DepthCase{256, 9, 4, 8}, DepthCase{256, 320, 200, 8}));
+
+// Rows are deflated in blocks of 256 joined into one zlib stream; pictures from 1024x768 up
+// take the Up filter. Heights that end on a block's last row, one row past it, and past several
+// boundaries, on both sides of the size where the filter changes.
+struct BlockCase {
+    int width;
+    int height;
+    int colours;
+    uint8_t filter; // every row's filter type: 0 none, 2 Up
+};
+
+const BlockCase block_cases[] = {
+    {300, 256, 16, 0},   {300, 257, 16, 0},  {5, 1300, 2, 0},    {640, 513, 4, 0},
+    {1024, 768, 256, 2}, {1024, 769, 16, 2}, {1100, 1025, 4, 2}, {2048, 1537, 2, 2},
+};
+
+class PngBlockTest : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
+    const BlockCase& c = GetParam();
+    const raster::Surface surface = make_surface(c.width, c.height, c.colours);
+    const std::vector<raster::Rgb> palette = make_palette(c.colours);
+    const std::vector<uint8_t> file =
+        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000});
+    ASSERT_FALSE(file.empty());
+
+    const std::optional<host::png::DecodedPng> decoded = decode(file);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width, c.width);
+    EXPECT_EQ(decoded->height, c.height);
+    EXPECT_EQ(decoded->palette, palette);
+    EXPECT_TRUE(decoded->pixels == surface.pixels);
+    EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
+    EXPECT_EQ(decoded->y_pixels_per_unit, 7750u);
+    EXPECT_EQ(decoded->text("Driver"), "EGA (3)");
+    EXPECT_EQ(decoded->text("Mode"), "EGAHI (1)");
+    EXPECT_EQ(decoded->text("Size"), std::to_string(c.width) + "x" + std::to_string(c.height));
+
+    // zlib itself inflates the whole stream and checks its Adler-32, which libpng may leave
+    // unread once it has every row.
+    const std::vector<uint8_t> raw = raw_image_data(file);
+    const size_t row_bytes =
+        (static_cast<size_t>(c.width) * host::png::bit_depth_for(c.colours) + 7) / 8;
+    ASSERT_EQ(raw.size(), (row_bytes + 1) * c.height);
+    int other_filters = 0;
+    for (int y = 0; y < c.height; ++y)
+        other_filters += raw[y * (row_bytes + 1)] != c.filter;
+    EXPECT_EQ(other_filters, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, PngBlockTest, testing::ValuesIn(block_cases),
+                         [](const testing::TestParamInfo<BlockCase>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height) + "_" +
+                                    std::to_string(info.param.colours);
+                         });
+
+// From 1920x1080 up the blocks are deflated by several threads: the file is the same bytes
+// whatever their number and from one run to the next, and it decodes to the picture.
+TEST(PngWriter, TheNumberOfThreadsNeverChangesTheFile) {
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{1920, 1283}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const raster::Surface surface = make_surface(width, height, 16);
+        const std::vector<raster::Rgb> palette = make_palette(16);
+        const std::vector<uint8_t> file = encode(surface, palette, vga_info());
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(encode(surface, palette, vga_info()) == file);
+        for (const int workers : {1, 2, 3, 8})
+            EXPECT_TRUE(encode_with_workers(surface, palette, vga_info(), workers) == file)
+                << workers << " threads";
+        const std::optional<host::png::DecodedPng> decoded = decode(file);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_TRUE(decoded->pixels == surface.pixels);
+        EXPECT_EQ(decoded->palette, palette);
+        const size_t row_bytes = static_cast<size_t>(width) / 2;
+        EXPECT_EQ(raw_image_data(file).size(), (row_bytes + 1) * height);
+    }
+}
+
+// pngcheck reads every chunk, checks each CRC and inflates the image data in full.
+TEST(PngWriter, PngcheckFindsNothingWrong) {
+    if (access("/usr/bin/pngcheck", X_OK) != 0)
+        GTEST_SKIP() << "pngcheck is not installed";
+    struct Picture {
+        int width, height, colours;
+    };
+    for (const Picture& p : {Picture{320, 200, 4}, Picture{640, 513, 16}, Picture{1024, 769, 256},
+                             Picture{1920, 1080, 2}}) {
+        SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height));
+        const std::vector<uint8_t> file =
+            encode(make_surface(p.width, p.height, p.colours), make_palette(p.colours), vga_info());
+        char path[] = "/tmp/png_writer_test_XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+        close(fd);
+        const std::string command = std::string("/usr/bin/pngcheck -q ") + path + " >/dev/null";
+        const int status = std::system(command.c_str());
+        unlink(path);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+}
 
 TEST(PngWriter, PacksSmallDepthsLeftmostPixelHighestWithZeroPadding) {
     struct Case {

@@ -72,22 +72,55 @@ std::string system_reason(int error_number) {
 }
 
 // The umask, read without changing it where the kernel reports it, so that other threads
-// creating files meanwhile are not affected.
+// creating files meanwhile are not affected. Read with plain system calls: the status file is
+// a few lines of "Name:\tvalue", and stdio's buffers and scanf's code would be the largest
+// things a headless run touches besides the picture.
 mode_t current_umask() {
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned value = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status) != nullptr)
-            found = std::sscanf(line, "Umask: %o", &value) == 1;
-        std::fclose(status);
-        if (found)
-            return static_cast<mode_t>(value & 0777);
+    const int status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (status >= 0) {
+        char text[4096];
+        size_t length = 0;
+        for (ssize_t got = 1; got > 0 && length < sizeof text - 1;
+             length += static_cast<size_t>(got))
+            got = read(status, text + length, sizeof text - 1 - length);
+        close(status);
+        const std::string_view lines(text, length);
+        constexpr std::string_view key = "\nUmask:\t";
+        const size_t at = lines.find(key);
+        if (at != std::string_view::npos) {
+            unsigned value = 0;
+            size_t digits = 0;
+            for (size_t i = at + key.size(); i < lines.size() && lines[i] >= '0' && lines[i] <= '7';
+                 ++i, ++digits)
+                value = value * 8 + static_cast<unsigned>(lines[i] - '0');
+            if (digits > 0)
+                return static_cast<mode_t>(value & 0777);
+        }
     }
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
 }
+
+// "/proc/self/fd/N", the name by which the system reaches an open file's inode.
+struct ProcFdPath {
+    char text[32];
+    explicit ProcFdPath(int fd) {
+        constexpr std::string_view prefix = "/proc/self/fd/";
+        char digits[12];
+        int count = 0;
+        unsigned value = static_cast<unsigned>(fd);
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        std::memcpy(text, prefix.data(), prefix.size());
+        size_t at = prefix.size();
+        while (count > 0)
+            text[at++] = digits[--count];
+        text[at] = '\0';
+    }
+};
 
 // Six characters for a temporary name, as mkstemp would choose them.
 std::string random_suffix() {
@@ -234,10 +267,9 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
         if (file.temporary_fd_ >= 0) {
             // Commit links the file into place through /proc; without it, a named temporary
             // is the only way.
-            char proc_path[64];
-            std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", file.temporary_fd_);
+            const ProcFdPath proc_path(file.temporary_fd_);
             struct stat proc_status {};
-            if (stat(proc_path, &proc_status) == 0) {
+            if (stat(proc_path.text, &proc_status) == 0) {
                 file.anonymous_ = true;
                 return file;
             }
@@ -336,12 +368,11 @@ bool OutputFile::commit(std::span<const uint8_t> bytes, std::string& error) {
     if (anonymous_) {
         // linkat cannot replace a file, so the anonymous file gets a hidden name first and
         // that name is then renamed over the target in one atomic step.
-        char proc_path[64];
-        std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", temporary_fd_);
+        const ProcFdPath proc_path(temporary_fd_);
         for (int attempt = 0; attempt < name_attempts && temporary_name_.empty(); ++attempt) {
             std::string candidate = hidden_name(name_);
-            if (linkat(AT_FDCWD, proc_path, directory_fd_, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
+            if (linkat(AT_FDCWD, proc_path.text, directory_fd_, candidate.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0) {
                 temporary_name_ = std::move(candidate);
                 cleanup_slot_ = claim_cleanup_slot(directory_fd_, temporary_name_);
             } else if (errno != EEXIST) {

@@ -180,17 +180,18 @@ void deflate_blocks(const raster::Surface& surface, int bit_depth, Encoding enco
 }
 
 // The zlib stream of the filtered picture: a header, the blocks joined, their Adler-32.
-bool deflate_picture(const raster::Surface& surface, int bit_depth, std::vector<uint8_t>& zlib) {
+bool deflate_picture(const raster::Surface& surface, int bit_depth, int workers,
+                     std::vector<uint8_t>& zlib) {
     std::vector<Block> blocks(
         static_cast<size_t>((surface.height + rows_per_block - 1) / rows_per_block));
     const Encoding encoding =
         surface.pixels.size() >= fast_encoding_from_pixels ? large_picture : small_picture;
     std::atomic<int> next{0};
     std::vector<std::thread> helpers;
-    if (surface.pixels.size() >= parallel_from_pixels) {
+    {
         // A thread that cannot start leaves its share to the others.
         try {
-            for (int i = 1; i < deflate_workers && i < static_cast<int>(blocks.size()); ++i)
+            for (int i = 1; i < workers && i < static_cast<int>(blocks.size()); ++i)
                 helpers.emplace_back(deflate_blocks, std::cref(surface), bit_depth, encoding,
                                      std::ref(blocks), std::ref(next));
         } catch (const std::system_error&) {
@@ -258,6 +259,13 @@ int bit_depth_for(int colours) {
 
 std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const raster::Rgb> palette,
                             const PngInfo& info) {
+    return encode_with_workers(surface, palette, info,
+                               surface.pixels.size() >= parallel_from_pixels ? deflate_workers : 1);
+}
+
+std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
+                                         std::span<const raster::Rgb> palette, const PngInfo& info,
+                                         int workers) {
     if (surface.width <= 0 || surface.height <= 0 ||
         surface.pixels.size() != static_cast<size_t>(surface.width) * surface.height ||
         palette.empty() || palette.size() > 256 || info.xasp <= 0 || info.yasp <= 0)
@@ -265,7 +273,7 @@ std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const rast
     const int bit_depth = bit_depth_for(static_cast<int>(palette.size()));
 
     std::vector<uint8_t> zlib;
-    if (!deflate_picture(surface, bit_depth, zlib))
+    if (!deflate_picture(surface, bit_depth, workers, zlib))
         return {};
 
     std::vector<uint8_t> out;

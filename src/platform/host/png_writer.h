@@ -40,4 +40,11 @@ int bit_depth_for(int colours);
 std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const raster::Rgb> palette,
                             const PngInfo& info);
 
+// The same file with its blocks deflated by deflate_workers threads in all (this one among
+// them), whatever the picture's size; encode chooses the number by the size alone. The bytes
+// never depend on it. For the tests, which compare the numbers on one picture.
+std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
+                                         std::span<const raster::Rgb> palette, const PngInfo& info,
+                                         int deflate_workers);
+
 } // namespace host::png

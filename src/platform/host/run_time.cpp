@@ -23,22 +23,25 @@ int64_t monotonic_ms() {
     return nanoseconds(CLOCK_MONOTONIC) / 1000000;
 }
 
-int64_t local_ms_of_day() {
+timespec real_now() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return ((int64_t{local.tm_hour} * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
-           now.tv_nsec / 1000000;
+    return now;
 }
 
-// The real clock is read once at start so that the virtual clock can run on from it.
+int64_t local_ms_of_day(const timespec& when) {
+    tm local{};
+    localtime_r(&when.tv_sec, &local);
+    return ((int64_t{local.tm_hour} * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+           when.tv_nsec / 1000000;
+}
+
+// The real clock is read once at start so that the virtual clock can run on from it. The
+// instant is turned into a time of day only when one is asked for: that reads the time zone,
+// which a run given its clock never needs.
 struct StartReading {
-    StartReading() {
-        real_start_ms = monotonic_ms();
-        start_of_day_ms = local_ms_of_day();
-    }
-    int64_t start_of_day_ms = 0;
+    StartReading() : real_start(real_now()) { real_start_ms = monotonic_ms(); }
+    timespec real_start;
 };
 StartReading& start_reading() {
     static StartReading reading;
@@ -95,9 +98,9 @@ TimeOfDay time_of_day() {
     if (clock_start_ms) {
         ms = *clock_start_ms + now_ms();
     } else if (virtual_time) {
-        ms = start_reading().start_of_day_ms + now_ms();
+        ms = local_ms_of_day(start_reading().real_start) + now_ms();
     } else {
-        ms = local_ms_of_day();
+        ms = local_ms_of_day(real_now());
     }
     constexpr int64_t day_ms = 24 * 3600 * 1000;
     ms %= day_ms;

@@ -2,7 +2,9 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/raster/primitives.h"
@@ -18,19 +20,18 @@ namespace {
 // row starts on a fresh 64-bit word so that runs of a row are searched a word at a time.
 //
 // The words live on between fills, all clear: a fill clears only the rows it touched when it
-// is done, so that a small fill on a large screen costs nothing for the rest of it.
+// is done, so that a small fill on a large screen costs nothing for the rest of it. They come
+// from calloc, whose large blocks are fresh pages that the system zeroes only when first
+// touched: rows no fill reaches take no memory (an eighth of a byte a pixel otherwise).
 class VisitedSet {
   public:
     VisitedSet(int width, int height)
         : words_per_row_((static_cast<size_t>(width) + 63) / 64), words_(reusable_words()) {
-        const size_t needed = words_per_row_ * static_cast<size_t>(height);
-        if (words_.size() < needed)
-            words_.resize(needed, 0);
+        words_.reserve(words_per_row_ * static_cast<size_t>(height));
     }
     ~VisitedSet() {
         if (first_row_ <= last_row_) {
-            std::fill(words_.begin() + static_cast<ptrdiff_t>(index(first_row_, 0)),
-                      words_.begin() + static_cast<ptrdiff_t>(index(last_row_ + 1, 0)), 0);
+            std::fill(words_.data + index(first_row_, 0), words_.data + index(last_row_ + 1, 0), 0);
         }
     }
     VisitedSet(const VisitedSet&) = delete;
@@ -66,7 +67,7 @@ class VisitedSet {
         for (int x = x_left; x <= x_right;) {
             const int count = std::min(64 - bit_of(x), x_right - x + 1);
             const uint64_t mask = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1);
-            words_[index(y, x)] |= mask << bit_of(x);
+            words_.data[index(y, x)] |= mask << bit_of(x);
             x += count;
         }
     }
@@ -77,15 +78,35 @@ class VisitedSet {
     size_t index(int y, int x) const {
         return static_cast<size_t>(y) * words_per_row_ + static_cast<unsigned>(x) / 64;
     }
-    uint64_t word(int y, int x) const { return words_[index(y, x)]; }
+    uint64_t word(int y, int x) const { return words_.data[index(y, x)]; }
 
-    static std::vector<uint64_t>& reusable_words() {
-        static thread_local std::vector<uint64_t> words;
+    // Zeroed words that only grow; all clear between fills.
+    struct Words {
+        uint64_t* data = nullptr;
+        size_t size = 0;
+        Words() = default;
+        Words(const Words&) = delete;
+        Words& operator=(const Words&) = delete;
+        ~Words() { std::free(data); }
+        void reserve(size_t needed) {
+            if (needed <= size)
+                return;
+            std::free(data);
+            size = 0;
+            data = static_cast<uint64_t*>(std::calloc(needed, sizeof(uint64_t)));
+            if (data == nullptr)
+                throw std::bad_alloc();
+            size = needed;
+        }
+    };
+
+    static Words& reusable_words() {
+        static thread_local Words words;
         return words;
     }
 
     size_t words_per_row_;
-    std::vector<uint64_t>& words_;
+    Words& words_;
     int first_row_ = INT_MAX, last_row_ = -1;
 };
 
