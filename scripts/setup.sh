@@ -1,18 +1,96 @@
 #!/bin/sh
-# Installs the Debian packages that crtcard needs to build, run and test, when they are missing.
+# Installs the Debian packages that one purpose needs, when they are missing:
+#
+#     scripts/setup.sh run          building and running: compiler, CMake, pkg-config, libpng,
+#                                   libjpeg, SDL2
+#     scripts/setup.sh test         the above and the test tools
+#     scripts/setup.sh bench        the above for running, and the benchmark library
+#     scripts/setup.sh fuzz-ready   installs nothing; succeeds when clang can build fuzz targets
 set -eu
-packages="cmake g++ make pkg-config strace libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-  libbenchmark-dev clang-format xvfb xdotool x11-apps imagemagick
-  clang libclang-rt-14-dev valgrind
-  libjpeg62-turbo-dev ffmpeg pngcheck"
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
-echo "crtcard: installing$missing"
-if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-# shellcheck disable=SC2086
-$sudo apt-get install -y -qq --no-install-recommends $missing
+
+run="cmake g++ make pkg-config libpng-dev libjpeg-dev libsdl2-dev libx11-dev"
+# GoogleTest, the window tests' X server and tools, the memcheck run, the fuzzers' compiler,
+# the captures the measurement reads (ffmpeg), and the tools that check the manual page, the
+# desktop entry, the bash completion and the Debian package.
+test="libgtest-dev libgmock-dev clang-format xvfb xdotool x11-apps imagemagick ffmpeg strace
+  valgrind clang mandoc desktop-file-utils dpkg-dev file lintian bash-completion pngcheck"
+bench="libbenchmark-dev"
+
+# The fuzz targets link clang's libFuzzer runtime, which comes with the runtime package of
+# clang's own version.
+fuzz_ready() {
+  command -v clang++ >/dev/null 2>&1 || return 1
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
+    clang++ -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1
+}
+
+missing_of() {
+  missing=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      missing="$missing $p"
+  done
+  echo "$missing"
+}
+
+# install_for PURPOSE PACKAGE...: says what it installs and why, then installs it (through sudo
+# when not root).
+install_for() {
+  purpose=$1
+  shift
+  missing=$(missing_of "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    sudo=""
+    echo "crtcard: installing, for $purpose:$missing"
+  else
+    sudo="sudo"
+    echo "crtcard: $purpose needs these Debian packages:$missing"
+    echo "crtcard: installing them with sudo apt-get (you may be asked for your password)"
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+# The runtime of the clang that is installed, found by clang's major version; without one
+# the fuzz stage is skipped.
+install_fuzz_runtime() {
+  fuzz_ready && return 0
+  command -v clang++ >/dev/null 2>&1 || return 0
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  runtime="libclang-rt-$major-dev"
+  if apt-cache show "$runtime" >/dev/null 2>&1; then
+    install_for "fuzzing with clang $major" "$runtime"
+  else
+    echo "crtcard: no $runtime package for clang $major, so fuzzing will be skipped"
+  fi
+}
+
+case ${1:-run} in
+run)
+  # shellcheck disable=SC2086
+  install_for "building and running crtcard" $run
+  ;;
+test)
+  # shellcheck disable=SC2086
+  install_for "building and running crtcard" $run
+  # shellcheck disable=SC2086
+  install_for "the tests" $test
+  install_fuzz_runtime
+  ;;
+bench)
+  # shellcheck disable=SC2086
+  install_for "building and running crtcard" $run
+  # shellcheck disable=SC2086
+  install_for "the benchmarks" $bench
+  ;;
+fuzz-ready)
+  fuzz_ready
+  ;;
+*)
+  echo "usage: scripts/setup.sh run|test|bench|fuzz-ready" >&2
+  exit 2
+  ;;
+esac

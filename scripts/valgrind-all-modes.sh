@@ -51,26 +51,14 @@ rm -rf "$VALGRIND_LOGS"
 mkdir -p "$VALGRIND_LOGS"
 export CRTCARD_BINARY VALGRIND_LOGS
 
-# The modes and adapters as the program's own tables name them: a mode belongs to the adapter
-# with the longest name that begins it (EGA64LO to EGA64, not to EGA).
-tables="$root/src/select/tables.cpp"
-drivers=$(sed -n 's/^ *{"\([A-Z0-9]*\)", *[0-9]*, *[0-9]*},.*/\1/p' "$tables")
-modes=$(sed -n 's/^ *{"\([A-Z0-9]*\)", *[0-9]*}, *\/\/.*/\1/p' "$tables")
-if [ -z "$drivers" ] || [ -z "$modes" ]; then
-  echo "valgrind-all-modes: no adapter or mode table in $tables" >&2
+# The modes and adapters as the program's own tables list them (crtcard --list: a header
+# line, then adapter and mode as the first two fields of each line).
+listing=$("$CRTCARD_BINARY" --list </dev/null)
+runs=$(printf '%s\n' "$listing" | tail -n +2 | awk -F '\t' '{ printf " %s:%s", $2, $1 }')
+if [ -z "$runs" ]; then
+  echo "valgrind-all-modes: $CRTCARD_BINARY --list gave no modes" >&2
   exit 2
 fi
-runs=""
-for mode in $modes; do
-  owner=""
-  for driver in $drivers; do
-    case $mode in
-      "$driver"*) [ ${#driver} -gt ${#owner} ] && owner=$driver ;;
-    esac
-  done
-  [ -n "$owner" ] || { echo "valgrind-all-modes: no adapter for $mode" >&2; exit 2; }
-  runs="$runs $mode:$owner"
-done
 runs="$runs DETECT:"
 
 results="$VALGRIND_LOGS/results"

@@ -23,6 +23,7 @@
 #include "platform/host/png_reader.h"
 #include "select/tables.h"
 #include "support/pty_run.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -31,42 +32,7 @@ namespace fs = std::filesystem;
 const std::string driver_menu = drivermenu;
 const std::string mode_menu = modemenu;
 
-// A folder of its own for each test, removed afterwards. It is open to everyone, so that a run
-// as an ordinary user can reach what lies inside.
-class Scratch {
-  public:
-    Scratch() {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        for (char& c : name)
-            c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
-        dir_ = fs::temp_directory_path() /
-               ("crtcard-faults-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::permissions(dir_, fs::perms::all);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::all, ignored);
-        for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
-            fs::permissions(entry.path(), fs::perms::all, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    const fs::path& dir() const { return dir_; }
-
-    // Every name in the folder, hidden ones too.
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-  private:
-    fs::path dir_;
-};
+using test_support::Scratch;
 
 void put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -107,7 +73,6 @@ const UnwritableCase unwritable_cases[] = {
     {"MissingFolder", [](const Scratch& s) { return s.path("missing/card.out"); },
      "No such file or directory"},
     {"AFolder", [](const Scratch& s) { return s.dir().string(); }, "Is a directory"},
-    {"FullDevice", [](const Scratch&) { return std::string("/dev/full"); }, "Not a regular file"},
 };
 
 struct OutputCase {

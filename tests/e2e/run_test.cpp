@@ -9,6 +9,7 @@
 
 #include "select/tables.h"
 #include "support/pty_run.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -16,19 +17,11 @@ namespace fs = std::filesystem;
 
 const std::string driver_menu = drivermenu;
 const std::string mode_menu = modemenu;
+// After the library's message the start-up says, on standard error, why there is no window.
+const std::string no_display_reason =
+    "crtcard: no display is named: neither DISPLAY nor WAYLAND_DISPLAY is set\r\n";
 
-// A scratch folder for the pictures of one test.
-class Scratch {
-  public:
-    Scratch() : dir_(fs::temp_directory_path() / ("crtcard-e2e-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
-    }
-    ~Scratch() { fs::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  private:
-    fs::path dir_;
-};
+using test_support::Scratch;
 
 pty_run::Options crtcard(std::vector<std::string> args) {
     pty_run::Options options;
@@ -85,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    254,
-                   " Graphics System Error: Graphics hardware not detected\r\n"}),
+                   " Graphics System Error: Graphics hardware not detected\r\n" +
+                       no_display_reason}),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 TEST(Menus, AskAtTheTerminalIgnoringOtherKeysThenDrawTheCard) {
@@ -113,7 +107,9 @@ TEST(Menus, PauseThreeHundredMillisecondsAfterTheModeMenu) {
                      pty_run::expect_then_send("default: ", "\r")};
     const pty_run::Result result = pty_run::run(options);
     const std::string error = " Graphics System Error: Graphics hardware not detected\r\n";
-    expect_clean_end(result, 254, driver_menu + "VGA\r\n" + mode_menu + "DEFAULT\r\n" + error);
+    expect_clean_end(result, 254,
+                     driver_menu + "VGA\r\n" + mode_menu + "DEFAULT\r\n" + error +
+                         no_display_reason);
     const auto echoed = result.time_of("DEFAULT\r\n");
     const auto failed = result.time_of(error);
     ASSERT_TRUE(echoed && failed) << result.summary();
@@ -124,7 +120,9 @@ TEST(Menus, PauseThreeHundredMillisecondsAfterTheModeMenu) {
 TEST(Menus, NoPauseWhenTheCommandLineNamesTheAdapter) {
     pty_run::Options options = crtcard({"VGA"});
     const pty_run::Result result = pty_run::run(options);
-    expect_clean_end(result, 254, " Graphics System Error: Graphics hardware not detected\r\n");
+    expect_clean_end(result, 254,
+                     " Graphics System Error: Graphics hardware not detected\r\n" +
+                         no_display_reason);
     EXPECT_LT(result.end_time_ms, 290.0);
 }
 
@@ -186,6 +184,16 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
         EXPECT_NE(result.standard_output.find("crtcard"), std::string::npos) << option;
         EXPECT_EQ(result.terminal, "");
     }
+}
+
+// The GNU form: name and version, then the copyright and the licence.
+TEST(Options, VersionNamesTheVersionCopyrightAndLicence) {
+    const pty_run::Result result = pty_run::run(crtcard({"--version"}));
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string& out = result.standard_output;
+    EXPECT_EQ(out.substr(0, out.find('\n')), "crtcard " CRTCARD_VERSION);
+    EXPECT_NE(out.find("\nCopyright (C) "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nLicense MIT"), std::string::npos) << out;
 }
 
 TEST(Options, UnknownOptionIsAUsageErrorOnStandardError) {

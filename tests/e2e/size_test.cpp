@@ -9,22 +9,13 @@
 #include "platform/host/png_reader.h"
 #include "platform/raster/palettes.h"
 #include "support/pty_run.h"
+#include "support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
-  public:
-    Scratch() : dir_(fs::temp_directory_path() / ("crtcard-size-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
-    }
-    ~Scratch() { fs::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  private:
-    fs::path dir_;
-};
+using test_support::Scratch;
 
 pty_run::Result run_crtcard(std::vector<std::string> args) {
     pty_run::Options options;

@@ -98,8 +98,9 @@ TEST(NativeOption, ExcludesThePictureFileTheSizeTheScaleAndTheAspectInAnyOrder) 
 
 TEST(NativeOption, IsInTheHelp) {
     const std::string help = host::help_text("crtcard");
-    EXPECT_NE(help.find("  --native          full screen at the display's own resolution"),
-              std::string::npos);
+    EXPECT_NE(
+        help.find("  --native                  full screen at the display's own resolution\n"),
+        std::string::npos);
 }
 
 // ---- the picture's place ----

@@ -4,9 +4,9 @@
 //
 //     pty_run::Options options;
 //     options.program = CRTCARD_BINARY;
-//     options.args = {"--headless"};
-//     options.steps = {pty_run::expect_then_send("Choice:", "2"),
-//                      pty_run::expect_then_send("Press a key", "\x1b")};
+//     options.args = {"--png", "card.png", "ASK"};
+//     options.steps = {pty_run::expect_then_send("ENTER to detect: ", "8"),
+//                      pty_run::expect_then_send("ENTER for default: ", "\r")};
 //     const pty_run::Result result = pty_run::run(options);
 //     EXPECT_TRUE(result.exited_with(0)) << result.summary();
 //     EXPECT_EQ(result.standard_output, "");

@@ -1,5 +1,7 @@
 #include "platform/host/headless_display.h"
 
+#include <vector>
+
 #include "platform/host/display.h"
 #include "platform/host/output_file.h"
 #include "platform/host/png_writer.h"
@@ -10,6 +12,7 @@ namespace host::headless {
 namespace {
 
 OutputFile* picture_file = nullptr;
+std::optional<raster::Rgb> lit_colour;
 bool saved = false;
 std::string error_text;
 
@@ -21,8 +24,11 @@ bool open_offscreen(const raster::DeviceMode&) {
 void close_offscreen() {
     if (picture_file == nullptr || saved)
         return;
-    const std::vector<uint8_t> bytes =
-        png::encode(screen::surface(), screen::mode().palette, png::info_for(screen::mode()));
+    const raster::DeviceMode& mode = screen::mode();
+    std::vector<raster::Rgb> palette(mode.palette.begin(), mode.palette.end());
+    if (mode.colours == 2 && lit_colour && palette.size() == 2)
+        palette[1] = *lit_colour;
+    const std::vector<uint8_t> bytes = png::encode(screen::surface(), palette, png::info_for(mode));
     saved = picture_file->commit(bytes, error_text);
 }
 
@@ -38,6 +44,10 @@ void save_picture_to(OutputFile* file) {
     picture_file = file;
     saved = false;
     error_text.clear();
+}
+
+void use_lit_colour(std::optional<raster::Rgb> lit) {
+    lit_colour = lit;
 }
 
 bool picture_saved() {

@@ -85,7 +85,7 @@ SequenceMatch match_escape_sequence(std::string_view bytes);
 // names it into `error`.
 std::optional<std::vector<uint16_t>> parse_key_script(std::string_view text, std::string& error);
 
-// The paragraph for --help that describes the script's key names.
+// The paragraph of the manual page that describes the script's key names.
 const char* key_script_help();
 
 } // namespace host::key_codes

@@ -213,77 +213,78 @@ struct OptionRow {
     Handler handler;            // Kind::value and Kind::flag
     OptionsOutcome outcome;     // Kind::answer
     const char* native_refusal; // why --native leaves no room for it, nullptr if it does
+    const char* png_refusal;    // what it does that --png has no use for, nullptr if none
 };
 
 // clang-format off
 constexpr OptionRow option_rows[] = {
     {"--png", nullptr, Kind::value, "FILE", Section::general,
-     "draw offscreen and write the card to FILE as an\nindexed PNG when the run ends; needs no display",
+     "draw offscreen, write the card to FILE as a PNG",
      take_png, OptionsOutcome::run,
      "shows the card full screen on a display; for a picture of a display's size use --png "
-     "with --size WIDTHxHEIGHT"},
+     "with --size WIDTHxHEIGHT", nullptr},
     {"--wav", nullptr, Kind::value, "FILE", Section::general,
      "record the speaker to FILE (16-bit mono PCM)",
-     take_wav, OptionsOutcome::run, nullptr},
+     take_wav, OptionsOutcome::run, nullptr, nullptr},
     {"--clock", nullptr, Kind::value, "HH:MM:SS", Section::general,
-     "the time of day starts there (reproducible pictures)",
-     take_clock, OptionsOutcome::run, nullptr},
+     "start the time of day there",
+     take_clock, OptionsOutcome::run, nullptr, nullptr},
     {"--keys", nullptr, Kind::value, "TEXT", Section::general,
      "keystrokes waiting before anything is read",
-     take_keys, OptionsOutcome::run, nullptr},
+     take_keys, OptionsOutcome::run, nullptr, nullptr},
     {"--size", nullptr, Kind::value, "WxH", Section::general,
-     "VGA's default mode at W by H pixels with 256 colours\nand square pixels (see Sizes below)",
-     apply_size, OptionsOutcome::run, "takes its size from the display, not from --size"},
+     "VGA's default mode at W by H square pixels",
+     apply_size, OptionsOutcome::run, "takes its size from the display, not from --size", nullptr},
     {"--measure", nullptr, Kind::value, "CAPTURE", Section::general,
-     "read a PNG or JPEG capture of the card of the named\n"
-     "mode (VGA VGAHI without words) and report where it\n"
-     "lies, its scale, aspect, crop, linearity, sharpness\n"
-     "and colours; status 1 when no card is found",
-     take_measure, OptionsOutcome::run, nullptr},
+     "measure a PNG or JPEG capture of the card",
+     take_measure, OptionsOutcome::run, nullptr, nullptr},
     {"--json", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: the report as one JSON object",
-     take_json, OptionsOutcome::run, nullptr},
+     take_json, OptionsOutcome::run, nullptr, nullptr},
     {"--levels", nullptr, Kind::flag, nullptr, Section::general,
-     "with --measure: the colours also after a fit of\ngain, offset and gamma per channel",
-     take_levels, OptionsOutcome::run, nullptr},
+     "with --measure: also fit gain, offset and gamma",
+     take_levels, OptionsOutcome::run, nullptr, nullptr},
     {"--annotate", nullptr, Kind::value, "OUT.png", Section::general,
-     "with --measure: write the capture with what was\nfound drawn over it",
-     take_annotate, OptionsOutcome::run, nullptr},
-    {"--help", nullptr, Kind::answer, nullptr, Section::general,
+     "with --measure: draw what was found over it",
+     take_annotate, OptionsOutcome::run, nullptr, nullptr},
+    {"--list", nullptr, Kind::answer, nullptr, Section::general,
+     "list the adapters and modes, tab-separated",
+     nullptr, OptionsOutcome::list, nullptr, nullptr},
+    {"--help", "-h", Kind::answer, nullptr, Section::general,
      "show this help and exit",
-     nullptr, OptionsOutcome::help, nullptr},
-    {"--version", nullptr, Kind::answer, nullptr, Section::general,
+     nullptr, OptionsOutcome::help, nullptr, nullptr},
+    {"--version", "-V", Kind::answer, nullptr, Section::general,
      "show the version and exit",
-     nullptr, OptionsOutcome::version, nullptr},
+     nullptr, OptionsOutcome::version, nullptr, nullptr},
     {"--", nullptr, Kind::end, nullptr, Section::general,
      "end of options",
-     nullptr, OptionsOutcome::run, nullptr},
+     nullptr, OptionsOutcome::run, nullptr, nullptr},
     {"--scale", nullptr, Kind::value, "N", Section::window,
-     "window N times the mode's width (default: a whole\nmultiple of the mode's height, within 4/5 of the desktop)",
-     take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale"},
+     "the window N times the mode's width (1 to 16)",
+     take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale",
+     "sets the window's size; the picture has one pixel per pixel of the mode"},
     {"--fullscreen", nullptr, Kind::flag, nullptr, Section::window,
-     "desktop full screen, letter-boxed, no cursor;\nAlt+Enter switches between window and full screen",
-     take_fullscreen, OptionsOutcome::run, nullptr},
+     "the desktop's full screen (Alt+Enter switches)",
+     take_fullscreen, OptionsOutcome::run, nullptr,
+     "shows the window full screen; the picture is only written to the file"},
     {"--native", nullptr, Kind::flag, nullptr, Section::window,
-     "full screen at the display's own resolution in its\n"
-     "physical pixels: VGA's default mode of that size,\n"
-     "one card pixel per screen pixel, no cursor; a MODE\n"
-     "word shows that mode at the largest whole-number\n"
-     "scale, centred on black. Not with --png, --size,\n"
-     "--scale or --aspect",
-     take_native, OptionsOutcome::run, nullptr},
+     "full screen at the display's own resolution",
+     take_native, OptionsOutcome::run, nullptr, nullptr},
     {"--display", nullptr, Kind::value, "N", Section::window,
      "the display to show on, counted from 0",
-     take_display, OptionsOutcome::run, nullptr},
+     take_display, OptionsOutcome::run, nullptr,
+     "chooses the display the window is shown on; the picture is only written to the file"},
     {"--aspect", nullptr, Kind::value, "on|off", Section::window,
-     "on (default): every mode on a 4:3 area, as on the\nmonitors of the time; off: square pixels",
-     take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect"},
+     "every mode on a 4:3 area (on) or square pixels",
+     take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect",
+     "shapes the window's picture; the file keeps the mode's own pixels, with their aspect in "
+     "its pHYs chunk"},
     {"--mono", nullptr, Kind::value, "white|green|amber", Section::window,
-     "the phosphor of two-colour modes (default white)",
-     take_mono, OptionsOutcome::run, nullptr},
+     "the phosphor of two-colour modes, also in the PNG",
+     take_mono, OptionsOutcome::run, nullptr, nullptr},
     {"--mute", nullptr, Kind::flag, nullptr, Section::window,
-     "no sound from the speaker",
-     take_mute, OptionsOutcome::run, nullptr},
+     "no sound",
+     take_mute, OptionsOutcome::run, nullptr, nullptr},
 };
 // clang-format on
 
@@ -319,6 +320,33 @@ bool check_native(const Options& options, const std::vector<const OptionRow*>& g
     return true;
 }
 
+// --png draws no window, so the window's options would do nothing there; the first of them
+// in the table's order is named.
+bool check_png(const Options& options, const std::vector<const OptionRow*>& given,
+               std::string& error) {
+    if (!options.png_path)
+        return true;
+    for (const OptionRow& row : option_rows) {
+        if (row.png_refusal == nullptr)
+            continue;
+        if (std::find(given.begin(), given.end(), &row) != given.end()) {
+            error = std::string(row.name) + " does nothing with --png, which draws no window: it " +
+                    row.png_refusal;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Standard output can take one file only.
+bool check_standard_output(const Options& options, std::string& error) {
+    if (options.png_path == "-" && options.wav_path == "-") {
+        error = "--png - and --wav - cannot both write to standard output";
+        return false;
+    }
+    return true;
+}
+
 // --measure reads a capture and shows nothing, so the options of a run that shows the card
 // mean nothing beside it, and its own options nothing without it.
 bool check_measure(const Options& options, const std::vector<const OptionRow*>& given,
@@ -343,7 +371,7 @@ bool check_measure(const Options& options, const std::vector<const OptionRow*>& 
 
 // ---- the help ----
 
-constexpr size_t help_column = 20; // where the options' descriptions begin
+constexpr size_t help_column = 28; // where the options' descriptions begin
 
 // "  --png FILE        draw offscreen ...", the description's further lines below its first,
 // and all of it below the name when the name leaves no room.
@@ -373,37 +401,6 @@ std::string help_section(Section section) {
         if (row.section == section)
             text += help_lines(row);
     return text;
-}
-
-std::string sizes_help() {
-    const size_limits::Figures f = size_limits::figures();
-    const auto n = [](int value) { return std::to_string(value); };
-    return "Sizes: --size WxH gives the VGA adapter's default mode W by H pixels, the\n"
-           "VGA's 256 colours and square pixels. It serves detection (no words), VGA\n"
-           "without a MODE word, and VGAHI or DEFAULT in the ASK menus; a MODE word on\n"
-           "the command line keeps the classic mode. The card's 16-bit arithmetic sets\n"
-           "the largest sizes. On a screen wider than 11:9 the card is as high as the\n"
-           "screen: the height can be up to " +
-           n(f.tallest) +
-           " (the circle's radius 8 * cardwidth + 11)\n"
-           "and the screen at most " +
-           n(f.wide_margin) +
-           " pixels wider than the card (the grid's first\n"
-           "index 11 * (maxx - cardwidth)), so the width up to " +
-           n(f.widest_at_1080) + " at 1080 high, " + n(f.widest_at_2160) +
-           "\n"
-           "at 2160 and " +
-           n(f.widest_at_tallest) + " at " + n(f.tallest) +
-           ". On a narrower screen the width can be up to " + n(f.narrow_widest) +
-           "\n"
-           "and the screen at most " +
-           n(f.tall_margin) +
-           " pixels higher than the card. A card unit must\n"
-           "hold a character: the smallest sizes are " +
-           n(f.smallest_width) + "x" + n(f.smallest_height) + " and, from " + n(f.step_height) +
-           " high, " + n(f.step_width) +
-           "\n"
-           "wide. Other sizes are refused with status 2 before anything is drawn.\n";
 }
 
 } // namespace
@@ -456,7 +453,8 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             return OptionsOutcome::usage_error;
         given.push_back(row);
     }
-    if (!check_native(options, given, error) || !check_measure(options, given, error))
+    if (!check_native(options, given, error) || !check_png(options, given, error) ||
+        !check_standard_output(options, error) || !check_measure(options, given, error))
         return OptionsOutcome::usage_error;
     return OptionsOutcome::run;
 }
@@ -468,40 +466,32 @@ std::string usage_line(const char* program) {
            program + " --help' for more.\n";
 }
 
+// Short: the words, one line per option and where the rest is told. The modes, the key
+// names of --keys, the sizes --size accepts and the exit statuses are in the manual page.
 std::string help_text(const char* program) {
     std::string text = std::string("usage: ") + program +
                        " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n"
-                       "\n"
-                       "Draws a display test card for a classic PC graphics adapter, plays the\n"
-                       "start-up melody and shows a clock until a key is pressed.\n"
-                       "\n"
-                       "  ADAPTER   CGA MCGA EGA EGA64 EGAMONO IBM8514 HGC ATT400 VGA PC3270\n"
-                       "            (none: detect the adapter)\n"
-                       "  MODE      CGAC0-CGAC3 CGAHI MCGAC0-MCGAC3 MCGAMED MCGAHI EGALO EGAHI\n"
-                       "            EGA64LO EGA64HI EGAMONOHI HGCHI ATT400C0-ATT400C3 ATT400MED\n"
-                       "            ATT400HI VGALO VGAMED VGAHI PC3270HI IBM8514LO IBM8514HI\n"
-                       "  ASK       choose adapter and mode from two menus\n"
+                       "Draws a display test card for a classic PC graphics adapter: the one\n"
+                       "named (none: detected), in the mode named or its default, or chosen\n"
+                       "from two menus (ASK).\n"
                        "\n"
                        "Options:\n";
     text += help_section(Section::general);
     text += "\n"
-            "Window options (without --png, where a display can be shown):\n";
+            "Window options (without --png):\n";
     text += help_section(Section::window);
-    text += "\n";
-    text += key_codes::key_script_help();
-    text += "\n";
-    text += sizes_help();
     text += "\n"
-            "Exit status: 0 after a key ends the clock or ESC in the adapter menu; 255 after\n"
-            "a bad adapter or mode name; 256 plus the graphics library's error code when the\n"
-            "display cannot start (254: no display, 246: mode not of that adapter); 2 for a\n"
-            "bad option; 1 when an output file cannot be written; 130, 143 and 129 after\n"
-            "SIGINT, SIGTERM and SIGHUP.\n";
+            "The adapters, modes, key names, sizes and exit statuses: man crtcard\n";
     return text;
 }
 
 std::string version_text() {
-    return std::string("crtcard ") + CRTCARD_VERSION + "\n";
+    return std::string("crtcard ") + CRTCARD_VERSION +
+           "\n"
+           "Copyright (C) 2026 The crtcard developers\n"
+           "License MIT: <https://opensource.org/license/mit>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 } // namespace host

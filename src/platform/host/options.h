@@ -35,7 +35,7 @@ struct Options {
     WindowSettings window;
 };
 
-enum class OptionsOutcome { run, help, version, usage_error };
+enum class OptionsOutcome { run, help, version, list, usage_error };
 
 // On usage_error, error holds the one-line reason.
 OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error);

@@ -196,6 +196,17 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
         error = message(path, system_reason(ENOENT));
         return std::nullopt;
     }
+    if (path == standard_output_name) {
+        OutputFile file;
+        file.path_ = "standard output";
+        file.straight_ = true;
+        file.temporary_fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (file.temporary_fd_ < 0) {
+            error = message(file.path_, system_reason(errno));
+            return std::nullopt;
+        }
+        return file;
+    }
 
     // The file that will be replaced: a symbolic link is followed, so that the link stays
     // and its target receives the new contents.
@@ -206,13 +217,22 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
             error = message(path, system_reason(EISDIR));
             return std::nullopt;
         }
-        if (!S_ISREG(target_status.st_mode)) {
+        const bool straight = S_ISCHR(target_status.st_mode) || S_ISFIFO(target_status.st_mode);
+        if (!S_ISREG(target_status.st_mode) && !straight) {
             error = message(path, "Not a regular file");
             return std::nullopt;
         }
         if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
             error = message(path, system_reason(errno));
             return std::nullopt;
+        }
+        if (straight) {
+            // Opened only when the bytes are there: a FIFO's open waits for its reader.
+            OutputFile file;
+            file.path_ = path;
+            file.name_ = path;
+            file.straight_ = true;
+            return file;
         }
         struct stat link_status {};
         if (lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
@@ -303,7 +323,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), name_(std::move(other.name_)),
       temporary_name_(std::move(other.temporary_name_)), directory_fd_(other.directory_fd_),
       temporary_fd_(other.temporary_fd_), cleanup_slot_(other.cleanup_slot_),
-      file_mode_(other.file_mode_), anonymous_(other.anonymous_) {
+      file_mode_(other.file_mode_), anonymous_(other.anonymous_), straight_(other.straight_) {
+    other.straight_ = false;
     other.directory_fd_ = -1;
     other.temporary_fd_ = -1;
     other.cleanup_slot_ = -1;
@@ -320,6 +341,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
         file_mode_ = other.file_mode_;
         anonymous_ = other.anonymous_;
+        straight_ = std::exchange(other.straight_, false);
     }
     return *this;
 }
@@ -329,6 +351,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::close_all() noexcept {
+    straight_ = false;
     if (temporary_fd_ >= 0)
         close(temporary_fd_);
     temporary_fd_ = -1;
@@ -352,6 +375,8 @@ bool OutputFile::fail(const std::string& reason, std::string& error) {
 }
 
 bool OutputFile::commit(std::span<const uint8_t> bytes, std::string& error) {
+    if (straight_)
+        return commit_straight(bytes, error);
     if (temporary_fd_ < 0)
         return fail("the file was already written or given up", error);
 
@@ -394,6 +419,23 @@ bool OutputFile::commit(std::span<const uint8_t> bytes, std::string& error) {
     // The rename is durable once the directory is synced. The file is already in place, so a
     // failure here (or a directory opened only as a path) changes nothing we could report.
     fsync(directory_fd_);
+    close_all();
+    return true;
+}
+
+// Standard output, a pipe, a FIFO or a device takes the bytes as they come: there is no file
+// to replace, so nothing can be kept whole, and nothing is left to remove.
+bool OutputFile::commit_straight(std::span<const uint8_t> bytes, std::string& error) {
+    if (temporary_fd_ < 0)
+        temporary_fd_ = open(name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (temporary_fd_ < 0)
+        return fail(system_reason(errno), error);
+    int error_number = 0;
+    if (!write_all(temporary_fd_, bytes, error_number))
+        return fail(system_reason(error_number), error);
+    const int fd = std::exchange(temporary_fd_, -1);
+    if (!close_checked(fd, error_number))
+        return fail(system_reason(error_number), error);
     close_all();
     return true;
 }

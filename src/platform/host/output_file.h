@@ -38,7 +38,12 @@ class OutputFile {
     // or not exist; its directory must exist and let us create files. On refusal, returns
     // nullopt and sets error to "cannot write PATH: REASON", REASON being the system's text
     // for the failure ("No such file or directory", "Is a directory", "Permission denied")
-    // or "Not a regular file" for devices, FIFOs and sockets.
+    // or "Not a regular file" for block devices and sockets.
+    //
+    // "-" is standard output, and a character device or a FIFO (/dev/stdout, a named pipe)
+    // that we may write is written straight through when committed: such a target has no
+    // file to replace, so it cannot be kept whole, and a write error there is reported as
+    // for any file. Messages name standard output "standard output".
     static std::optional<OutputFile> prepare(const std::string& path, std::string& error,
                                              Temporary temporary = Temporary::automatic);
 
@@ -59,10 +64,10 @@ class OutputFile {
     // Gives up the file: the temporary is removed and the target is not touched.
     void discard();
 
-    // The path as it was given to prepare, for messages.
+    // The path as it was given to prepare ("standard output" for "-"), for messages.
     const std::string& path() const { return path_; }
     // True between prepare and commit or discard.
-    bool is_pending() const { return temporary_fd_ >= 0; }
+    bool is_pending() const { return temporary_fd_ >= 0 || straight_; }
     // True when the bytes are held in an anonymous file, which no crash can leave behind.
     bool is_anonymous() const { return anonymous_; }
 
@@ -73,9 +78,13 @@ class OutputFile {
     // Anonymous files need no help: the kernel drops them with the last descriptor.
     static void emergency_cleanup() noexcept;
 
+    // The name that stands for standard output.
+    static constexpr const char* standard_output_name = "-";
+
   private:
     OutputFile() = default;
     void close_all() noexcept;
+    bool commit_straight(std::span<const uint8_t> bytes, std::string& error);
     bool fail(const std::string& reason, std::string& error);
 
     std::string path_;           // as given, for messages
@@ -86,6 +95,7 @@ class OutputFile {
     int cleanup_slot_ = -1;      // this file's entry in the emergency cleanup table, or -1
     unsigned file_mode_ = 0644;  // 0666 less the umask, read when prepared
     bool anonymous_ = false;
+    bool straight_ = false; // written straight through: standard output, a FIFO, a device
 };
 
 } // namespace host

@@ -242,6 +242,10 @@ PngInfo info_for(const raster::DeviceMode& mode) {
     PngInfo info;
     info.driver = std::string(mode.driver_name) + " (" + std::to_string(mode.driver) + ")";
     info.mode = std::string(mode.mode_name) + " (" + std::to_string(mode.mode) + ")";
+    // A VGA mode of the user's size is named "VGA 1920x1080" already.
+    const std::string adapter = std::string(mode.driver_name) + " ";
+    const std::string mode_name = mode.mode_name;
+    info.title = "Test card, " + (mode_name.starts_with(adapter) ? mode_name : adapter + mode_name);
     info.xasp = mode.xasp;
     info.yasp = raster::aspect_yasp;
     return info;
@@ -288,6 +292,12 @@ std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
     data.insert(data.end(), {static_cast<uint8_t>(bit_depth), 3, 0, 0, 0});
     put_chunk(out, "IHDR", data);
 
+    // The palette holds the adapters' colours as sRGB values; a test card wants them shown as
+    // they are (rendering intent 1, relative colorimetric) rather than remapped for
+    // appearance. The chunk comes before the palette.
+    data.assign({1});
+    put_chunk(out, "sRGB", data);
+
     data.clear();
     for (const raster::Rgb& colour : palette)
         data.insert(data.end(), {colour.r, colour.g, colour.b});
@@ -309,7 +319,8 @@ std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
         data.insert(data.end(), value.begin(), value.end());
         put_chunk(out, "tEXt", data);
     };
-    add_text("Software", "crtcard");
+    add_text("Software", std::string("crtcard ") + CRTCARD_VERSION);
+    add_text("Title", info.title);
     add_text("Driver", info.driver);
     add_text("Mode", info.mode);
     add_text("Size", std::to_string(surface.width) + "x" + std::to_string(surface.height));

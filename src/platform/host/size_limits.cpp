@@ -344,7 +344,7 @@ std::string refusal(int width, int height) {
         hints += std::string(hints.empty() ? "" : ", ") + "at width " + std::to_string(width) +
                  " the height can be " + std::to_string(heights->lowest) + " to " +
                  std::to_string(heights->highest);
-    return text + "; " + (hints.empty() ? "see --help for the sizes that work" : hints);
+    return text + "; " + (hints.empty() ? "see crtcard(1) for the sizes that work" : hints);
 }
 
 } // namespace host::size_limits

@@ -63,7 +63,7 @@ struct CardSize {
 };
 CardSize card_size(int width, int height);
 
-// The limits as the help describes them, each found by the searches above.
+// The limits as the manual page describes them, each found by the searches above.
 struct Figures {
     int tallest;           // the tallest screen on which the card is as high as the screen
     int widest_at_tallest; // and the widest screen at that height

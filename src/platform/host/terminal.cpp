@@ -109,6 +109,7 @@ void take(Terminal& terminal) {
 
 int console_fd = -1;
 Terminal* console_terminal = nullptr; // null when the console is no terminal
+bool console_at_line_start = true;
 
 // True when stdin and the console are one terminal device.
 bool same_device_as_input(int fd, bool is_controlling_terminal) {
@@ -235,8 +236,10 @@ void write_byte(uint8_t byte) {
     }
     for (int attempts = 0; attempts < 100; ++attempts) {
         const ssize_t written = write(console_fd, &byte, 1);
-        if (written == 1)
+        if (written == 1) {
+            console_at_line_start = byte == '\n';
             return;
+        }
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno == EAGAIN) {
@@ -247,6 +250,10 @@ void write_byte(uint8_t byte) {
         }
         return;
     }
+}
+
+bool console_line_ended() {
+    return console_at_line_start;
 }
 
 bool input_is_terminal() {

@@ -20,6 +20,10 @@ namespace host::terminal {
 // order of console text and key reads is exact. Errors (EIO after a hang-up) are ignored.
 void write_byte(uint8_t byte);
 
+// True when no console byte was written yet or the last one was a line feed: a message that
+// follows the console's text then starts on a line of its own.
+bool console_line_ended();
+
 // True when standard input is a terminal.
 bool input_is_terminal();
 

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "platform/host/output_file.h"
+#include "platform/host/printable.h"
 #include "platform/host/terminal.h"
 
 namespace measure {
@@ -462,7 +463,7 @@ std::string report_json(const Report& r) {
 
 std::string report_text(const Report& r) {
     if (!r.found)
-        return "No card found: " + r.reason + ".\n";
+        return "No card found: " + host::printable(r.reason) + ".\n"; // quotes the path
     std::string t;
     t += "Card of " + r.mode + " (" + r.driver + ", " + std::to_string(r.width) + "x" +
          std::to_string(r.height) + ")\n";
@@ -589,8 +590,10 @@ namespace {
 constexpr int status_measured = 0;
 constexpr int status_not_found = 1;
 
+// As every message of the start-up: what it quotes (a capture's path) cannot steer the
+// terminal.
 void complain(const std::string& message) {
-    std::fprintf(stderr, "crtcard: %s\n", message.c_str());
+    std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
 }
 
 // The console text of the program (its error messages) on standard error, without the

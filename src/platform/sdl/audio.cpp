@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 
 namespace sdl::audio {
@@ -70,11 +72,34 @@ bool open_device() {
     return true;
 }
 
+// ALSA's library reports every device it cannot find on standard error ("ALSA lib ...
+// cannot find card '0'"), eight lines on a machine without sound; a missing device only
+// means silence here. SDL loads the library by this name, so a handler set in it now holds
+// for SDL's use; where there is no ALSA there is nothing to quiet.
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Kept loaded: SDL holds it for as long as the audio runs.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr)
+        return;
+    if (const auto set_handler =
+            reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set_handler(ignore_alsa_error);
+}
+
 } // namespace
 
 void open(const sdl_module::HostServices& services, bool mute) {
     if (mute || subsystem_started)
         return;
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     subsystem_started = true;

@@ -215,8 +215,12 @@ bool desktop_size(int display_index, int* width, int* height) {
     return true;
 }
 
+const char* failure() {
+    return sdl::window::failure().c_str();
+}
+
 const sdl_module::WindowModule module_table{&window_backend, set_frequency, sdl::audio::silence,
-                                            desktop_size};
+                                            desktop_size, failure};
 
 } // namespace
 

@@ -17,7 +17,7 @@
 
 namespace sdl_module {
 
-constexpr int interface_version = 3;
+constexpr int interface_version = 4;
 
 // The file next to the program's own binary, and the symbol the start-up looks up in it.
 constexpr const char* file_name = "crtcard_sdl.so";
@@ -61,6 +61,9 @@ struct WindowModule {
     // shown on, for a mode of the display's own size; false when no display can be shown.
     // Starts SDL's video, which stays up for the window.
     bool (*desktop_size)(int display_index, int* width, int* height);
+    // After the back end's open or desktop_size failed: why, in one line, in the window
+    // system's words where it gave any.
+    const char* (*failure)();
 };
 
 using EntryFunction = const WindowModule* (*)(const HostServices* services,

@@ -16,17 +16,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "platform/raster/palettes.h"
 #include "platform/sdl/scaling.h"
+#include "platform/sdl/video_start.h"
 
 namespace sdl::window {
 
 namespace {
-
-// The lit colour of each phosphor for two-colour modes. White is the palette's own colour.
-// clang-format off
-constexpr raster::Rgb green_phosphor = { 51, 255,  51};
-constexpr raster::Rgb amber_phosphor = {255, 176,   0};
-// clang-format on
 
 struct State {
     SDL_Window* window = nullptr;
@@ -76,7 +72,8 @@ void make_colours(const raster::DeviceMode& mode, sdl_module::Phosphor phosphor)
             palette.empty() ? 0xFF000000u : argb(palette[number % palette.size()]);
     if (mode.colours == 2 && phosphor != sdl_module::Phosphor::white)
         state.colours[1] =
-            argb(phosphor == sdl_module::Phosphor::green ? green_phosphor : amber_phosphor);
+            argb(phosphor == sdl_module::Phosphor::green ? raster::palettes::green_phosphor
+                                                         : raster::palettes::amber_phosphor);
 }
 
 scaling::Size output_size() {
@@ -232,14 +229,20 @@ void restore_compose_file() {
     compose_file_replaced = false;
 }
 
+// Why the last start of the video or opening of a window failed.
+std::string failure_text;
+
 // SDL starts its video only where it can show something.
 bool start_video() {
     replace_compose_file();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!video_start::start(failure_text)) {
         restore_compose_file();
         return false;
     }
     if (!shows_anything()) {
+        if (failure_text.empty())
+            failure_text = std::string("SDL found no display to show a window on (video ") +
+                           "driver " + SDL_GetCurrentVideoDriver() + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         restore_compose_file();
         return false;
@@ -341,6 +344,7 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
         state.renderer = SDL_CreateRenderer(state.window, -1, 0);
     }
     if (state.renderer == nullptr) {
+        failure_text = SDL_GetError();
         close();
         return false;
     }
@@ -356,6 +360,10 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     // Keys arrive as key presses; text input would only add work for an input method.
     SDL_StopTextInput();
     return true;
+}
+
+const std::string& failure() {
+    return failure_text;
 }
 
 void close() {

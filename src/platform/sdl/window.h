@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "platform/raster/devices.h"
 #include "platform/raster/surface.h"
@@ -21,8 +22,10 @@ void when_lost(void (*lost)(const char* cause));
 // number on; nullopt when no window can be shown. SDL's video stays started for the window.
 std::optional<scaling::Size> desktop_size(int display_index);
 
-// False when no window can be shown (no display, or SDL cannot start its video).
+// False when no window can be shown (no display, or SDL cannot start its video); failure()
+// then says why.
 bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings);
+const std::string& failure();
 void close();
 
 // Shows the surface when it differs from the picture on screen, uploading only the rows that

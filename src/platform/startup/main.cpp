@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -18,11 +20,14 @@
 #include "platform/host/keyboard.h"
 #include "platform/host/options.h"
 #include "platform/host/output_file.h"
+#include "platform/host/printable.h"
 #include "platform/host/run_time.h"
 #include "platform/host/speaker_output.h"
 #include "platform/host/terminal.h"
 #include "platform/pc.h"
+#include "platform/raster/palettes.h"
 #include "platform/startup/complain.h"
+#include "platform/startup/listing.h"
 #include "platform/startup/measure_run.h"
 #include "platform/startup/mode_size.h"
 #include "platform/startup/output_files.h"
@@ -53,13 +58,11 @@ void emergency_cleanup() {
 // The window system went away under the run: the tone stops, the recording so far is
 // written, the terminal is put back and the cause is told. The window's library cannot be
 // used any more, so the run ends here, without unwinding.
-const host::Options* run_options = nullptr;
 [[noreturn]] void window_lost(const char* cause) {
     startup::window_loader::silence();
     nosound();
-    if (run_options != nullptr)
-        startup::output_files::finish(*run_options);
     host::terminal::restore();
+    startup::output_files::finish();
     startup::complain(cause);
     _exit(status_window_lost);
 }
@@ -79,11 +82,37 @@ void keep_standard_descriptors_taken() {
     }
 }
 
+// Text for standard output (help, version, the listing) counts only once it is written: a
+// full disk or a closed pipe is an error, as for any output.
+int print_result(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error_number = errno;
+        startup::complain(std::string("write error: ") + std::strerror(error_number));
+        return status_output_failed;
+    }
+    return 0;
+}
+
+// The lit colour of a two-colour mode's picture: the phosphor's, or the mode's own white.
+std::optional<raster::Rgb> lit_colour(host::Phosphor phosphor) {
+    switch (phosphor) {
+    case host::Phosphor::green:
+        return raster::palettes::green_phosphor;
+    case host::Phosphor::amber:
+        return raster::palettes::amber_phosphor;
+    case host::Phosphor::white:
+        break;
+    }
+    return std::nullopt;
+}
+
 void set_up_host(const host::Options& options) {
     if (host::OutputFile* picture = startup::output_files::picture()) {
         host::run_time::use_virtual_time();
         host::headless::use_offscreen_display();
         host::headless::save_picture_to(picture);
+        host::headless::use_lit_colour(lit_colour(options.window.phosphor));
     } else {
         startup::window_loader::use_window(options.window);
     }
@@ -103,14 +132,14 @@ int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "crtcard";
     switch (host::parse_options(argc, argv, options, error)) {
     case host::OptionsOutcome::help:
-        std::fputs(host::help_text(program).c_str(), stdout);
-        return 0;
+        return print_result(host::help_text(program));
     case host::OptionsOutcome::version:
-        std::fputs(host::version_text().c_str(), stdout);
-        return 0;
+        return print_result(host::version_text());
+    case host::OptionsOutcome::list:
+        return print_result(startup::listing::modes());
     case host::OptionsOutcome::usage_error:
         startup::complain(error);
-        std::fputs(host::usage_line(program).c_str(), stderr);
+        std::fputs(host::usage_line(host::printable(program).c_str()).c_str(), stderr);
         return status_usage;
     case host::OptionsOutcome::run:
         break;
@@ -119,9 +148,10 @@ int main(int argc, char** argv) {
     host::terminal::install_signal_handlers(emergency_cleanup);
     if (options.measure_path)
         return startup::measure_run::run(options);
-    run_options = &options;
     startup::window_loader::set_endings({interrupt_from_window, window_lost});
     if (!startup::mode_size::use_native(options))
+        return status_usage;
+    if (!startup::output_files::refuse_terminal_output(options))
         return status_usage;
     if (!startup::output_files::prepare(options))
         return status_output_failed;
@@ -135,8 +165,13 @@ int main(int argc, char** argv) {
     const int16_t status = cardmain(count, options.words.data());
 
     nosound();
-    const bool outputs_ok = startup::output_files::finish(options);
+    // What is said after the run comes after the terminal is as it was found, so that its
+    // line ends are the terminal's own.
     host::terminal::restore();
+    // The program has said that graphics could not start; this says why.
+    if (!startup::window_loader::failure().empty())
+        startup::complain(startup::window_loader::failure());
+    const bool outputs_ok = startup::output_files::finish();
     if (!outputs_ok && status == 0)
         return status_output_failed;
     return static_cast<uint8_t>(status);

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/host/headless_display.h"
 #include "platform/host/run_time.h"
@@ -18,6 +21,21 @@ std::optional<host::OutputFile> png_file;
 std::optional<host::OutputFile> wav_file;
 
 } // namespace
+
+// A picture or a recording sent to standard output would land on the terminal as raw bytes.
+bool refuse_terminal_output(const host::Options& options) {
+    if (!isatty(STDOUT_FILENO))
+        return true;
+    for (const auto& [name, path] :
+         {std::pair{"--png", &options.png_path}, std::pair{"--wav", &options.wav_path}}) {
+        if (*path == host::OutputFile::standard_output_name) {
+            complain(std::string(name) +
+                     " -: standard output is a terminal; send it to a file or a pipe");
+            return false;
+        }
+    }
+    return true;
+}
 
 bool prepare(const host::Options& options) {
     std::string error;
@@ -46,7 +64,7 @@ bool recording() {
     return wav_file.has_value();
 }
 
-bool finish(const host::Options& options) {
+bool finish() {
     bool ok = true;
     std::string error;
     if (png_file) {
@@ -54,7 +72,7 @@ bool finish(const host::Options& options) {
             complain(host::headless::save_error());
             ok = false;
         } else if (!host::headless::picture_saved()) {
-            complain("no card was drawn, so " + *options.png_path + " was not written");
+            complain("no card was drawn, so " + png_file->path() + " was not written");
             png_file->discard();
         }
     }

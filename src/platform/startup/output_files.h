@@ -7,6 +7,9 @@
 
 namespace startup::output_files {
 
+// False after a message when --png - or --wav - would write to a terminal.
+bool refuse_terminal_output(const host::Options& options);
+
 // Makes ready each file the options ask for; false after a message when one cannot be.
 bool prepare(const host::Options& options);
 
@@ -16,6 +19,6 @@ host::OutputFile* picture();
 bool recording();
 
 // Writes what the run left to write; false after a message for each file that failed.
-bool finish(const host::Options& options);
+bool finish();
 
 } // namespace startup::output_files

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -50,49 +51,83 @@ const sdl_module::HostServices window_services{
     window_lost,
 };
 
-// The module sits next to the program's binary.
-std::string window_module_path() {
+// The module is found from the binary's own place, never from the current folder or a search
+// path: in an installed tree it is in the module folder beside bin/ (CRTCARD_MODULE_FROM_BINARY,
+// such as ../lib/crtcard), in the build tree next to the binary. Both are relative, so a moved
+// tree keeps working. Empty when the binary's place cannot be known.
+std::vector<std::string> window_module_paths() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
     if (length <= 0)
-        return sdl_module::file_name;
+        return {};
     const std::string binary(path, static_cast<size_t>(length));
-    return binary.substr(0, binary.rfind('/') + 1) + sdl_module::file_name;
+    const std::string folder = binary.substr(0, binary.rfind('/') + 1);
+    return {folder + CRTCARD_MODULE_FROM_BINARY + "/" + sdl_module::file_name,
+            folder + sdl_module::file_name};
 }
 
-const sdl_module::WindowModule* load_window_module() {
-    void* handle = dlopen(window_module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
+// Why no window could be shown, once graphics start-up found none.
+std::string window_failure;
+
+const sdl_module::WindowModule* load_window_module(std::string& failure) {
+    // The first that exists is the one: a broken module is not passed over for another.
+    const std::vector<std::string> paths = window_module_paths();
+    if (paths.empty()) {
+        failure = "the window module cannot be found: the program's own place is unknown";
         return nullptr;
+    }
+    std::string path = paths.front();
+    for (const std::string& candidate : paths) {
+        if (access(candidate.c_str(), F_OK) == 0) {
+            path = candidate;
+            break;
+        }
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = dlerror();
+        failure = std::string("the window module cannot be loaded: ") +
+                  (reason != nullptr ? reason : path.c_str());
+        return nullptr;
+    }
     // The module stays loaded until the process ends: its window and audio thread may
     // outlive any point where unloading would be safe.
     const auto entry =
         reinterpret_cast<sdl_module::EntryFunction>(dlsym(handle, sdl_module::entry_name));
-    return entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
+    const sdl_module::WindowModule* module =
+        entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
+    if (module == nullptr)
+        failure = "the window module " + path + " is not the one built with this program";
+    return module;
 }
 
-// The module, loaded on first use; nullptr when it is missing or there is nothing to show a
-// window on.
-const sdl_module::WindowModule* loaded_window_module() {
+// The module, loaded on first use; nullptr, with failure saying why, when it is missing or
+// there is nothing to show a window on.
+const sdl_module::WindowModule* loaded_window_module(std::string& failure) {
     // Without a desktop to show it on there is no window, unless SDL is told which video
     // driver to use (such as kmsdrm on a text console).
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("SDL_VIDEODRIVER") == nullptr)
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        failure = "no display is named: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
+    }
     if (window_module == nullptr)
-        window_module = load_window_module();
+        window_module = load_window_module(failure);
     return window_module;
 }
 
 // The back end chosen at start-up: graphics start-up loads the module, hands over to the
 // module's own back end, and opens the window through it.
 bool open_window(const raster::DeviceMode& mode) {
-    const sdl_module::WindowModule* module = loaded_window_module();
+    const sdl_module::WindowModule* module = loaded_window_module(window_failure);
     if (module == nullptr)
         return false;
     host::display::select(module->backend);
     host::speaker_output::set_live_output(module->set_frequency);
-    return module->backend->open(mode);
+    if (module->backend->open(mode))
+        return true;
+    window_failure = std::string("no window can be shown: ") + module->failure();
+    return false;
 }
 
 void close_nothing() {}
@@ -114,8 +149,13 @@ void use_window(const host::WindowSettings& settings) {
 bool desktop_size(const host::WindowSettings& settings, int& width, int& height) {
     // Before the module is loaded: it takes its copy of the settings then.
     window_settings = settings;
-    const sdl_module::WindowModule* module = loaded_window_module();
+    std::string failure; // said by graphics start-up, which fails the same way
+    const sdl_module::WindowModule* module = loaded_window_module(failure);
     return module != nullptr && module->desktop_size(settings.display_index, &width, &height);
+}
+
+const std::string& failure() {
+    return window_failure;
 }
 
 // The window closes with the process.

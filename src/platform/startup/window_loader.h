@@ -5,6 +5,8 @@
 // hardware, as with no back end at all.
 #pragma once
 
+#include <string>
+
 #include "platform/host/window_settings.h"
 
 namespace startup::window_loader {
@@ -24,6 +26,11 @@ void use_window(const host::WindowSettings& settings);
 // The size in physical pixels of the display the settings name, from the module loaded now
 // with these settings; false when no window can be shown there.
 bool desktop_size(const host::WindowSettings& settings, int& width, int& height);
+
+// Why graphics start-up found no window to show, in one line: no display named, the module
+// not loaded (with the loader's message), or the window system's own words; empty while no
+// window failed to open.
+const std::string& failure();
 
 // Silences the speaker of a loaded module. Async-signal-safe, for the signal handlers.
 void silence();

@@ -140,13 +140,13 @@ TEST(SizeLimits, RefusalNamesTheValueAndTheSizesThatWork) {
               "width can be 188 to 5617, at width 5618 the height can be 2161 to 3351");
     EXPECT_EQ(refusal(100, 100),
               "100x100 is too small for the card: a card unit must hold a character cell of 8 by "
-              "8 pixels, but the card would be 99 by 81 pixels, its units 4 by 4; see --help for "
-              "the sizes that work");
+              "8 pixels, but the card would be 99 by 81 pixels, its units 4 by 4; see crtcard(1) "
+              "for the sizes that work");
 }
 
 } // namespace
 
-// The figures the help quotes are the searches' own results.
+// The figures the manual page quotes are the searches' own results.
 TEST(SizeLimits, TheHelpsFiguresAreTheSearchesResults) {
     const host::size_limits::Figures f = host::size_limits::figures();
     EXPECT_EQ(f.tallest, 3351);

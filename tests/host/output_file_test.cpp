@@ -8,10 +8,13 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -185,7 +188,14 @@ TEST_F(OutputFileTest, UsesAnAnonymousFileWhereTheFileSystemHasThem) {
 
 TEST_F(OutputFileTest, RefusesPathsThatCannotBeWritten) {
     put(at("plain"), "x");
-    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = at("socket");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(symlink("missing-target", at("dangling").c_str()), 0);
     struct Case {
         std::string path;
@@ -197,8 +207,7 @@ TEST_F(OutputFileTest, RefusesPathsThatCannotBeWritten) {
         {directory_ + "/", "Is a directory"},
         {at("new-folder/"), "No such file or directory"},
         {at("plain/card.png"), "Not a directory"},
-        {"/dev/full", "Not a regular file"},
-        {at("fifo"), "Not a regular file"},
+        {socket_path, "Not a regular file"},
         {at("dangling"), "No such file or directory"},
         {"", "No such file or directory"},
     };
@@ -207,7 +216,75 @@ TEST_F(OutputFileTest, RefusesPathsThatCannotBeWritten) {
         EXPECT_FALSE(OutputFile::prepare(c.path, error).has_value()) << c.path;
         EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason);
     }
-    EXPECT_EQ(entries(), (std::set<std::string>{"dangling", "fifo", "plain"}));
+    close(listening);
+    EXPECT_EQ(entries(), (std::set<std::string>{"dangling", "plain", "socket"}));
+}
+
+// A FIFO has no file to replace: its reader gets the bytes as they are written, and no
+// temporary file appears beside it.
+TEST_F(OutputFileTest, WritesAFifoStraightThrough) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("fifo"), error);
+    ASSERT_TRUE(file.has_value()) << error;
+    EXPECT_TRUE(file->is_pending());
+    EXPECT_EQ(entries(), std::set<std::string>{"fifo"});
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        std::ifstream in(at("fifo"), std::ios::binary);
+        const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        _exit(got == "straight through" ? 0 : 1);
+    }
+    EXPECT_TRUE(file->commit(bytes_of("straight through"), error)) << error;
+    EXPECT_FALSE(file->is_pending());
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(entries(), std::set<std::string>{"fifo"});
+}
+
+// A device is written as it stands, so its own errors are the write's errors.
+TEST_F(OutputFileTest, ReportsTheWriteErrorOfADevice) {
+    std::string error;
+    std::optional<OutputFile> full = OutputFile::prepare("/dev/full", error);
+    ASSERT_TRUE(full.has_value()) << error;
+    EXPECT_FALSE(full->commit(bytes_of("picture"), error));
+    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
+    EXPECT_FALSE(full->commit(bytes_of("picture"), error));
+
+    std::optional<OutputFile> null = OutputFile::prepare("/dev/null", error);
+    ASSERT_TRUE(null.has_value()) << error;
+    EXPECT_TRUE(null->commit(bytes_of("picture"), error)) << error;
+}
+
+// "-" is standard output, written when committed and named so in messages.
+TEST_F(OutputFileTest, DashIsStandardOutput) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        std::string error;
+        std::optional<OutputFile> file = OutputFile::prepare("-", error);
+        if (!file || file->path() != "standard output")
+            _exit(2);
+        _exit(file->commit(bytes_of("to the pipe"), error) ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    std::string got;
+    char buffer[64];
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
+    close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(got, "to the pipe");
+    EXPECT_EQ(entries(), std::set<std::string>{});
 }
 
 TEST_F(OutputFileTest, RefusesWhatPermissionsForbid) {

@@ -40,7 +40,7 @@ std::vector<raster::Rgb> make_palette(int colours) {
 }
 
 PngInfo vga_info() {
-    return {"VGA (9)", "VGAHI (2)", 10000, 10000};
+    return {"VGA (9)", "VGAHI (2)", 10000, 10000, "Test card, VGA VGAHI"};
 }
 
 uint32_t big_endian_32(const uint8_t* bytes) {
@@ -95,7 +95,7 @@ TEST_P(PngDepthTest, RoundTripsPixelsPaletteAndChunks) {
     const raster::Surface surface = make_surface(c.width, c.height, c.colours);
     const std::vector<raster::Rgb> palette = make_palette(c.colours);
     const std::vector<uint8_t> file =
-        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000});
+        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000, "Test card, EGA EGAHI"});
     ASSERT_FALSE(file.empty());
 
     const std::optional<host::png::DecodedPng> decoded = decode(file);
@@ -154,7 +154,7 @@ TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
     const raster::Surface surface = make_surface(c.width, c.height, c.colours);
     const std::vector<raster::Rgb> palette = make_palette(c.colours);
     const std::vector<uint8_t> file =
-        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000});
+        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000, "Test card, EGA EGAHI"});
     ASSERT_FALSE(file.empty());
 
     const std::optional<host::png::DecodedPng> decoded = decode(file);
@@ -267,8 +267,13 @@ TEST(PngWriter, WritesTheModeTextsAndSquarePixels) {
         decode(encode(make_surface(640, 480, 16), palette_data, host::png::info_for(mode)));
     ASSERT_TRUE(decoded.has_value());
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"Software", "crtcard"}, {"Driver", "VGA (9)"}, {"Mode", "VGAHI (2)"},
-        {"Size", "640x480"},     {"Colours", "16"},     {"Aspect", "xasp 10000 yasp 10000"},
+        {"Software", "crtcard " CRTCARD_VERSION},
+        {"Title", "Test card, VGA VGAHI"},
+        {"Driver", "VGA (9)"},
+        {"Mode", "VGAHI (2)"},
+        {"Size", "640x480"},
+        {"Colours", "16"},
+        {"Aspect", "xasp 10000 yasp 10000"},
     };
     EXPECT_EQ(decoded->texts, expected);
     EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
@@ -281,12 +286,25 @@ TEST(PngWriter, ChunksAreUncompressedTextsAndAPaletteBeforeTheImage) {
     for (const Chunk& chunk : chunks_of(file))
         if (types.empty() || types.back() != chunk.type)
             types.push_back(chunk.type);
-    const std::vector<std::string> expected{"IHDR", "PLTE", "pHYs", "tEXt", "IDAT", "IEND"};
+    // No tIME: the same picture gives the same bytes whenever it is written.
+    const std::vector<std::string> expected{"IHDR", "sRGB", "PLTE", "pHYs", "tEXt", "IDAT", "IEND"};
     EXPECT_EQ(types, expected);
-    for (const Chunk& chunk : chunks_of(file))
+    for (const Chunk& chunk : chunks_of(file)) {
         if (chunk.type == "PLTE") {
             EXPECT_EQ(chunk.data.size(), 4u * 3);
         }
+        if (chunk.type == "sRGB") {
+            // Relative colorimetric: the adapters' colours as they stand.
+            EXPECT_EQ(chunk.data, std::vector<uint8_t>{1});
+        }
+    }
+}
+
+TEST(PngWriter, TitlesAVgaModeOfTheUsersSizeByItsSize) {
+    const raster::Rgb palette_data[256] = {};
+    const raster::DeviceMode mode{9,    2,   "VGA", "VGA 1920x1080", 1920,
+                                  1080, 256, 10000, palette_data};
+    EXPECT_EQ(host::png::info_for(mode).title, "Test card, VGA 1920x1080");
 }
 
 TEST(PngWriter, RefusesWhatPngCannotHold) {

@@ -1,0 +1,571 @@
+// The crtcard binary's own edges, as a Linux user meets them: the short options, the listing of
+// what it can draw, standard output and other targets that are not regular files, messages that
+// quote what was typed, the picture file's chunks, and the reasons given when graphics cannot
+// start.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/png_reader.h"
+#include "select/tables.h"
+#include "support/pty_run.h"
+#include "support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+  public:
+    Scratch() {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+        for (char& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
+        dir_ = fs::temp_directory_path() /
+               ("crtcard-command-line-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~Scratch() { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  private:
+    fs::path dir_;
+};
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<host::png::DecodedPng> decode(const std::string& bytes) {
+    return host::png::decode(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+pty_run::Options crtcard(std::vector<std::string> args) {
+    pty_run::Options options;
+    options.program = CRTCARD_BINARY;
+    options.args = std::move(args);
+    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    options.standard_error = pty_run::Output::pipe;
+    options.timeout_ms = 20000;
+    return options;
+}
+
+// The binary run by the shell with its standard output sent to a file or device.
+pty_run::Options crtcard_with_output(const std::string& target, std::vector<std::string> args) {
+    pty_run::Options options = crtcard({});
+    options.program = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" \"$@\" >" + target, CRTCARD_BINARY};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    return options;
+}
+
+const std::string usage_tail = std::string("usage: ") + CRTCARD_BINARY +
+                               " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\nTry '" + CRTCARD_BINARY +
+                               " --help' for more.\n";
+
+// ---- what each command line prints, where, and with which status ----
+
+struct LineCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string output_target; // empty: a pipe read by the test
+    int status;
+    std::string standard_error;
+    std::string terminal;
+    std::string standard_output_start; // what standard output begins with
+};
+
+class CommandLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLines, PrintTheirTextWhereItBelongsAndEndWithTheirStatus) {
+    const LineCase& c = GetParam();
+    const pty_run::Options options =
+        c.output_target.empty() ? crtcard(c.args) : crtcard_with_output(c.output_target, c.args);
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_TRUE(result.exited_with(c.status)) << result.summary();
+    EXPECT_EQ(pty_run::escaped(result.standard_error), pty_run::escaped(c.standard_error));
+    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(c.terminal));
+    EXPECT_EQ(result.standard_output.substr(0, c.standard_output_start.size()),
+              c.standard_output_start);
+    if (c.standard_output_start.empty()) {
+        EXPECT_EQ(result.standard_output, "");
+    }
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
+
+const std::string png_refusal_tail = ", which draws no window: it ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLines,
+    testing::Values(
+        LineCase{"ShortHelp", {"-h"}, "", 0, "", "", "usage: "},
+        LineCase{"ShortVersion", {"-V"}, "", 0, "", "", "crtcard " CRTCARD_VERSION "\n"},
+        LineCase{"ShortHelpAfterWords", {"VGA", "-h"}, "", 0, "", "", "usage: "},
+        // Any other word with one dash is the selection's, which names no adapter so.
+        LineCase{"OtherDashWordIsAWord", {"-x"}, "", 255, "", "Bad driver name\r\n", ""},
+        LineCase{"DashAfterDashDashIsAWord", {"--", "-h"}, "", 255, "", "Bad driver name\r\n", ""},
+        LineCase{"HelpOnAFullDisk",
+                 {"--help"},
+                 "/dev/full",
+                 1,
+                 "crtcard: write error: No space left on device\n",
+                 "",
+                 ""},
+        LineCase{"VersionOnAFullDisk",
+                 {"-V"},
+                 "/dev/full",
+                 1,
+                 "crtcard: write error: No space left on device\n",
+                 "",
+                 ""},
+        LineCase{"ListOnAFullDisk",
+                 {"--list"},
+                 "/dev/full",
+                 1,
+                 "crtcard: write error: No space left on device\n",
+                 "",
+                 ""},
+        LineCase{"BothOutputsOnStandardOutput",
+                 {"--png", "-", "--wav", "-", "VGA"},
+                 "",
+                 2,
+                 "crtcard: --png - and --wav - cannot both write to standard output\n" + usage_tail,
+                 "",
+                 ""},
+        LineCase{"PictureOnAFullDevice",
+                 {"--png", "/dev/full", "--keys", "x", "VGA"},
+                 "",
+                 1,
+                 "crtcard: cannot write /dev/full: No space left on device\n",
+                 "",
+                 ""},
+        LineCase{"RecordingOnAFullDevice",
+                 {"--wav", "/dev/full", "--png", "/dev/null", "--keys", "x"},
+                 "",
+                 1,
+                 "crtcard: cannot write /dev/full: No space left on device\n",
+                 "",
+                 ""},
+        LineCase{"ScaleWithPng",
+                 {"--png", "/dev/null", "--scale", "2"},
+                 "",
+                 2,
+                 "crtcard: --scale does nothing with --png" + png_refusal_tail +
+                     "sets the window's size; the picture has one pixel per pixel of the mode\n" +
+                     usage_tail,
+                 "",
+                 ""},
+        LineCase{"FullscreenWithPng",
+                 {"--fullscreen", "--png", "/dev/null"},
+                 "",
+                 2,
+                 "crtcard: --fullscreen does nothing with --png" + png_refusal_tail +
+                     "shows the window full screen; the picture is only written to the file\n" +
+                     usage_tail,
+                 "",
+                 ""},
+        LineCase{"DisplayWithPng",
+                 {"--png", "/dev/null", "--display", "1"},
+                 "",
+                 2,
+                 "crtcard: --display does nothing with --png" + png_refusal_tail +
+                     "chooses the display the window is shown on; the picture is only written "
+                     "to the file\n" +
+                     usage_tail,
+                 "",
+                 ""},
+        LineCase{"AspectWithPng",
+                 {"--png", "/dev/null", "--aspect", "off"},
+                 "",
+                 2,
+                 "crtcard: --aspect does nothing with --png" + png_refusal_tail +
+                     "shapes the window's picture; the file keeps the mode's own pixels, with "
+                     "their aspect in its pHYs chunk\n" +
+                     usage_tail,
+                 "",
+                 ""},
+        // Typed bytes that would steer the terminal come out as escapes.
+        LineCase{"ControlBytesInAPath",
+                 {"--png", "no\x1b]0;owned\x07such\\dir/card.png"},
+                 "",
+                 1,
+                 "crtcard: cannot write no\\033]0;owned\\007such\\\\dir/card.png: No such file or "
+                 "directory\n",
+                 "",
+                 ""},
+        LineCase{"ControlBytesInAValue",
+                 {"--clock", "12\x1b[2J\x7f"},
+                 "",
+                 2,
+                 "crtcard: --clock wants a time of day as HH:MM:SS, not '12\\033[2J\\177'\n" +
+                     usage_tail,
+                 "",
+                 ""},
+        LineCase{"ControlBytesInACapturesPath",
+                 {"--measure", "/no\x1b[2Jsuch.png"},
+                 "",
+                 1,
+                 "",
+                 "",
+                 "No card found: cannot open /no\\033[2Jsuch.png: No such file or directory.\n"},
+        LineCase{"ControlBytesInAnOptionName",
+                 {"--\x1b[31m"},
+                 "",
+                 2,
+                 "crtcard: unknown option '--\\033[31m'\n" + usage_tail,
+                 "",
+                 ""}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// A picture for standard output is refused at a terminal, where it would be raw bytes.
+TEST(StandardOutput, AtATerminalIsRefusedForPictureAndRecording) {
+    for (const char* option : {"--png", "--wav"}) {
+        pty_run::Options options = crtcard({option, "-", "--keys", "x"});
+        options.standard_output = pty_run::Output::terminal;
+        const pty_run::Result result = pty_run::run(options);
+        EXPECT_TRUE(result.exited_with(2)) << result.summary();
+        EXPECT_EQ(result.standard_error,
+                  std::string("crtcard: ") + option +
+                      " -: standard output is a terminal; send it to a file or a pipe\n");
+        EXPECT_EQ(result.terminal, "");
+        EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+    }
+}
+
+// ---- the picture through a pipe, a FIFO and /dev/stdout ----
+
+struct PipeCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class PictureThroughAPipe : public testing::TestWithParam<PipeCase> {};
+
+TEST_P(PictureThroughAPipe, IsAWholePngWithNothingElse) {
+    const PipeCase& c = GetParam();
+    pty_run::Options options = crtcard(c.args);
+    options.steps = {};
+    const pty_run::Result result = pty_run::run(options);
+    ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
+    EXPECT_EQ(result.standard_error, "");
+    // The menus went to the terminal, none of it to the pipe.
+    const auto picture = decode(result.standard_output);
+    ASSERT_TRUE(picture) << pty_run::escaped(result.standard_output.substr(0, 64));
+    EXPECT_EQ(picture->width, 640);
+    EXPECT_EQ(picture->height, 350);
+    EXPECT_EQ(picture->text("Title").value_or(""), "Test card, EGA EGAHI");
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureThroughAPipe,
+    testing::Values(PipeCase{"Dash", {"--png", "-", "--keys", "x", "EGA"}},
+                    PipeCase{"DevStdout", {"--png", "/dev/stdout", "--keys", "x", "EGA"}},
+                    PipeCase{"AfterTheMenus", {"ASK", "--keys", "2<Enter>x", "--png", "-"}}),
+    [](const testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
+
+TEST(RecordingThroughAPipe, IsAWholeWaveFile) {
+    const pty_run::Result result =
+        pty_run::run(crtcard({"--wav", "-", "--png", "/dev/null", "--keys", "x"}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
+    const std::string& wav = result.standard_output;
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    // The RIFF size counts every byte after its own field.
+    const auto byte = [&wav](size_t at) { return static_cast<uint32_t>(uint8_t(wav[at])); };
+    EXPECT_EQ(byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24, wav.size() - 8);
+}
+
+TEST(PictureThroughAFifo, ReachesItsReaderWhole) {
+    Scratch scratch;
+    const std::string fifo = scratch.path("card.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string read_back;
+    std::thread reader([&] { read_back = contents(fifo); });
+    const pty_run::Result result = pty_run::run(crtcard({"--png", fifo, "--keys", "x", "HGC"}));
+    reader.join();
+    ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
+    const auto picture = decode(read_back);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 720);
+    EXPECT_EQ(picture->height, 348);
+    // Still a FIFO: nothing was put in its place.
+    struct stat status {};
+    ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// ---- the picture file's chunks ----
+
+TEST(PictureFile, IsTheSameBytesForTheSameCommandAndNamesVersionAndMode) {
+    const std::vector<std::string> args = {"--png",  "-", "--clock", "12:34:56",
+                                           "--keys", "x", "VGA",     "VGAMED"};
+    const pty_run::Result first = pty_run::run(crtcard(args));
+    ASSERT_TRUE(first.exited_with(0)) << first.summary();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // another second of the day
+    const pty_run::Result second = pty_run::run(crtcard(args));
+    ASSERT_TRUE(second.exited_with(0)) << second.summary();
+    EXPECT_EQ(first.standard_output, second.standard_output);
+    EXPECT_EQ(first.standard_output.find("tIME"), std::string::npos);
+    EXPECT_NE(first.standard_output.find("sRGB"), std::string::npos);
+    const auto picture = decode(first.standard_output);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->text("Software").value_or(""), "crtcard " CRTCARD_VERSION);
+    EXPECT_EQ(picture->text("Title").value_or(""), "Test card, VGA VGAMED");
+}
+
+struct MonoCase {
+    const char* name;
+    std::vector<std::string> args;
+    raster::Rgb lit; // palette entry 1
+};
+
+class MonoPalette : public testing::TestWithParam<MonoCase> {};
+
+TEST_P(MonoPalette, IsThePicturesPaletteOfTwoColourModes) {
+    const MonoCase& c = GetParam();
+    std::vector<std::string> args = {"--png", "-", "--keys", "x"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const pty_run::Result result = pty_run::run(crtcard(args));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
+    const auto picture = decode(result.standard_output);
+    ASSERT_TRUE(picture);
+    ASSERT_GE(picture->palette.size(), 2u);
+    EXPECT_EQ(picture->palette[0], (raster::Rgb{0, 0, 0}));
+    EXPECT_EQ(picture->palette[1], c.lit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MonoPalette,
+    testing::Values(MonoCase{"AmberHercules", {"--mono", "amber", "HGC"}, {255, 176, 0}},
+                    MonoCase{"GreenCgaHigh", {"--mono", "green", "CGA", "CGAHI"}, {51, 255, 51}},
+                    MonoCase{"WhiteByDefault", {"PC3270"}, {255, 255, 255}},
+                    // Sixteen colours keep their own colour 1, blue.
+                    MonoCase{"NotForColourModes", {"--mono", "amber", "VGA"}, {0, 0, 170}}),
+    [](const testing::TestParamInfo<MonoCase>& info) { return std::string(info.param.name); });
+
+// ---- a message after the run ----
+
+// ESC in the first menu leaves the cursor behind the prompt; the message that no picture was
+// written starts a line of its own, in the terminal's own settings.
+TEST(AfterTheRun, AMessageStartsALineOfItsOwn) {
+    Scratch scratch;
+    const std::string png = scratch.path("card.png");
+    pty_run::Options options = crtcard({"ASK", "--png", png});
+    options.standard_error = pty_run::Output::terminal;
+    options.steps = {pty_run::expect_then_send("detect: ", "\x1b")};
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(pty_run::escaped(result.terminal),
+              pty_run::escaped(std::string(drivermenu) + "\r\ncrtcard: no card was drawn, so " +
+                               png + " was not written\r\n"));
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+    EXPECT_FALSE(fs::exists(png));
+}
+
+// ---- the listing ----
+
+std::vector<std::vector<std::string>> tab_separated(const std::string& text) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream fields_in(line);
+        for (std::string field; std::getline(fields_in, field, '\t');)
+            fields.push_back(field);
+        lines.push_back(fields);
+    }
+    return lines;
+}
+
+TEST(Listing, HasTheHeaderAndEveryModeInTheModeTablesOrder) {
+    const pty_run::Result result = pty_run::run(crtcard({"--list"}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(result.terminal, "");
+    EXPECT_EQ(result.standard_error, "");
+    ASSERT_EQ(result.standard_output.substr(0, result.standard_output.find('\n') + 1),
+              "adapter\tmode\tnumber\twidth\theight\tcolours\txasp\tyasp\n");
+    const auto lines = tab_separated(result.standard_output);
+    ASSERT_EQ(lines.size(), 1u + modecount);
+    for (int row = 0; row < modecount; ++row) {
+        const auto& fields = lines[1 + row];
+        ASSERT_EQ(fields.size(), 8u) << row;
+        EXPECT_EQ(fields[1], modetable[row].name);
+        EXPECT_EQ(fields[2], std::to_string(modetable[row].mode));
+        EXPECT_EQ(fields[7], "10000");
+    }
+    // A few rows in full, as a reader of the table would check them.
+    for (const char* line :
+         {"CGA\tCGAC1\t1\t320\t200\t4\t8333\t10000", "HGC\tHGCHI\t0\t720\t348\t2\t6444\t10000",
+          "EGA64\tEGA64HI\t1\t640\t350\t4\t7292\t10000",
+          "VGA\tVGAHI\t2\t640\t480\t16\t10000\t10000",
+          "IBM8514\tIBM8514HI\t1\t1024\t768\t256\t10000\t10000"})
+        EXPECT_NE(result.standard_output.find("\n" + std::string(line) + "\n"), std::string::npos)
+            << line;
+}
+
+// The README shows the listing as the program prints it.
+TEST(Listing, IsShownInTheReadmeAsPrinted) {
+    const pty_run::Result result = pty_run::run(crtcard({"--list"}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string readme = contents(std::string(CRTCARD_SOURCE_DIR) + "/README.md");
+    const std::string block = "```\n$ crtcard --list\n" + result.standard_output + "```\n";
+    EXPECT_NE(readme.find(block), std::string::npos) << "README.md should hold, as printed:\n"
+                                                     << block;
+}
+
+// Each listed line names a pair that the program draws, at the listed size, colours and aspect.
+TEST(Listing, EveryLineIsWhatTheProgramDraws) {
+    const pty_run::Result listed = pty_run::run(crtcard({"--list"}));
+    ASSERT_TRUE(listed.exited_with(0)) << listed.summary();
+    auto lines = tab_separated(listed.standard_output);
+    lines.erase(lines.begin());
+    for (const auto& fields : lines) {
+        ASSERT_EQ(fields.size(), 8u);
+        const pty_run::Result result =
+            pty_run::run(crtcard({"--png", "-", "--keys", "x", fields[0], fields[1]}));
+        ASSERT_TRUE(result.exited_with(0)) << fields[1] << result.summary();
+        const auto picture = decode(result.standard_output);
+        ASSERT_TRUE(picture) << fields[1];
+        EXPECT_EQ(std::to_string(picture->width), fields[3]) << fields[1];
+        EXPECT_EQ(std::to_string(picture->height), fields[4]) << fields[1];
+        EXPECT_EQ(std::to_string(picture->palette.size()), fields[5]) << fields[1];
+        // pHYs holds yasp pixels per unit across and xasp down.
+        EXPECT_EQ(std::to_string(picture->y_pixels_per_unit), fields[6]) << fields[1];
+        EXPECT_EQ(std::to_string(picture->x_pixels_per_unit), fields[7]) << fields[1];
+        EXPECT_EQ(picture->text("Mode").value_or(""), fields[1] + " (" + fields[2] + ")");
+    }
+}
+
+// ---- why graphics cannot start ----
+
+const std::string not_detected = " Graphics System Error: Graphics hardware not detected\r\n";
+
+pty_run::Options window_run(std::vector<std::pair<std::string, std::string>> env) {
+    pty_run::Options options = crtcard({"VGA"});
+    options.standard_error = pty_run::Output::terminal;
+    // SDL's own libraries leave allocations at exit that are not ours to free.
+    env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    options.env = env;
+    return options;
+}
+
+void expect_reason(const pty_run::Result& result, const std::string& reason) {
+    EXPECT_TRUE(result.exited_with(254)) << result.summary();
+    EXPECT_EQ(pty_run::escaped(result.terminal),
+              pty_run::escaped(not_detected + "crtcard: " + reason + "\r\n"));
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
+
+TEST(GraphicsStartUp, WithoutADisplaySaysThatNoneIsNamed) {
+    expect_reason(pty_run::run(window_run({})),
+                  "no display is named: neither DISPLAY nor WAYLAND_DISPLAY is set");
+}
+
+TEST(GraphicsStartUp, WithoutTheWindowModuleGivesTheLoadersMessage) {
+    Scratch scratch;
+    const std::string binary = scratch.path("crtcard");
+    fs::copy_file(CRTCARD_BINARY, binary);
+    fs::permissions(binary, fs::perms::owner_all);
+    pty_run::Options options = window_run({{"DISPLAY", ":0"}});
+    options.program = binary;
+    expect_reason(pty_run::run(options),
+                  "the window module cannot be loaded: " +
+                      scratch.path(CRTCARD_MODULE_FROM_BINARY "/crtcard_sdl.so") +
+                      ": cannot open shared object file: No such file or "
+                      "directory");
+}
+
+TEST(GraphicsStartUp, WithABogusVideoDriverGivesSdlsWords) {
+    expect_reason(pty_run::run(window_run({{"SDL_VIDEODRIVER", "bogus"}})),
+                  "no window can be shown: bogus not available");
+}
+
+// A listening socket that never accepts: the X server's port of a display that takes the
+// connection and then says nothing.
+class SilentDisplay {
+  public:
+    SilentDisplay() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (int number = 90; fd_ >= 0 && number < 200; ++number) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                listen(fd_, 8) == 0) {
+                name_ = "127.0.0.1:" + std::to_string(number);
+                return;
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    const std::string& name() const { return name_; }
+
+  private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+// Also with --native, which asks the display for its size before the window opens.
+TEST(GraphicsStartUp, ADisplayThatNeverAnswersIsGivenUpWithinFiveSeconds) {
+    SilentDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "no free port for a display";
+    for (const char* word : {"VGA", "--native"}) {
+        pty_run::Options options = window_run({{"DISPLAY", display.name()}});
+        options.args = {word};
+        const pty_run::Result result = pty_run::run(options);
+        expect_reason(result, "no window can be shown: display '" + display.name() +
+                                  "' did not answer within 4 seconds");
+        EXPECT_LT(result.end_time_ms, 5000.0) << word;
+    }
+}
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Where there is no sound device the card is silent, and the audio library says nothing.
+TEST(Window, WithoutASoundDeviceNothingIsPrinted) {
+    if (!have("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    test_support::Xvfb xvfb;
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+    pty_run::Options options = crtcard({"VGA"});
+    options.env = {{"DISPLAY", xvfb.display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    // The melody has begun, so the sound output has been opened, when the run is ended.
+    options.steps = {pty_run::expect_then_signal("", SIGTERM)};
+    options.steps[0].delay_ms = 2500;
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_TRUE(result.exited_with(143)) << result.summary();
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(result.terminal, "");
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#!/bin/bash
+# The installed program: what `cmake --install` puts where, the installed binary at work
+# (a picture, --version, a window whose module comes from the installed tree, also after the
+# tree has been moved), `make uninstall`, the manual page, the desktop entry, the bash
+# completion and the Debian package.
+#
+#     install_test.sh CASE BUILD_DIR SOURCE_DIR VERSION
+#
+# Status 77 means the case was skipped for want of a tool, and says which.
+set -u
+case_name=$1
+build=$2
+source=$3
+version=$4
+binary=$build/crtcard
+skip=77
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/crtcard-install.XXXXXX")
+xvfb_pid=""
+# An install writes its manifest into the build tree; the one of an earlier real install is
+# put back afterwards, so that its `make uninstall` still works.
+manifest=$build/install_manifest.txt
+[ -f "$manifest" ] && cp -p "$manifest" "$scratch/manifest.saved"
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    if [ -f "$scratch/manifest.saved" ]; then
+        cp -p "$scratch/manifest.saved" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+check() { # check DESCRIPTION COMMAND...
+    local description=$1
+    shift
+    "$@" || fail "$description"
+}
+finish() {
+    [ "$failures" -eq 0 ] && echo "ok" && exit 0
+    echo "$failures failure(s)"
+    exit 1
+}
+
+# The files an installation under PREFIX must have, relative to it; MODULE_DIR is the module's.
+expected_files() {
+    local module_dir=$1
+    echo bin/crtcard
+    echo "$module_dir/crtcard_sdl.so"
+    echo share/man/man1/crtcard.1.gz
+    echo share/applications/crtcard.desktop
+    for size in 16 32 48 64 128 256; do
+        echo "share/icons/hicolor/${size}x${size}/apps/crtcard.png"
+    done
+    echo share/bash-completion/completions/crtcard
+    for file in README.md LICENSE copyright changelog.gz; do
+        echo "share/doc/crtcard/$file"
+    done
+}
+
+# A headless picture and --version from an installed binary.
+check_installed_binary() {
+    local installed=$1
+    local first
+    first=$("$installed" --version | head -n 1)
+    check "--version says 'crtcard $version', not '$first'" [ "$first" = "crtcard $version" ]
+    check "--version names the licence" sh -c "'$installed' --version | grep -q 'License MIT'"
+    rm -f "$scratch/card.png"
+    "$installed" --png "$scratch/card.png" --clock 12:00:00 VGA VGAHI </dev/null
+    check "the installed binary's headless run ends with status 0, not $?" [ $? -eq 0 ]
+    check "the headless run wrote a PNG" \
+        sh -c "head -c 8 '$scratch/card.png' | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a'"
+}
+
+start_xvfb() {
+    command -v Xvfb >/dev/null || { echo "skipped: Xvfb is not installed"; exit $skip; }
+    local fifo=$scratch/display
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    local number
+    read -r -t 20 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+    export DISPLAY=:$number
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# A run in a window that a scripted key ends after the melody: 0 when the window module was
+# found and the window opened, 254 when there is no module to open it with. The system
+# libraries under SDL keep some memory to the end, which a sanitizer build would report.
+window_status() {
+    ASAN_OPTIONS=detect_leaks=0 timeout 60 "$1" --mute --keys x CGA </dev/null >/dev/null 2>&1
+    echo $?
+}
+
+case $case_name in
+tree)
+    # An install below DESTDIR, as `make install DESTDIR=... PREFIX=...` does it.
+    root=$scratch/root
+    DESTDIR=$root cmake --install "$build" --prefix /usr/local >"$scratch/install.log" ||
+        { cat "$scratch/install.log"; fail "cmake --install failed"; finish; }
+    prefix=$root/usr/local
+    module_dir=$(cd "$prefix" && find . -name crtcard_sdl.so | sed 's|^\./||; s|/crtcard_sdl.so$||')
+    check "the module is in a crtcard folder under lib/, not in '$module_dir'" \
+        sh -c "echo '$module_dir' | grep -Eq '^lib(/[^/]+)?/crtcard$'"
+    expected_files "$module_dir" | sort >"$scratch/expected"
+    (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$scratch/installed"
+    check "the installed files differ from those expected: $(diff "$scratch/expected" \
+        "$scratch/installed" | tr '\n' ' ')" cmp -s "$scratch/expected" "$scratch/installed"
+    check "the manual page is compressed" gzip -t "$prefix/share/man/man1/crtcard.1.gz"
+    check "the installed binary runs" test -x "$prefix/bin/crtcard"
+    check_installed_binary "$prefix/bin/crtcard"
+    # `make uninstall DESTDIR=...` runs the uninstall target: it removes every file the install
+    # wrote.
+    DESTDIR=$root cmake --build "$build" --target uninstall >"$scratch/uninstall.log" ||
+        { cat "$scratch/uninstall.log"; fail "the uninstall target failed"; }
+    left=$(find "$root" -type f)
+    check "uninstall left files behind: $left" [ -z "$left" ]
+    check "uninstall left the program's own folders behind" \
+        sh -c "! find '$root' -type d -name crtcard | grep -q ."
+    finish
+    ;;
+window)
+    start_xvfb
+    prefix=$scratch/prefix
+    cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
+        { cat "$scratch/install.log"; fail "cmake --install failed"; finish; }
+    check "the installed binary opened no window (status $(window_status "$prefix/bin/crtcard"))" \
+        [ "$(window_status "$prefix/bin/crtcard")" = 0 ]
+    mv "$prefix" "$scratch/moved"
+    # Run from elsewhere, so that neither the current folder nor the build tree can help.
+    cd /
+    status=$(window_status "$scratch/moved/bin/crtcard")
+    check "after moving the tree, the binary opened no window (status $status)" [ "$status" = 0 ]
+    # Without the installed module there is no window: it was that module that opened it.
+    find "$scratch/moved" -name crtcard_sdl.so -delete
+    status=$(window_status "$scratch/moved/bin/crtcard")
+    check "without its installed module the binary still found one (status $status)" \
+        [ "$status" = 254 ]
+    finish
+    ;;
+man)
+    page=$build/data/crtcard.1
+    if command -v mandoc >/dev/null; then
+        lint=$(mandoc -Tlint "$page" 2>&1)
+        check "mandoc -Tlint reports: $lint" [ -z "$lint" ]
+    elif command -v groff >/dev/null; then
+        lint=$(groff -man -t -ww -z "$page" 2>&1)
+        check "groff -ww reports: $lint" [ -z "$lint" ]
+    else
+        echo "skipped: neither mandoc nor groff is installed"
+        exit $skip
+    fi
+    check "the page does not name version $version" grep -q "crtcard $version" "$page"
+    # Every option that --help lists has an entry of its own in the page.
+    options=$("$binary" --help | grep -Eo '^ +(-[A-Za-z], )?--[a-z][a-z-]*' | grep -Eo '(-[A-Za-z]|--[a-z][a-z-]*)')
+    check "--help lists no options" [ -n "$options" ]
+    for option in $options; do
+        roff=$(printf '%s' "$option" | sed 's/-/\\\\-/g')
+        grep -Eq "^\.(B|BI|BR) (\\\\-[A-Za-z] \", \" )?$roff( |$)" "$page" ||
+            fail "the manual page has no entry for $option"
+    done
+    # The page's table of modes holds exactly the modes that --list prints, with their facts.
+    if "$binary" --list >"$scratch/list" 2>/dev/null; then
+        sed -n '/^\.SH ADAPTERS AND MODES/,/^\.TE/p' "$page" |
+            awk -F '\t' 'NF == 5 && $1 != "Adapter"' | sed 's/ (default)//' | sort >"$scratch/page_modes"
+        awk -F '\t' '$1 ~ /^[A-Z0-9]+$/ {
+                printf "%s\t%s\t%dx%d\t%d\t%d.%04d\n", $1, $2, $4, $5, $6, int($7 / $8), $7 % $8
+            }' "$scratch/list" | sort >"$scratch/listed_modes"
+        check "--list lists no modes" [ -s "$scratch/listed_modes" ]
+        check "the page's modes differ from --list: $(diff "$scratch/listed_modes" \
+            "$scratch/page_modes" | tr '\n' ' ')" cmp -s "$scratch/listed_modes" "$scratch/page_modes"
+    fi
+    finish
+    ;;
+desktop)
+    command -v desktop-file-validate >/dev/null ||
+        { echo "skipped: desktop-file-validate is not installed"; exit $skip; }
+    entry=$source/data/crtcard.desktop
+    report=$(desktop-file-validate "$entry" 2>&1)
+    check "desktop-file-validate reports: $report" [ -z "$report" ]
+    check "the entry does not run the installed binary" grep -qx 'Exec=crtcard' "$entry"
+    check "the entry does not name the installed icon" grep -qx 'Icon=crtcard' "$entry"
+    finish
+    ;;
+completion)
+    completion=/usr/share/bash-completion/bash_completion
+    [ -f "$completion" ] || { echo "skipped: bash-completion is not installed"; exit $skip; }
+    # complete WORD...: what completing the last word offers, one per line.
+    complete_words() {
+        PATH=$build:$PATH bash -c '
+            source "$0"; source "$1"; shift 1
+            COMP_WORDS=(crtcard "$@"); COMP_CWORD=$#
+            COMP_LINE="crtcard $*"; COMP_POINT=${#COMP_LINE}
+            _crtcard crtcard "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+            [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' "$completion" "$source/data/completion/crtcard.bash" "$@"
+    }
+    check "--mo does not complete to --mono" sh -c '[ "$0" = --mono ]' "$(complete_words --mo)"
+    choices=$(complete_words --mono "" | sort | tr '\n' ' ')
+    check "--mono offers '$choices'" [ "$choices" = "amber green white " ]
+    choices=$(complete_words --aspect "" | sort | tr '\n' ' ')
+    check "--aspect offers '$choices'" [ "$choices" = "off on " ]
+    : >"$scratch/card.png"
+    : >"$scratch/other.txt"
+    choices=$(cd "$scratch" && complete_words --png "" | tr '\n' ' ')
+    check "--png offers '$choices'" [ "$choices" = "card.png " ]
+    choices=$(complete_words --clock "" | tr '\n' ' ')
+    check "--clock offers '$choices'" [ -z "$choices" ]
+    if "$binary" --list >/dev/null 2>&1; then
+        choices=$(complete_words ega6 | sort | tr '\n' ' ')
+        check "ega6 offers '$choices'" [ "$choices" = "EGA64 EGA64HI EGA64LO " ]
+    fi
+    finish
+    ;;
+deb)
+    for tool in dpkg-deb dpkg-shlibdeps file; do
+        command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit $skip; }
+    done
+    cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+        { cat "$scratch/cpack.log"; fail "cpack failed"; finish; }
+    deb=$(find "$scratch/package" -maxdepth 1 -name "crtcard_${version}_*.deb")
+    check "no crtcard_${version}_<arch>.deb was made" [ -f "$deb" ]
+    [ -f "$deb" ] || finish
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    # Computed from what the binary and the module link: the C library, and SDL2 for the window.
+    for library in libsdl2 libc6; do
+        check "Depends lacks $library: $depends" sh -c "echo '$depends' | grep -q '$library'"
+    done
+    check "the package's Section is not graphics" [ "$(dpkg-deb -f "$deb" Section)" = graphics ]
+    check "the package's version is not $version" [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
+    check "the Description has no long text" \
+        [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 5 ]
+    dpkg-deb -x "$deb" "$scratch/root"
+    check "the package has no copyright file" \
+        grep -q "License: Expat" "$scratch/root/usr/share/doc/crtcard/copyright"
+    check "the package's manual page is not compressed" \
+        gzip -t "$scratch/root/usr/share/man/man1/crtcard.1.gz"
+    check_installed_binary "$scratch/root/usr/bin/crtcard"
+    if command -v lintian >/dev/null; then
+        report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges')
+        [ -n "$report" ] && echo "lintian: $report"
+        check "lintian reports errors" sh -c "! echo '$report' | grep -q '^E:'"
+    fi
+    finish
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac

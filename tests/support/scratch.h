@@ -1,0 +1,30 @@
+// A folder of its own for each test, removed with everything in it afterwards. It is open to
+// everyone, so that a run as an ordinary user can reach what lies inside.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace test_support {
+
+class Scratch {
+  public:
+    // Named after the running test and the process, so that tests run side by side never
+    // share one.
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::string path(const std::string& name) const;
+    const std::filesystem::path& dir() const { return dir_; }
+
+    // Every name in the folder, hidden ones too.
+    std::set<std::string> entries() const;
+
+  private:
+    std::filesystem::path dir_;
+};
+
+} // namespace test_support
