@@ -952,7 +952,7 @@ std::string melody_errors(const std::string& frame_log_text, const std::string& 
 // anything that keeps time would be, the run is repeated; wrong tones fail every run.
 TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
     constexpr int attempts = 3;
-    std::string errors;
+    std::string errors, every_run;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string recording = folder_ + "/speaker.raw";
         const std::unique_ptr<ChildProcess> run =
@@ -964,8 +964,10 @@ TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
         errors = melody_errors(read_file(frame_log()), recording);
         if (errors.empty())
             break;
+        every_run += "run " + std::to_string(attempt + 1) + ": " + errors + "\n";
     }
-    EXPECT_EQ(errors, "") << "in each of " << attempts << " runs, the last one";
+    EXPECT_EQ(errors, "") << "in each of " << attempts << " runs, the last one; all runs:\n"
+                          << every_run;
 }
 
 } // namespace
