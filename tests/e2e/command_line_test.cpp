@@ -485,18 +485,20 @@ TEST(GraphicsStartUp, WithoutADisplaySaysThatNoneIsNamed) {
                   "no display is named: neither DISPLAY nor WAYLAND_DISPLAY is set");
 }
 
-TEST(GraphicsStartUp, WithoutTheWindowModuleGivesTheLoadersMessage) {
+TEST(GraphicsStartUp, WithoutTheWindowModuleSaysWhereItLooked) {
     Scratch scratch;
     const std::string binary = scratch.path("crtcard");
     fs::copy_file(CRTCARD_BINARY, binary);
     fs::permissions(binary, fs::perms::owner_all);
     pty_run::Options options = window_run({{"DISPLAY", ":0"}});
     options.program = binary;
-    expect_reason(pty_run::run(options),
-                  "the window module cannot be loaded: " +
-                      scratch.path(CRTCARD_MODULE_FROM_BINARY "/crtcard_sdl.so") +
-                      ": cannot open shared object file: No such file or "
-                      "directory");
+    // Both places it looks in: the installed module folder beside the binary's, and its own.
+    const fs::path installed =
+        (fs::path(scratch.path("")).parent_path() / CRTCARD_MODULE_FROM_BINARY / "crtcard_sdl.so")
+            .lexically_normal();
+    expect_reason(pty_run::run(options), "the window module cannot be found: neither " +
+                                             installed.string() + " nor " +
+                                             scratch.path("crtcard_sdl.so") + " exists");
 }
 
 TEST(GraphicsStartUp, WithABogusVideoDriverGivesSdlsWords) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,16 +55,17 @@ const sdl_module::HostServices window_services{
 // The module is found from the binary's own place, never from the current folder or a search
 // path: in an installed tree it is in the module folder beside bin/ (CRTCARD_MODULE_FROM_BINARY,
 // such as ../lib/crtcard), in the build tree next to the binary. Both are relative, so a moved
-// tree keeps working. Empty when the binary's place cannot be known.
+// tree keeps working. The binary's path comes with every link resolved, so the ".." can be
+// taken away by the letters alone. Empty when the binary's place cannot be known.
 std::vector<std::string> window_module_paths() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
     if (length <= 0)
         return {};
-    const std::string binary(path, static_cast<size_t>(length));
-    const std::string folder = binary.substr(0, binary.rfind('/') + 1);
-    return {folder + CRTCARD_MODULE_FROM_BINARY + "/" + sdl_module::file_name,
-            folder + sdl_module::file_name};
+    const std::filesystem::path folder =
+        std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path();
+    return {(folder / CRTCARD_MODULE_FROM_BINARY / sdl_module::file_name).lexically_normal(),
+            folder / sdl_module::file_name};
 }
 
 // Why no window could be shown, once graphics start-up found none.
@@ -76,12 +78,17 @@ const sdl_module::WindowModule* load_window_module(std::string& failure) {
         failure = "the window module cannot be found: the program's own place is unknown";
         return nullptr;
     }
-    std::string path = paths.front();
+    std::string path;
     for (const std::string& candidate : paths) {
         if (access(candidate.c_str(), F_OK) == 0) {
             path = candidate;
             break;
         }
+    }
+    if (path.empty()) {
+        failure = "the window module cannot be found: neither " + paths[0] + " nor " + paths[1] +
+                  " exists";
+        return nullptr;
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
