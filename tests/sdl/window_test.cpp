@@ -42,7 +42,6 @@ using test_support::exit_status;
 using test_support::installed;
 using test_support::Picture;
 using test_support::read_file;
-using test_support::read_ppm;
 using test_support::Rgb;
 using test_support::window_test_environment;
 
@@ -74,9 +73,9 @@ using test_support::Xvfb;
 
 // The tools every window test needs; the tests skip without them.
 std::string missing_tools() {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "xdotool"})
         if (!installed(tool))
-            return std::string(tool) + " is not installed (Debian: xvfb, xdotool, imagemagick)";
+            return std::string(tool) + " is not installed (Debian: xvfb, xdotool)";
     return "";
 }
 
@@ -148,10 +147,10 @@ class WindowTest : public testing::Test {
         return "";
     }
 
+    // Taken straight from the X server: a picture of millions of pixels is read within the
+    // melody also on a busy machine.
     std::optional<Picture> screenshot(const std::string& window) {
-        const std::string path = folder_ + "/screen.ppm";
-        run_tool({"import", "-window", window, "-depth", "8", "ppm:" + path}, display(), folder_);
-        return read_ppm(path);
+        return test_support::capture_window(display(), window);
     }
 
     // The card with the clock showing this time of day; with no time, the card as it is
