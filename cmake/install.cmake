@@ -1,11 +1,11 @@
 # ---- Installation and the Debian package ----
-# GNU installation folders: the binary in bin/, the window module in lib/crtcard/, the manual
-# page, the desktop entry, the icons, the shell completions and the documents under share/.
-# The binary finds its module relative to its own place, so an installed tree works wherever
+# GNU installation folders: the binary in bin/, the window and measurement modules in
+# lib/crtcard/, the manual page, the desktop entry, the icons, the shell completions and the
+# documents under share/. The binary finds its modules relative to its own place, so an installed tree works wherever
 # it is put, also after it has been moved.
 include(GNUInstallDirs)
 set(CRTCARD_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/crtcard"
-    CACHE STRING "Where the window module is installed, relative to the prefix")
+    CACHE STRING "Where the window and measurement modules are installed, relative to the prefix")
 foreach(folder CMAKE_INSTALL_BINDIR CRTCARD_INSTALL_MODULEDIR)
   if(IS_ABSOLUTE "${${folder}}")
     message(FATAL_ERROR "${folder} must be relative to the prefix, not ${${folder}}, so that "
@@ -83,7 +83,7 @@ add_custom_target(crtcard_data ALL DEPENDS ${CRTCARD_MAN_PAGE}.gz ${CRTCARD_ICON
 
 install(TARGETS crtcard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A module that is only ever opened is not run: read-only, as Debian wants shared objects.
-install(TARGETS crtcard_sdl LIBRARY DESTINATION ${CRTCARD_INSTALL_MODULEDIR}
+install(TARGETS crtcard_sdl crtcard_measure_module LIBRARY DESTINATION ${CRTCARD_INSTALL_MODULEDIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${CRTCARD_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES data/crtcard.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

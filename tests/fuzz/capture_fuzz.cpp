@@ -1,5 +1,6 @@
 // Fuzzes the capture reader: any bytes give either a reason or a picture whose size matches
-// its pixels, never a crash. The measurement then runs over every picture that decodes.
+// its pixels, never a crash, and that reads back pixel for pixel once written as a PNG. The
+// measurement then runs over every picture that decodes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(capture->width > 0 && capture->height > 0, "an empty picture");
     require(capture->rgb.size() == static_cast<size_t>(capture->width) * capture->height * 3,
             "the pixels do not fill the picture");
+    // The picture written as a PNG of its own reads back pixel for pixel.
+    std::string again_reason;
+    const std::optional<measure::Capture> again =
+        measure::decode_capture(measure::encode_png(*capture), again_reason);
+    require(again && again->width == capture->width && again->height == capture->height &&
+                again->rgb == capture->rgb,
+            "the picture written as a PNG reads back otherwise");
     // Small pictures only: the measurement's time grows with the area.
     if (int64_t{capture->width} * capture->height <= 512 * 512) {
         const measure::Report report = measure::measure_capture(*capture, reference(), true);

@@ -53,6 +53,7 @@ expected_files() {
     local module_dir=$1
     echo bin/crtcard
     echo "$module_dir/crtcard_sdl.so"
+    echo "$module_dir/crtcard_measure.so"
     echo share/man/man1/crtcard.1.gz
     echo share/applications/crtcard.desktop
     for size in 16 32 48 64 128 256; do
@@ -76,6 +77,15 @@ check_installed_binary() {
     check "the installed binary's headless run ends with status 0, not $?" [ $? -eq 0 ]
     check "the headless run wrote a PNG" \
         sh -c "head -c 8 '$scratch/card.png' | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a'"
+    check_installed_measurement "$installed"
+}
+
+# --measure reads the picture back through the installed measurement module.
+check_installed_measurement() {
+    local installed=$1
+    "$installed" --measure "$scratch/card.png" --json VGA VGAHI </dev/null >"$scratch/report.json"
+    check "the installed binary's measurement ends with status 0, not $?" [ $? -eq 0 ]
+    check "the measurement found the card" grep -q '"found": true' "$scratch/report.json"
 }
 
 start_xvfb() {
@@ -115,6 +125,17 @@ tree)
     check "the manual page is compressed" gzip -t "$prefix/share/man/man1/crtcard.1.gz"
     check "the installed binary runs" test -x "$prefix/bin/crtcard"
     check_installed_binary "$prefix/bin/crtcard"
+    # A copy of the tree, moved elsewhere and run from elsewhere, still finds its measurement
+    # module; without it, --measure says so and ends with status 1.
+    cp -a "$prefix" "$scratch/moved"
+    (cd / && check_installed_measurement "$scratch/moved/bin/crtcard")
+    find "$scratch/moved" -name crtcard_measure.so -delete
+    message=$(cd / && "$scratch/moved/bin/crtcard" --measure "$scratch/card.png" 2>&1 </dev/null)
+    status=$?
+    check "without its module --measure ended with status $status, not 1" [ "$status" = 1 ]
+    check "without its module --measure said '$message'" \
+        sh -c "echo '$message' | grep -q 'measurement module cannot be found: neither .*crtcard_measure.so nor .*crtcard_measure.so exists'"
+    rm -rf "$scratch/moved"
     # `make uninstall DESTDIR=...` runs the uninstall target: it removes every file the install
     # wrote.
     DESTDIR=$root cmake --build "$build" --target uninstall >"$scratch/uninstall.log" ||
@@ -228,8 +249,9 @@ deb)
     [ -f "$deb" ] || finish
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    # Computed from what the binary and the module link: the C library, and SDL2 for the window.
-    for library in libsdl2 libc6; do
+    # Computed from what the binary and the modules link: the C library, SDL2 for the window,
+    # libpng and libjpeg for the measurement.
+    for library in libsdl2 libc6 libpng16 libjpeg; do
         check "Depends lacks $library: $depends" sh -c "echo '$depends' | grep -q '$library'"
     done
     check "the package's Section is not graphics" [ "$(dpkg-deb -f "$deb" Section)" = graphics ]
@@ -241,6 +263,8 @@ deb)
         grep -q "License: Expat" "$scratch/root/usr/share/doc/crtcard/copyright"
     check "the package's manual page is not compressed" \
         gzip -t "$scratch/root/usr/share/man/man1/crtcard.1.gz"
+    check "the package has no measurement module" \
+        sh -c "find '$scratch/root/usr/lib' -path '*/crtcard/crtcard_measure.so' | grep -q ."
     check_installed_binary "$scratch/root/usr/bin/crtcard"
     if command -v lintian >/dev/null; then
         report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges')

@@ -2,6 +2,9 @@
 // pictures, each with its true placement known; and pictures with no card in them.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -137,10 +140,11 @@ TEST(MeasureExact, TheCardItselfMeasuresExactly) {
 }
 
 TEST(MeasureLevels, AGammaAndLimitedRangeAreTakenOut) {
-    const CaptureCase c{"levels", "VGA VGAHI", "convert {in} -gamma 0.7 +level 6.275%,92.157% {out}",
-                        "png",    0,           0,
-                        640,      480,         true,
-                        true,     true};
+    const CaptureCase c{
+        "levels", "VGA VGAHI", "convert {in} -gamma 0.7 +level 6.275%,92.157% {out}",
+        "png",    0,           0,
+        640,      480,         true,
+        true,     true};
     std::string reason;
     const std::optional<measure::Capture> capture =
         measure::read_capture(test_support::make_capture(c), reason);
@@ -210,6 +214,51 @@ TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
     EXPECT_EQ(corner[1], 255);
     EXPECT_EQ(corner[2], 0);
     EXPECT_NE(annotated->rgb, original->rgb);
+}
+
+} // namespace
+
+namespace {
+
+// The capture readers are the measurement module's alone: the program itself does not load
+// them, and without the module --measure says so.
+TEST(MeasureModule, TheProgramNeedsNoCaptureReader) {
+    const std::string listing = ::testing::TempDir() + "crtcard-needed.txt";
+    const std::string command =
+        std::string("readelf -d '") + CRTCARD_BINARY + "' > '" + listing + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(listing);
+    const std::string dynamic((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libpng"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libjpeg"), std::string::npos) << dynamic;
+}
+
+TEST(MeasureModule, AMissingModuleIsSaidWithStatusOne) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string alone = ::testing::TempDir() + "crtcard-alone";
+    ASSERT_EQ(std::system(("rm -rf '" + alone + "' && mkdir -p '" + alone + "' && cp '" +
+                           CRTCARD_BINARY + "' '" + alone + "/'")
+                              .c_str()),
+              0);
+    const std::string messages = alone + "/messages.txt";
+    const int status = std::system(("'" + alone + "/crtcard' --measure '" + card +
+                                    "' VGA VGAHI >/dev/null 2>'" + messages + "' </dev/null")
+                                       .c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream file(messages);
+    const std::string said((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const std::string installed =
+        (std::filesystem::path(alone) / CRTCARD_MODULE_FROM_BINARY / "crtcard_measure.so")
+            .lexically_normal()
+            .string();
+    EXPECT_NE(said.find("crtcard: the measurement module cannot be found: neither " + installed +
+                        " nor " + alone + "/crtcard_measure.so exists"),
+              std::string::npos)
+        << said;
 }
 
 } // namespace

@@ -269,8 +269,8 @@ Candidate fine_search(const std::vector<double>& capture, const std::vector<doub
 // The correlation of the capture with the reference over about the given number of mode
 // pixels spread evenly over the part of the picture that the capture shows, the clock left
 // out.
-double match(const Plane& capture, const Reference& reference, const AxisMap& mx,
-             const AxisMap& my, int samples) {
+double match(const Plane& capture, const Reference& reference, const AxisMap& mx, const AxisMap& my,
+             int samples) {
     const int step = std::max(
         1, static_cast<int>(std::sqrt(reference.width * double(reference.height) / samples)));
     Correlation correlation;
@@ -431,7 +431,10 @@ std::optional<LinePosition> line_centre(const Plane& capture, Axis axis,
 }
 
 // The straight fit of the measured centres against the lines' mode coordinates; lines that
-// lie far off it are left out and the fit taken again.
+// lie far off it are left out and the fit taken again. Far off means beyond a pixel (or a
+// quarter of a mode pixel) and beyond four times the median line's distance: a chain that
+// bends the picture moves every line a little, and those lines are what the linearity is
+// measured from; a line taken for another is off on its own.
 std::optional<AxisMap> fit_lines(std::vector<LinePosition>& lines) {
     for (int round = 0; round < 2; ++round) {
         double n = 0, sm = 0, sc = 0, smm = 0, smc = 0;
@@ -449,15 +452,19 @@ std::optional<AxisMap> fit_lines(std::vector<LinePosition>& lines) {
         AxisMap map;
         map.scale = (n * smc - sm * sc) / det;
         map.offset = (sc - map.scale * sm) / n;
-        double worst = 0;
+        std::vector<double> distances;
         for (LinePosition& line : lines) {
             line.fitted = map.to_capture(line.mode_pixel + 0.5);
-            worst = std::max(worst, std::fabs(line.measured - line.fitted));
+            distances.push_back(std::fabs(line.measured - line.fitted));
         }
-        if (round == 1 || worst < std::max(1.0, 0.25 * map.scale))
+        const double worst = *std::max_element(distances.begin(), distances.end());
+        std::nth_element(distances.begin(), distances.begin() + distances.size() / 2,
+                         distances.end());
+        const double far = std::max({1.0, 0.25 * map.scale, 4 * distances[distances.size() / 2]});
+        if (round == 1 || worst < far)
             return map;
         std::erase_if(lines, [&](const LinePosition& line) {
-            return std::fabs(line.measured - line.fitted) >= std::max(1.0, 0.25 * map.scale);
+            return std::fabs(line.measured - line.fitted) >= far;
         });
     }
     return std::nullopt;

@@ -12,9 +12,7 @@
 #include <numeric>
 #include <tuple>
 
-#include "platform/host/output_file.h"
 #include "platform/host/printable.h"
-#include "platform/host/terminal.h"
 
 namespace measure {
 
@@ -172,8 +170,10 @@ double linearity_percent(const std::vector<LinePosition>& lines, double extent) 
 }
 
 // Whether a nearest-neighbour scaler gave some lines more pixels than others, and by how
-// much: the lines' widths against the commonest width. Where the scaler blends, the largest
-// distance of a line's centre from the straight fit.
+// much: the lines' widths against the commonest width, and their centres against the straight
+// fit (below a scale of 1 every line keeps one pixel or none, but the kept ones sit up to half
+// a pixel off where an even scaler would put them, while at a whole scale they sit on it). Where
+// the scaler blends, the largest distance of a line's centre from the straight fit.
 void uniformity(const std::vector<LinePosition>& lines, bool& uniform, double& worst) {
     const size_t sharp = std::count_if(lines.begin(), lines.end(),
                                        [](const LinePosition& line) { return line.sharp; });
@@ -189,9 +189,14 @@ void uniformity(const std::vector<LinePosition>& lines, bool& uniform, double& w
                 widths.push_back(line.width);
         std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
         const double median = widths[widths.size() / 2];
+        double off_centre = 0;
+        for (const LinePosition& line : lines)
+            if (line.sharp)
+                off_centre = std::max(off_centre, std::fabs(line.measured - line.fitted));
         for (double width : widths)
             worst = std::max(worst, std::fabs(width - median));
-        uniform = worst < 0.5;
+        uniform = worst < 0.5 && off_centre < 0.125;
+        worst = std::max(worst, off_centre);
         return;
     }
     for (const LinePosition& line : lines)
@@ -437,9 +442,11 @@ std::string report_json(const Report& r) {
     j += "  \"linearity\": {\"x_percent\": " + number(r.linearity_x_percent, 3) +
          ", \"y_percent\": " + number(r.linearity_y_percent, 3) + "},\n";
     j += "  \"sharpness\": {\"fields\": [";
-    for (size_t i = 0; i < r.sharpness.size(); ++i)
-        j += (i ? ", " : "") +
-             (r.sharpness[i] < 0 ? std::string("null") : number(r.sharpness[i], 3));
+    for (size_t i = 0; i < r.sharpness.size(); ++i) {
+        if (i > 0)
+            j += ", ";
+        j += r.sharpness[i] < 0 ? std::string("null") : number(r.sharpness[i], 3);
+    }
     j += "], \"resolved\": " + std::to_string(r.resolved) + "},\n";
     j += "  \"uniform_scaling\": {\"x\": " + std::string(truth(r.uniform_x)) +
          ", \"y\": " + truth(r.uniform_y) + ", \"worst_x\": " + number(r.worst_x, 3) +
@@ -590,44 +597,15 @@ namespace {
 constexpr int status_measured = 0;
 constexpr int status_not_found = 1;
 
-// As every message of the start-up: what it quotes (a capture's path) cannot steer the
-// terminal.
+// As every message of the start-up: nothing it quotes can steer the terminal.
 void complain(const std::string& message) {
     std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
 }
 
-// The console text of the program (its error messages) on standard error, without the
-// carriage returns of the PC's line ends.
-void pass_on_console(const std::string& console) {
-    std::string text;
-    for (const char c : console)
-        if (c != '\r')
-            text += c;
-    std::fputs(text.c_str(), stderr);
-}
-
 } // namespace
 
-int run(const Request& request) {
-    std::optional<host::OutputFile> annotation;
-    std::string error;
-    if (request.annotate_path) {
-        annotation = host::OutputFile::prepare(*request.annotate_path, error);
-        if (!annotation) {
-            complain(error);
-            return status_not_found;
-        }
-    }
-    Reference reference;
-    std::string console;
-    ReferenceRequest wanted{request.words, request.size};
-    const int status = render_reference(wanted, reference, console);
-    host::terminal::restore();
-    if (status != 0) {
-        pass_on_console(console);
-        return status;
-    }
-
+int measure_and_report(const Request& request, const Reference& reference,
+                       AnnotationWriter annotation) {
     Report report;
     Placement placement;
     std::optional<Capture> capture = read_capture(request.capture_path, report.reason);
@@ -635,12 +613,14 @@ int run(const Request& request) {
         report = measure_capture(*capture, reference, request.levels, &placement);
     const std::string text = request.json ? report_json(report) : report_text(report);
     std::fputs(text.c_str(), stdout);
-    if (report.found && annotation) {
+    if (report.found && annotation != nullptr) {
         const std::vector<uint8_t> bytes = encode_png(annotated(*capture, reference, placement));
-        if (bytes.empty() || !annotation->commit(bytes, error)) {
-            complain(bytes.empty() ? "the annotated picture could not be encoded" : error);
+        if (bytes.empty()) {
+            complain("the annotated picture could not be encoded");
             return status_not_found;
         }
+        if (!annotation(bytes))
+            return status_not_found;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         complain("cannot write the report to standard output");

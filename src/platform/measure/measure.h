@@ -16,12 +16,13 @@ namespace measure {
 
 struct Request {
     std::string capture_path;
-    std::vector<std::string> words;          // ADAPTER [MODE]
-    std::optional<std::pair<int, int>> size; // --size WxH
     bool json = false;
     bool levels = false; // --levels: colours after a per-channel fit
-    std::optional<std::string> annotate_path;
 };
+
+// Puts the annotated copy's PNG bytes where --annotate asked; false when it could not be
+// written, the reason already given.
+using AnnotationWriter = bool (*)(const std::vector<uint8_t>& png);
 
 struct Levels {
     double gain[3] = {1, 1, 1};
@@ -33,7 +34,7 @@ struct Report {
     bool found = false;
     std::string reason;
     std::string driver, mode;
-    int width = 0, height = 0;         // the mode's
+    int width = 0, height = 0; // the mode's
     int capture_width = 0, capture_height = 0;
     double left = 0, top = 0, right = 0, bottom = 0;
     double scale_x = 0, scale_y = 0;
@@ -65,8 +66,11 @@ std::string report_json(const Report& report);
 // The capture with the found grid, border, circle and fields drawn over it.
 Capture annotated(const Capture& capture, const Reference& reference, const Placement& placement);
 
-// The whole command; the process's exit status.
-int run(const Request& request);
+// Reads the capture, measures it against the reference and writes the report on standard
+// output; with a writer, also the annotated copy when the card was found. The process's exit
+// status: 0 measured, 1 no card found or the capture or an output could not be written.
+int measure_and_report(const Request& request, const Reference& reference,
+                       AnnotationWriter annotation);
 
 // CIEDE2000 between two sRGB colours.
 double delta_e_2000(const double a[3], const double b[3]);

@@ -12,10 +12,6 @@
 
 namespace measure {
 
-float rec709_luminance(uint8_t r, uint8_t g, uint8_t b) {
-    return 0.2126f * r + 0.7152f * g + 0.0722f * b;
-}
-
 namespace {
 
 // The grid of whole card units, as the card draws it over the whole screen.

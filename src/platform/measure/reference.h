@@ -53,6 +53,8 @@ struct ReferenceRequest {
 // the program's own exit status and console holds what it wrote (such as "Bad driver name").
 int render_reference(const ReferenceRequest& request, Reference& reference, std::string& console);
 
-float rec709_luminance(uint8_t r, uint8_t g, uint8_t b);
+inline float rec709_luminance(uint8_t r, uint8_t g, uint8_t b) {
+    return 0.2126f * r + 0.7152f * g + 0.0722f * b;
+}
 
 } // namespace measure

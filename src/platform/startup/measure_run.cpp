@@ -1,33 +1,112 @@
 #include "platform/startup/measure_run.h"
 
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <dlfcn.h>
 #include <strings.h>
 
-#include "platform/measure/measure.h"
+#include "platform/host/output_file.h"
+#include "platform/host/terminal.h"
+#include "platform/measure/module_interface.h"
+#include "platform/measure/reference.h"
 #include "platform/startup/complain.h"
+#include "platform/startup/module_files.h"
 
 namespace startup::measure_run {
 
 namespace {
+
+constexpr int status_not_measured = 1;
 constexpr int status_usage = 2;
+
+// The --annotate file, prepared before anything is drawn.
+std::optional<host::OutputFile> annotation;
+
+bool write_annotation(const uint8_t* bytes, size_t size) {
+    std::string error;
+    if (annotation && annotation->commit({bytes, size}, error))
+        return true;
+    complain(annotation ? error : "no file was prepared for the annotated copy");
+    return false;
 }
+
+const measure_module::HostServices measure_services{
+    measure_module::interface_version,
+    write_annotation,
+};
+
+// The measurement module, or nullptr with the reason said. It stays loaded until the process
+// ends.
+const measure_module::MeasureModule* load_measure_module() {
+    std::string path, error;
+    void* handle = module_files::open(measure_module::file_name, path, error);
+    if (handle == nullptr) {
+        complain(path.empty() ? "the measurement module cannot be found: " + error
+                              : "the measurement module cannot be loaded: " + error);
+        return nullptr;
+    }
+    const auto entry =
+        reinterpret_cast<measure_module::EntryFunction>(dlsym(handle, measure_module::entry_name));
+    const measure_module::MeasureModule* module =
+        entry != nullptr ? entry(&measure_services) : nullptr;
+    if (module == nullptr)
+        complain("the measurement module " + path + " is not the one built with this program");
+    return module;
+}
+
+// The console text of the program (its error messages) on standard error, without the
+// carriage returns of the PC's line ends.
+void pass_on_console(const std::string& console) {
+    std::string text;
+    for (const char c : console)
+        if (c != '\r')
+            text += c;
+    std::fputs(text.c_str(), stderr);
+}
+
+} // namespace
 
 // The words name the mode of the card in the capture, as for a run that shows it; ASK is
 // refused, since nothing is read from the keyboard.
 int run(const host::Options& options) {
-    measure::Request request;
-    request.capture_path = *options.measure_path;
+    measure::ReferenceRequest wanted;
     for (size_t i = 1; i < options.words.size(); ++i)
-        request.words.emplace_back(options.words[i]);
-    if (!request.words.empty() && strcasecmp(request.words[0].c_str(), "ASK") == 0) {
+        wanted.words.emplace_back(options.words[i]);
+    if (!wanted.words.empty() && strcasecmp(wanted.words[0].c_str(), "ASK") == 0) {
         complain("--measure needs the adapter and mode named: ASK reads the keyboard");
         return status_usage;
     }
     if (options.size)
-        request.size = std::make_pair(options.size->width, options.size->height);
-    request.json = options.measure_json;
-    request.levels = options.measure_levels;
-    request.annotate_path = options.annotate_path;
-    return measure::run(request);
+        wanted.size = std::make_pair(options.size->width, options.size->height);
+
+    const measure_module::MeasureModule* module = load_measure_module();
+    if (module == nullptr)
+        return status_not_measured;
+    if (options.annotate_path) {
+        std::string error;
+        annotation = host::OutputFile::prepare(*options.annotate_path, error);
+        if (!annotation) {
+            complain(error);
+            return status_not_measured;
+        }
+    }
+
+    measure::Reference reference;
+    std::string console;
+    const int status = measure::render_reference(wanted, reference, console);
+    host::terminal::restore();
+    if (status != 0) {
+        pass_on_console(console);
+        return status;
+    }
+    const measure_module::MeasureRequest request{options.measure_path->c_str(),
+                                                 options.measure_json, options.measure_levels,
+                                                 options.annotate_path.has_value()};
+    const int measured = module->measure(&request, &reference);
+    annotation.reset();
+    return measured;
 }
 
 } // namespace startup::measure_run

@@ -1,10 +1,8 @@
 #include "platform/startup/window_loader.h"
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include "platform/raster/devices.h"
 #include "platform/screen.h"
 #include "platform/sdl/module_interface.h"
+#include "platform/startup/module_files.h"
 
 namespace startup::window_loader {
 
@@ -52,49 +51,15 @@ const sdl_module::HostServices window_services{
     window_lost,
 };
 
-// The module is found from the binary's own place, never from the current folder or a search
-// path: in an installed tree it is in the module folder beside bin/ (CRTCARD_MODULE_FROM_BINARY,
-// such as ../lib/crtcard), in the build tree next to the binary. Both are relative, so a moved
-// tree keeps working. The binary's path comes with every link resolved, so the ".." can be
-// taken away by the letters alone. Empty when the binary's place cannot be known.
-std::vector<std::string> window_module_paths() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return {};
-    const std::filesystem::path folder =
-        std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path();
-    return {(folder / CRTCARD_MODULE_FROM_BINARY / sdl_module::file_name).lexically_normal(),
-            folder / sdl_module::file_name};
-}
-
 // Why no window could be shown, once graphics start-up found none.
 std::string window_failure;
 
 const sdl_module::WindowModule* load_window_module(std::string& failure) {
-    // The first that exists is the one: a broken module is not passed over for another.
-    const std::vector<std::string> paths = window_module_paths();
-    if (paths.empty()) {
-        failure = "the window module cannot be found: the program's own place is unknown";
-        return nullptr;
-    }
-    std::string path;
-    for (const std::string& candidate : paths) {
-        if (access(candidate.c_str(), F_OK) == 0) {
-            path = candidate;
-            break;
-        }
-    }
-    if (path.empty()) {
-        failure = "the window module cannot be found: neither " + paths[0] + " nor " + paths[1] +
-                  " exists";
-        return nullptr;
-    }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string path, error;
+    void* handle = module_files::open(sdl_module::file_name, path, error);
     if (handle == nullptr) {
-        const char* reason = dlerror();
-        failure = std::string("the window module cannot be loaded: ") +
-                  (reason != nullptr ? reason : path.c_str());
+        failure = path.empty() ? "the window module cannot be found: " + error
+                               : "the window module cannot be loaded: " + error;
         return nullptr;
     }
     // The module stays loaded until the process ends: its window and audio thread may
