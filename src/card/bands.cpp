@@ -12,8 +12,8 @@
 // to 4 and from 18, six black unit bars from 6 to 17, and a white line along the lower edge.
 // The gaps between the bars show the large circle and the grid beneath.
 static void drawbwbars(int16_t top, int16_t bottom) {
-    const int16_t cardleft = static_cast<int16_t>(scrwidth - cardwidth) / 2;
-    const int16_t cardright = static_cast<int16_t>(maxx + cardwidth) / 2;
+    const int16_t cardleft = to16(scrwidth - cardwidth) / 2;
+    const int16_t cardright = to16(maxx + cardwidth) / 2;
     setfillstyle(solidfill, white);
     bar(0, top, cardleft, bottom);
     bar(cardright, top, maxx, bottom);

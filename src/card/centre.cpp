@@ -46,11 +46,11 @@ static void drawcoloursteps() {
     int16_t h = numcolors / 2;
     for (int16_t i = 0; i < h; i++) {
         int16_t left = cardx(24 * i - h, h);
-        if (left < static_cast<int16_t>(maxx - cardwidth) / 2) {
+        if (left < to16(maxx - cardwidth) / 2) {
             left = 0;
         }
         int16_t right = cardx2(24 * (i + 1) - h, h);
-        if (right > static_cast<int16_t>(maxx + cardwidth) / 2) {
+        if (right > to16(maxx + cardwidth) / 2) {
             right = maxx;
         }
         setfillstyle(solidfill, numcolors - 1 - i);

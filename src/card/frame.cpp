@@ -5,11 +5,11 @@
 #include "platform/graphics.h"
 
 int16_t radiusx(int16_t units) {
-    return static_cast<int16_t>(static_cast<int16_t>(units * cardwidth + 11) / 22);
+    return to16(to16(units * cardwidth + 11) / 22);
 }
 
 int16_t radiusy(int16_t units) {
-    return static_cast<int16_t>(static_cast<int16_t>(units * cardheight + 9) / 18);
+    return to16(to16(units * cardheight + 9) / 18);
 }
 
 namespace {
@@ -36,8 +36,8 @@ void drawblocks() {
 // Lines on whole units from the first one at or right of x = 0; the last one drawn lies
 // just beyond the screen and leaves no mark. The first index's product is 16-bit.
 void drawverticalgrid() {
-    const auto product = static_cast<int16_t>(11 * static_cast<int16_t>(maxx - cardwidth));
-    int16_t k = static_cast<int16_t>(-(product / cardwidth));
+    const auto product = to16(11 * to16(maxx - cardwidth));
+    int16_t k = to16(-(product / cardwidth));
     int16_t x;
     do {
         x = cardx(k, 1);
@@ -47,8 +47,8 @@ void drawverticalgrid() {
 }
 
 void drawhorizontalgrid() {
-    const auto product = static_cast<int16_t>(9 * static_cast<int16_t>(maxy - cardheight));
-    int16_t k = static_cast<int16_t>(-(product / cardheight));
+    const auto product = to16(9 * to16(maxy - cardheight));
+    int16_t k = to16(-(product / cardheight));
     int16_t y;
     do {
         y = cardy(k, 1);

@@ -15,18 +15,18 @@ constexpr int16_t blackbackground = 0;
 constexpr int16_t maxtextscale = 10;
 
 void initcolours() {
-    numcolors = static_cast<int16_t>(getmaxcolor() + 1);
+    numcolors = to16(getmaxcolor() + 1);
     bkcolor = numcolors > 8 ? greybackground : blackbackground;
 }
 
 void initscreen() {
     maxx = getmaxx();
-    scrwidth = static_cast<int16_t>(maxx + 1);
-    midx = static_cast<int16_t>(scrwidth / 2);
+    scrwidth = to16(maxx + 1);
+    midx = to16(scrwidth / 2);
     maxy = getmaxy();
-    scrheight = static_cast<int16_t>(maxy + 1);
-    halfmaxy = static_cast<int16_t>(maxy / 2);
-    midy = static_cast<int16_t>(scrheight / 2);
+    scrheight = to16(maxy + 1);
+    halfmaxy = to16(maxy / 2);
+    midy = to16(scrheight / 2);
 }
 
 // The card is 11:9 physically: it takes the full height of a screen that is at least that
@@ -36,32 +36,32 @@ void fitcard() {
     const int32_t b = int32_t{11} * scrheight * yasp;
     if (a >= b) {
         cardheight = maxy;
-        cardwidth = static_cast<int16_t>(int32_t{11} * maxy * yasp / (int32_t{9} * xasp));
+        cardwidth = to16(int32_t{11} * maxy * yasp / (int32_t{9} * xasp));
     } else {
         cardwidth = maxx;
-        cardheight = static_cast<int16_t>(int32_t{9} * maxx * xasp / (int32_t{11} * yasp));
+        cardheight = to16(int32_t{9} * maxx * xasp / (int32_t{11} * yasp));
     }
 }
 
 // The largest whole scale at which a unit holds a character cell with room around it:
 // 12 pixels high and 16 wide per scale step.
 void inittextscale() {
-    textscale = static_cast<int16_t>(cardheight / 216);
+    textscale = to16(cardheight / 216);
     if (cardwidth / 352 < textscale)
-        textscale = static_cast<int16_t>(cardwidth / 352);
+        textscale = to16(cardwidth / 352);
     if (textscale < 1) {
         textscale = 1;
     } else if (textscale > maxtextscale) {
         textscale = maxtextscale;
     }
-    charhalfh = static_cast<int16_t>(4 * textscale);
-    charw = static_cast<int16_t>(8 * textscale);
+    charhalfh = to16(4 * textscale);
+    charw = to16(8 * textscale);
 }
 
 // (t * whole - (t - num) * span) / (2 * t): the screen's centre plus (num/den - half) units.
 int16_t mapcard(int16_t num, int16_t den, int16_t half, int16_t whole, int16_t span) {
     const int32_t t = int32_t{half} * den;
-    return static_cast<int16_t>((t * whole - (t - num) * span) / (2 * t));
+    return to16((t * whole - (t - num) * span) / (2 * t));
 }
 
 } // namespace

@@ -24,6 +24,17 @@ extern int16_t charhalfh;  // 4 * textscale, half the height of a character cell
 
 void initgeometry();
 
+// The card's values are 16-bit: one computed wider is narrowed with to16, and the size limits
+// let through only screens at which no narrowing loses anything. A build that defines
+// CRTCARD_CHECK_NARROWING (the fuzz targets') stops at once where one would.
+inline int16_t to16(int32_t value) {
+#ifdef CRTCARD_CHECK_NARROWING
+    if (value < INT16_MIN || value > INT16_MAX)
+        __builtin_trap();
+#endif
+    return static_cast<int16_t>(value);
+}
+
 // Left and top edges of filled areas map with cardx and cardy, right and bottom edges with
 // cardx2 and cardy2.
 int16_t cardx(int16_t num, int16_t den);

@@ -68,7 +68,7 @@ static void rightlabelfield(int16_t a, int16_t top, int16_t bottom, int16_t ty, 
 static void drawgratings() {
     int16_t top = cardy(11, 1);
     int16_t bottom = cardy2(12, 1);
-    int16_t ty = static_cast<int16_t>(top + bottom + 1) / 2 - charhalfh;
+    int16_t ty = to16(top + bottom + 1) / 2 - charhalfh;
     setfillstyle(1, 0);
     bar(0, top, maxx, bottom);
     leftlabelfield(cardx(47, 5), top, bottom, ty, "5", cardx2(63, 5), 5);
@@ -93,12 +93,12 @@ void drawstrips() {
 void drawgrating(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t n) {
     setfillstyle(1, 0);
     bar(x1, y1, x2, y2);
-    int16_t count = static_cast<int16_t>((int32_t{x2} - x1) * n * 110 / cardwidth);
+    int16_t count = to16((int32_t{x2} - x1) * n * 110 / cardwidth);
     int32_t d = int32_t{220} * n;
     setfillstyle(1, 15);
     for (int16_t s = 1; s < count; s += 2) {
         int32_t right = (x1 * d + (2 * int32_t{s} + 2) * cardwidth) / d;
         int32_t left = (x1 * d + (2 * int32_t{s} + 1) * cardwidth + d - 1) / d;
-        bar(static_cast<int16_t>(left), y1, static_cast<int16_t>(right), y2);
+        bar(to16(left), y1, to16(right), y2);
     }
 }

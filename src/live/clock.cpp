@@ -20,16 +20,15 @@ void showdigits(int16_t x, int16_t y1, int16_t y2, int16_t value) {
     digits[0] = static_cast<char>('0' + value / 10);
     digits[1] = static_cast<char>('0' + value % 10);
     digits[2] = '\0';
-    bar(static_cast<int16_t>(x - charw), y1, static_cast<int16_t>(x + charw), y2);
-    outtextxy(static_cast<int16_t>(x - charw), static_cast<int16_t>((y1 + y2 + 1) / 2 - charhalfh),
-              digits);
+    bar(to16(x - charw), y1, to16(x + charw), y2);
+    outtextxy(to16(x - charw), to16((y1 + y2 + 1) / 2 - charhalfh), digits);
 }
 
 int16_t runclock() {
     setfillstyle(1, bkcolor);
     setcolor(15);
-    const int16_t y1 = static_cast<int16_t>(cardy(3, 1) + 1);
-    const int16_t y2 = static_cast<int16_t>(cardy2(4, 1) - 1);
+    const int16_t y1 = to16(cardy(3, 1) + 1);
+    const int16_t y2 = to16(cardy2(4, 1) - 1);
     reading previous{nofield, nofield, nofield};
     while (bioskey(1) == 0) {
         timeofday now{};

@@ -115,6 +115,84 @@ INSTANTIATE_TEST_SUITE_P(Table, UnwritableOutput, testing::ValuesIn(output_cases
                                     (std::string(info.param.option) == "--png" ? "Png" : "Wav");
                          });
 
+// The picture and the recording sent to one file: refused before anything is shown, however
+// the two paths spell it, and nothing is written.
+TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
+    Scratch scratch;
+    put(scratch.path("kept"), "earlier");
+    fs::create_symlink("kept", scratch.path("link"));
+    struct Case {
+        std::string png;
+        std::string wav;
+    };
+    const Case cases[] = {
+        {scratch.path("o"), scratch.path("o")},
+        {scratch.path("o"), (scratch.dir() / "." / "o").string()},
+        {scratch.path("kept"), scratch.path("link")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png + " " + c.wav);
+        const pty_run::Result result =
+            pty_run::run(crtcard({"--png", c.png, "--wav", c.wav, "ASK"}));
+        expect_ended_cleanly(result);
+        EXPECT_TRUE(result.exited_with(2)) << result.summary();
+        EXPECT_EQ(result.standard_error,
+                  "crtcard: --png " + c.png + " and --wav " + c.wav + " name the same file\n");
+        EXPECT_EQ(result.terminal, "");
+    }
+    EXPECT_EQ(contents(scratch.path("kept")), "earlier");
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"kept", "link"}));
+}
+
+// Standard output redirected to the file that the other output names is that file.
+TEST(OutputsInOneFile, StandardOutputRedirectedToTheOtherFileIsRefused) {
+    Scratch scratch;
+    const std::string sound = scratch.path("sound.wav");
+    pty_run::Options options = crtcard({});
+    options.program = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" --png - --wav \"$1\" CGA >\"$1\"", CRTCARD_BINARY, sound};
+    const pty_run::Result result = pty_run::run(options);
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(2)) << result.summary();
+    EXPECT_EQ(result.standard_error,
+              "crtcard: --png - and --wav " + sound + " name the same file\n");
+    EXPECT_EQ(contents(sound), "");
+}
+
+// Two outputs that are no regular files, such as /dev/null twice, are not one file to replace.
+TEST(OutputsInOneFile, TwoDevicesAreNotRefusedAsTheSameFile) {
+    const pty_run::Result result =
+        pty_run::run(crtcard({"--png", "/dev/null", "--wav", "/dev/null", "CGA"}));
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(result.standard_error, "");
+}
+
+// A link that another user planted in a sticky world-writable directory is not followed, even
+// where the kernel's fs.protected_symlinks is off: the file it points to stays as it was.
+TEST(OutputThroughAPlantedLink, IsRefusedAndTheFileItPointsToIsKept) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
+    Scratch scratch;
+    put(scratch.path("root-only"), "secret");
+    fs::permissions(scratch.path("root-only"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(scratch.path("shared"));
+    fs::permissions(scratch.path("shared"), fs::perms::all | fs::perms::sticky_bit);
+    const std::string link = scratch.path("shared/card.png");
+    fs::create_symlink("../root-only", link);
+    ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
+    const pty_run::Result result = pty_run::run(crtcard({"--png", link, "CGA"}));
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    EXPECT_EQ(
+        result.standard_error,
+        "crtcard: cannot write " + link +
+            ": a symbolic link in a sticky world-writable directory is followed only when it "
+            "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)\n");
+    EXPECT_EQ(result.terminal, "");
+    EXPECT_EQ(contents(scratch.path("root-only")), "secret");
+}
+
 // Permissions do not bind root, so as root the binary runs as the user nobody.
 TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
     Scratch scratch;
@@ -438,6 +516,13 @@ struct Ending {
 const Ending endings[] = {
     {"Interrupt", SIGINT, 130}, {"Terminate", SIGTERM, 143}, {"HangUp", SIGHUP, 129}};
 
+// Every other signal whose default action would end the run leaves the terminal as found too.
+const Ending other_endings[] = {
+    {"Quit", SIGQUIT, 131},     {"User1", SIGUSR1, 138},          {"User2", SIGUSR2, 140},
+    {"Alarm", SIGALRM, 142},    {"VirtualAlarm", SIGVTALRM, 154}, {"Profile", SIGPROF, 155},
+    {"CpuLimit", SIGXCPU, 152}, {"FileSizeLimit", SIGXFSZ, 153},  {"PowerFailure", SIGPWR, 158},
+};
+
 class SignalInModeMenu : public testing::TestWithParam<Ending> {};
 
 // Keys typed at the terminal put it in raw mode; the signal comes while the mode menu waits.
@@ -460,6 +545,86 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalInModeMenu, testing::ValuesIn(endings),
                          [](const testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.name);
                          });
+INSTANTIATE_TEST_SUITE_P(Others, SignalInModeMenu, testing::ValuesIn(other_endings),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- Job control ----
+
+// The last line of the driver menu, the prompt that waits for a key.
+const std::string driver_prompt = driver_menu.substr(driver_menu.rfind('\n') + 1);
+
+// An interactive shell with job control (dash, which leaves the terminal's settings to its
+// jobs) on the pseudo-terminal runs the script, with $0 the crtcard binary. The shell's own
+// output and errors go to pipes.
+const char* const job_control_shell = "/bin/dash";
+pty_run::Options job_shell(const std::string& script) {
+    pty_run::Options options = crtcard({});
+    options.program = job_control_shell;
+    options.args = {"-i", "-c", script, CRTCARD_BINARY};
+    options.env = {{"PS1", ""}, {"ENV", "/dev/null"}};
+    return options;
+}
+
+// Started in the background, the run leaves the terminal's settings alone and stops when it
+// wants its first key, as a background read would; brought to the foreground it takes the
+// terminal, shows its prompt again, reads its keys, and gives the terminal back as found.
+// The shell's status is that of fg, the run's own.
+TEST(JobControl, ARunInTheBackgroundLeavesTheTerminalAloneUntilItIsInTheForeground) {
+    if (access(job_control_shell, X_OK) != 0)
+        GTEST_SKIP() << "no " << job_control_shell << " for a job-control shell";
+    pty_run::Options options = job_shell("\"$0\" ASK &\n"
+                                         "sleep 1\n"
+                                         "jobs\n"
+                                         "echo waiting\n"
+                                         "read answer\n"
+                                         "fg %1\n");
+    pty_run::Step go = pty_run::send("go\n");
+    go.wait_for_raw_mode = false;
+    options.steps = {pty_run::expect("waiting\n", pty_run::Where::standard_output),
+                     pty_run::snapshot_termios(), go,
+                     pty_run::expect_then_send("\r" + driver_prompt, "\x1b")};
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    ASSERT_EQ(result.steps_done, options.steps.size()) << result.summary();
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_NE(result.standard_output.find("Stopped"), std::string::npos)
+        << "the run should have stopped for its key: " << result.standard_output;
+    ASSERT_EQ(result.termios_snapshots.size(), 1u);
+    EXPECT_EQ(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+        << "a run in the background changed the terminal's settings";
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
+
+// Ctrl-Z at the menu gives the terminal back while the run is stopped; after fg the run has
+// it raw again (the harness types ESC only then) and shows its prompt once more, after a
+// carriage return, exactly as first printed.
+TEST(JobControl, StoppedAtTheMenuAndContinuedItShowsThePromptAgain) {
+    if (access(job_control_shell, X_OK) != 0)
+        GTEST_SKIP() << "no " << job_control_shell << " for a job-control shell";
+    pty_run::Options options = job_shell("\"$0\" ASK\n"
+                                         "echo stopped\n"
+                                         "read answer\n"
+                                         "fg %1\n");
+    pty_run::Step go = pty_run::send("go\n");
+    go.wait_for_raw_mode = false;
+    options.steps = {pty_run::expect_then_send(driver_prompt, "\x1a"),
+                     pty_run::expect("stopped\n", pty_run::Where::standard_output),
+                     pty_run::snapshot_termios(), go,
+                     pty_run::expect_then_send("\r" + driver_prompt, "\x1b")};
+    const pty_run::Result result = pty_run::run(options);
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    ASSERT_EQ(result.steps_done, options.steps.size()) << result.summary();
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    ASSERT_EQ(result.termios_snapshots.size(), 1u);
+    EXPECT_EQ(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+        << "the terminal was not given back while the run was stopped";
+    // The menu, the shell's echo of the line typed at it, then the prompt again.
+    EXPECT_EQ(pty_run::escaped(result.terminal),
+              pty_run::escaped(driver_menu + "go\r\n\r" + driver_prompt));
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
 
 class SignalInTheClock : public testing::TestWithParam<Ending> {};
 

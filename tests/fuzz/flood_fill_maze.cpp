@@ -1,7 +1,7 @@
 // The worst mazes for the span flood fill on the largest screen, 1024 by 768, run as a program of
 // its own so that it can count every byte the fill allocates. For each maze it checks that one
 // fill from a corner paints every open pixel and no wall, that it takes less than a time limit,
-// and that its working memory at its peak stays within a budget proportional to the surface;
+// and that its working memory at its peak stays within the visited map plus 64 KiB;
 // then it prints the time and the peak, for comparison between builds. Exit status 0 when every
 // maze is within its limits.
 //
@@ -77,11 +77,12 @@ constexpr uint8_t open = 0;
 constexpr uint8_t wall = 1;
 constexpr uint8_t paint = 3;
 
-// The fill may hold, at its peak, this many bytes for each pixel of the surface: a bit per pixel
-// for what it has painted and the runs it still has to look beyond. The dotted rows are the
-// worst case of a fill that keeps every run it has found: half of all the one-pixel runs of the
-// screen wait at once, some 6 bytes a pixel.
-constexpr std::size_t budget_bytes_per_pixel = 8;
+// The fill may hold, at its peak, a bit per pixel for what it has painted and a stack of the
+// runs it is looking beyond, which must stay within a fixed few tens of kilobytes whatever the
+// shape: a fill that kept every run it found would need some 6 bytes a pixel on the dotted
+// rows, where half of all the one-pixel runs of the screen wait at once.
+constexpr std::size_t visited_map_bytes = width * height / 8;
+constexpr std::size_t stack_budget_bytes = 64 * 1024;
 
 raster::Surface blank(uint8_t colour) {
     raster::Surface surface;
@@ -192,7 +193,7 @@ const Maze mazes[] = {
 
 int main(int argc, char** argv) {
     const double time_limit_ms = argc > 1 ? std::atof(argv[1]) : 2000.0;
-    const std::size_t budget = budget_bytes_per_pixel * width * height;
+    const std::size_t budget = visited_map_bytes + stack_budget_bytes;
     bool all_within = true;
     std::printf("%-14s %10s %12s  (limits: %.0f ms, %zu bytes)\n", "maze", "time ms", "peak bytes",
                 time_limit_ms, budget);

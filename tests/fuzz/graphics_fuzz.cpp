@@ -4,7 +4,11 @@
 // the surface's buffer; the checks here see what it cannot: a pixel changed outside the area
 // that a call may touch (a write that wraps into the next row stays inside the buffer), a colour
 // the device does not have, a flood fill that paints other than the region its seed reaches,
-// and queries that disagree with the mode in use.
+// and queries that disagree with the mode in use. Beside the library runs a plain per-pixel
+// model (pixel_model.h) of putpixel, bar, horizontal, vertical and 45-degree lines and text,
+// compared pixel for pixel after each of them; lines of other slopes and arcs are held to the
+// properties that pin them down (their ends, one pixel per step, the same pixels both ways, the
+// rim's distance from the centre, symmetry and connectivity).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "pixel_model.h"
 #include "platform/graphics.h"
 #include "platform/host/display.h"
 #include "platform/host/headless_display.h"
@@ -221,6 +226,150 @@ require_flood_fill(int16_t x, int16_t y, int16_t border_number) {
     }
 }
 
+// ---- the reference model and the properties ----
+
+pixel_model::Model model;
+
+// The screen is exactly what the model painted on the screen as it was before the call.
+void require_model(const char* what) {
+    require(screen::surface().pixels == model.pixels, what);
+}
+
+// Turns each pixel into 1 where it is not the background, 0 where it is. Like the other loops
+// over every pixel in this test code, it runs without the sanitizers, which would otherwise
+// dominate the time of each input; it only touches the vector's own elements.
+__attribute__((no_sanitize("address", "undefined"))) void
+mark_painted(uint8_t* pixels, size_t count, uint8_t background) {
+    for (size_t i = 0; i < count; ++i)
+        pixels[i] = pixels[i] != background ? 1 : 0;
+}
+
+// The pixels that draw paints, found by drawing once more on a screen of one other colour;
+// the screen is then put back as it was. Returns one flag per pixel.
+template <typename Draw> std::vector<uint8_t> painted_by(Draw draw) {
+    static std::vector<uint8_t> kept;
+    kept = screen::surface().pixels;
+    const uint8_t background = model.colour == 0 ? 1 : 0;
+    std::vector<uint8_t>& pixels = screen::surface_for_drawing().pixels;
+    std::fill(pixels.begin(), pixels.end(), background);
+    draw();
+    std::vector<uint8_t> painted = screen::surface().pixels;
+    mark_painted(painted.data(), painted.size(), background);
+    screen::surface_for_drawing().pixels = kept;
+    return painted;
+}
+
+bool painted_at(const std::vector<uint8_t>& painted, int64_t x, int64_t y) {
+    return model.on_screen(x, y) &&
+           painted[static_cast<size_t>(y) * model.width + static_cast<size_t>(x)] != 0;
+}
+
+// Calls visit(x, y) for each painted pixel, skipping eight unpainted ones at a time: the
+// pixels of a line or an arc are few beside the screen's.
+template <typename Visit>
+__attribute__((no_sanitize("address", "undefined"))) void
+for_each_painted(const std::vector<uint8_t>& painted, Visit visit) {
+    const size_t count = painted.size();
+    const uint8_t* const flags = painted.data();
+    size_t i = 0;
+    while (i < count) {
+        if (i + 8 <= count) {
+            uint64_t word;
+            std::memcpy(&word, flags + i, 8);
+            if (word == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (flags[i] != 0)
+            visit(static_cast<int64_t>(i % static_cast<size_t>(model.width)),
+                  static_cast<int64_t>(i / static_cast<size_t>(model.width)));
+        ++i;
+    }
+}
+
+// The screen after the call is the screen before it with the painted pixels in the colour.
+void require_painted_in_colour(const std::vector<uint8_t>& painted, const char* what) {
+    for_each_painted(painted, [&](int64_t x, int64_t y) { model.plot(x, y, model.colour); });
+    require_model(what);
+}
+
+// A line of any other slope: both ends where they are on the screen, at most one pixel in each
+// column (for a line wider than tall; rows otherwise) and exactly one where the true line is
+// well inside the screen, each pixel within half a pixel of the true line across it, and the
+// same pixels drawn from either end.
+void require_line_properties(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    const std::vector<uint8_t> forward = painted_by([&] { line(x1, y1, x2, y2); });
+    const std::vector<uint8_t> backward = painted_by([&] { line(x2, y2, x1, y1); });
+    require(forward == backward, "a line from a to b differs from the line from b to a");
+    require_painted_in_colour(forward, "a line painted other than its own pixels");
+    require(!model.on_screen(x1, y1) || painted_at(forward, x1, y1), "a line missed its start");
+    require(!model.on_screen(x2, y2) || painted_at(forward, x2, y2), "a line missed its end");
+    // In the line's own axes: u along the longer side, v across it.
+    const bool wide = std::abs(int64_t{x2} - x1) >= std::abs(int64_t{y2} - y1);
+    int64_t u1 = wide ? x1 : y1, v1 = wide ? y1 : x1, u2 = wide ? x2 : y2, v2 = wide ? y2 : x2;
+    if (u1 > u2) {
+        std::swap(u1, u2);
+        std::swap(v1, v2);
+    }
+    const int64_t du = u2 - u1, dv = v2 - v1;
+    const int64_t u_count = wide ? model.width : model.height;
+    const int64_t v_count = wide ? model.height : model.width;
+    static std::vector<int> found;
+    found.assign(static_cast<size_t>(u_count), 0);
+    for_each_painted(forward, [&](int64_t x, int64_t y) {
+        const int64_t u = wide ? x : y, v = wide ? y : x;
+        require(u >= u1 && u <= u2, "a line pixel lies beyond its ends");
+        // |v - true v| <= 1/2, in units of 1 / du.
+        const int64_t off = 2 * ((v - v1) * du - dv * (u - u1));
+        require(off <= du && -off <= du, "a line pixel lies more than half a pixel off");
+        require(++found[static_cast<size_t>(u)] == 1,
+                "a line has two pixels in one step of its longer side");
+    });
+    for (int64_t u = std::max<int64_t>(u1, 0); u <= std::min(u2, u_count - 1); ++u) {
+        const int64_t exact = v1 * du + dv * (u - u1); // true v times du
+        if (exact >= du && exact <= (v_count - 2) * du)
+            require(found[static_cast<size_t>(u)] == 1,
+                    "a line has no pixel in a step of its longer side");
+    }
+}
+
+// An arc: every pixel within one pixel of the ellipse's rim. A whole ellipse that lies on the
+// screen is also symmetric about both of its axes and joined: every pixel touches another.
+void require_arc_properties(int16_t x, int16_t y, int16_t start, int16_t end, int16_t rx,
+                            int16_t ry) {
+    const std::vector<uint8_t> painted = painted_by([&] { ellipse(x, y, start, end, rx, ry); });
+    require_painted_in_colour(painted, "an arc painted other than its own pixels");
+    const int64_t a = std::min<int64_t>(magnitude(rx), 1 << 16);
+    const int64_t b = std::min<int64_t>(magnitude(ry), 1 << 16);
+    if (a == 0 || b == 0)
+        return;
+    const bool whole = int64_t{end} - start >= 360;
+    const bool on_screen = model.on_screen(x - a, y - b) && model.on_screen(x + a, y + b);
+    const auto square = [](int64_t v) { return v * v; };
+    for_each_painted(painted, [&](int64_t px, int64_t py) {
+        {
+            const int64_t dx = std::abs(px - x), dy = std::abs(py - y);
+            // Some point of the rim lies within one pixel in each axis: the pixel's box grown
+            // by one reaches over the rim from inside to outside. Scaled by a^2 b^2.
+            const int64_t inner = square(std::max<int64_t>(dx - 1, 0)) * square(b) +
+                                  square(std::max<int64_t>(dy - 1, 0)) * square(a);
+            const int64_t outer = square(dx + 1) * square(b) + square(dy + 1) * square(a);
+            require(inner <= square(a) * square(b) && outer >= square(a) * square(b),
+                    "an arc pixel lies more than a pixel off the rim");
+            if (!whole || !on_screen)
+                return;
+            require(painted_at(painted, 2 * x - px, py) && painted_at(painted, px, 2 * y - py),
+                    "a whole ellipse is not symmetric about its axes");
+            bool joined = false;
+            for (int ny = -1; ny <= 1 && !joined; ++ny)
+                for (int nx = -1; nx <= 1 && !joined; ++nx)
+                    joined = (nx != 0 || ny != 0) && painted_at(painted, px + nx, py + ny);
+            require(joined, "a whole ellipse has a pixel that touches no other");
+        }
+    });
+}
+
 // A drawing call while graphics mode is off changes nothing and reports grNoInitGraph.
 void require_refused_outside_graphics() {
     require(graphresult() == grNoInitGraph, "a drawing call outside graphics mode was not refused");
@@ -283,11 +432,16 @@ Area draw_burst(const Burst& burst, bool look_each) {
     Area area{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
     setcolor(burst.colour);
     setfillstyle(1, burst.colour);
+    model.set_colour(burst.colour);
+    model.set_fill_style(1, burst.colour);
     for (int i = 0; i < burst.count; ++i) {
         if (burst.colour_every != 0 && i % burst.colour_every == 0) {
-            setcolor(static_cast<int16_t>(burst.colour + i));
-            setfillstyle(static_cast<int16_t>(((burst.colour + i) % 12 + 12) % 12),
-                         static_cast<int16_t>(burst.colour + i));
+            const auto colour = static_cast<int16_t>(burst.colour + i);
+            const auto style = static_cast<int16_t>(((burst.colour + i) % 12 + 12) % 12);
+            setcolor(colour);
+            setfillstyle(style, colour);
+            model.set_colour(colour);
+            model.set_fill_style(style, colour);
         }
         const auto x = static_cast<int16_t>(burst.x + i * burst.dx);
         const auto y1 = static_cast<int16_t>(burst.y1 + i * burst.dy);
@@ -347,6 +501,7 @@ void start_up(int16_t driver, int16_t mode) {
                 surface.pixels.size() == static_cast<size_t>(found->width) * found->height,
             "the surface does not have the mode's size");
     require(bits_in_use() == 0, "a new screen is not cleared to colour 0");
+    model.start(found->width, found->height, found->colours);
     // Without spare capacity, AddressSanitizer sees a write one past the last pixel.
     screen::surface_for_drawing().pixels.shrink_to_fit();
 }
@@ -379,6 +534,8 @@ void run_call(Reader& in) {
     const bool active = screen::active();
     if (drawing || (!active && call >= call_setfillstyle && call <= call_setcolor))
         take_snapshot();
+    if (drawing && active)
+        model.pixels = before;
     Area area = Area::nothing();
     switch (call) {
     case call_initgraph: {
@@ -398,18 +555,32 @@ void run_call(Reader& in) {
                       bottom = in.number();
         bar(left, top, right, bottom);
         area = Area::between(left, top, right, bottom);
+        if (active) {
+            model.bar(left, top, right, bottom);
+            require_model("bar painted other pixels than the model");
+        }
         break;
     }
     case call_line: {
         const int16_t x1 = in.number(), y1 = in.number(), x2 = in.number(), y2 = in.number();
         line(x1, y1, x2, y2);
         area = Area::between(x1, y1, x2, y2);
+        if (active && pixel_model::Model::models_line(x1, y1, x2, y2)) {
+            model.line(x1, y1, x2, y2);
+            require_model("a straight or diagonal line painted other pixels than the model");
+        } else if (active) {
+            require_line_properties(x1, y1, x2, y2);
+        }
         break;
     }
     case call_putpixel: {
         const int16_t x = in.number(), y = in.number(), colour = in.number();
         putpixel(x, y, colour);
         area = Area::between(x, y, x, y);
+        if (active) {
+            model.putpixel(x, y, colour);
+            require_model("putpixel painted other pixels than the model");
+        }
         break;
     }
     case call_ellipse: {
@@ -417,6 +588,8 @@ void run_call(Reader& in) {
                       rx = in.number(), ry = in.number();
         ellipse(x, y, start, end, rx, ry);
         area = Area::around(x, y, magnitude(rx), magnitude(ry));
+        if (active)
+            require_arc_properties(x, y, start, end, rx, ry);
         break;
     }
     case call_fillellipse: {
@@ -438,6 +611,10 @@ void run_call(Reader& in) {
         const int16_t x = in.number(), y = in.number();
         const std::vector<char> text = in.text();
         outtextxy(x, y, text.data());
+        if (active) {
+            model.text(x, y, text.data());
+            require_model("text painted other pixels than the model");
+        }
         // Cells of at most 80 by 80 pixels, the largest text size.
         const int64_t length = static_cast<int64_t>(std::strlen(text.data()));
         area = Area{x, y, x + 80 * length - 1, y + 79};
@@ -446,6 +623,8 @@ void run_call(Reader& in) {
     case call_setfillstyle: {
         const int16_t pattern = in.number(), colour = in.number();
         setfillstyle(pattern, colour);
+        if (active)
+            model.set_fill_style(pattern, colour);
         break;
     }
     case call_setfillpattern: {
@@ -453,15 +632,23 @@ void run_call(Reader& in) {
         for (uint8_t& row : pattern)
             row = in.byte();
         const int16_t colour = in.number();
-        setfillpattern(in.byte() == 0xFF ? nullptr : pattern.data(), colour);
+        const uint8_t* rows = in.byte() == 0xFF ? nullptr : pattern.data();
+        setfillpattern(rows, colour);
+        if (active)
+            model.set_fill_pattern(rows, colour);
         break;
     }
-    case call_setcolor:
-        setcolor(in.number());
+    case call_setcolor: {
+        const int16_t colour = in.number();
+        setcolor(colour);
+        if (active)
+            model.set_colour(colour);
         break;
+    }
     case call_settextstyle: {
         const int16_t font = in.number(), direction = in.number(), size = in.number();
         settextstyle(font, direction, size);
+        model.set_text_style(font, direction, size);
         return;
     }
     case call_setlinestyle: {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,37 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
+// The adapters and modes as the program documents them, written out here rather than read
+// from the program's own tables, so that a table that went wrong is seen.
+struct Adapter {
+    const char* name;
+    int16_t driver;
+    int16_t default_mode;
+};
+// clang-format off
+constexpr Adapter adapters[] = {
+    {"CGA",     1,  1}, {"MCGA",    2, 1}, {"EGA",    3, 1}, {"EGA64",  4,  1},
+    {"EGAMONO", 5,  0}, {"IBM8514", 6, 1}, {"HGC",    7, 0}, {"ATT400", 8,  1},
+    {"VGA",     9,  2}, {"PC3270", 10, 0},
+};
+// clang-format on
+
+struct Mode {
+    const char* name;
+    int16_t mode;
+};
+// In the mode menu's order: the digits 0 to 9, then the letters A to S.
+// clang-format off
+constexpr Mode modes[] = {
+    {"CGAC0",     0}, {"CGAC1",    1}, {"CGAC2",    2}, {"CGAC3",     3}, {"CGAHI",     4},
+    {"MCGAC0",    0}, {"MCGAC1",   1}, {"MCGAC2",   2}, {"MCGAC3",    3}, {"MCGAMED",   4},
+    {"MCGAHI",    5}, {"EGALO",    0}, {"EGAHI",    1}, {"EGA64LO",   0}, {"EGA64HI",   1},
+    {"EGAMONOHI", 0}, {"HGCHI",    0}, {"ATT400C0", 0}, {"ATT400C1",  1}, {"ATT400C2",  2},
+    {"ATT400C3",  3}, {"ATT400MED",4}, {"ATT400HI", 5}, {"VGALO",     0}, {"VGAMED",    1},
+    {"VGAHI",     2}, {"PC3270HI", 0}, {"IBM8514LO",0}, {"IBM8514HI", 1},
+};
+// clang-format on
+
 const std::string crlf_text = "\r\n";
 const std::string bad_driver = "Bad driver name\r\n";
 const std::string bad_mode = "Bad mode name\r\n";
@@ -58,8 +90,8 @@ bool take_driver_echo(std::string_view& text, int& row) {
         return true;
     }
     // Each name is matched with its line end, so EGA cannot be taken for EGA64 or EGAMONO.
-    for (int r = 0; r < drivercount; ++r) {
-        if (take(text, std::string(drivertable[r].name) + crlf_text)) {
+    for (int r = 0; r < static_cast<int>(std::size(adapters)); ++r) {
+        if (take(text, std::string(adapters[r].name) + crlf_text)) {
             row = r;
             return true;
         }
@@ -73,8 +105,8 @@ bool take_mode_echo(std::string_view& text, int& row) {
         row = -1;
         return true;
     }
-    for (int r = 0; r < modecount; ++r) {
-        if (take(text, std::string(modetable[r].name) + crlf_text)) {
+    for (int r = 0; r < static_cast<int>(std::size(modes)); ++r) {
+        if (take(text, std::string(modes[r].name) + crlf_text)) {
             row = r;
             return true;
         }
@@ -83,21 +115,22 @@ bool take_mode_echo(std::string_view& text, int& row) {
 }
 
 bool is_some_driver(int16_t driver) {
-    for (const driverrow& row : drivertable)
+    for (const Adapter& row : adapters)
         if (row.driver == driver)
             return true;
     return false;
 }
 
 bool is_some_mode(int16_t mode) {
-    for (const moderow& row : modetable)
+    for (const Mode& row : modes)
         if (row.mode == mode)
             return true;
     return false;
 }
 
 // Checks the result, the console text and the chosen adapter and mode against each other.
-void require_legal_outcome(int16_t result, const std::string& console, int16_t count) {
+void require_legal_outcome(int16_t result, const std::string& console, int16_t count,
+                           char* const* words) {
     require(result == SELECTED || result == 0 || result == -1, "an outcome no run can have");
     std::string_view text = console;
     if (take(text, drivermenu)) {
@@ -116,14 +149,14 @@ void require_legal_outcome(int16_t result, const std::string& console, int16_t c
         }
         require(text.empty(), "text after the mode menu's echo");
         require(result == SELECTED, "the menus chose without SELECTED");
-        const int16_t driver = driver_row < 0 ? DETECT : drivertable[driver_row].driver;
+        const int16_t driver = driver_row < 0 ? DETECT : adapters[driver_row].driver;
         require(graphdriver == driver, "the adapter is not the one echoed");
         if (count > 2) {
             require(is_some_mode(graphmode), "the mode word set no mode of the table");
         } else if (mode_row >= 0) {
-            require(graphmode == modetable[mode_row].mode, "the mode is not the one echoed");
+            require(graphmode == modes[mode_row].mode, "the mode is not the one echoed");
         } else {
-            const int16_t mode = driver_row < 0 ? 0 : drivertable[driver_row].defmode;
+            const int16_t mode = driver_row < 0 ? 0 : adapters[driver_row].default_mode;
             require(graphmode == mode, "DEFAULT did not keep the adapter's own mode");
         }
         return;
@@ -143,10 +176,18 @@ void require_legal_outcome(int16_t result, const std::string& console, int16_t c
         return;
     }
     require(is_some_driver(graphdriver), "a named adapter that is not in the table");
+    // A word spelt exactly as a listed name chooses that adapter and that mode.
+    for (const Adapter& row : adapters)
+        if (std::strcmp(words[1], row.name) == 0)
+            require(graphdriver == row.driver, "an adapter's name chose another adapter");
+    if (count > 2)
+        for (const Mode& row : modes)
+            if (std::strcmp(words[2], row.name) == 0)
+                require(graphmode == row.mode, "a mode's name chose another mode");
     if (count == 2) {
         bool is_pair = false;
-        for (const driverrow& row : drivertable)
-            is_pair = is_pair || (row.driver == graphdriver && row.defmode == graphmode);
+        for (const Adapter& row : adapters)
+            is_pair = is_pair || (row.driver == graphdriver && row.default_mode == graphmode);
         require(is_pair, "a named adapter without its own mode");
     } else {
         require(is_some_mode(graphmode), "a named mode that is not in the table");
@@ -212,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::console::capture_for_tests(nullptr);
 
     require(!host::terminal::input_ended(), "the selection read past the scripted keys");
-    require_legal_outcome(result, console, count);
+    require_legal_outcome(result, console, count, words.data());
     host::keyboard::reset_for_tests();
     return 0;
 }

@@ -1,7 +1,9 @@
 // Fuzzes the --size option's text: the start-up must take exactly the sizes whose card can be
-// drawn truly and refuse every other text with a reason. A refusal is explained by trying every
-// width at the given height, so each refused input takes a large part of a second in this
-// build: this target runs far fewer inputs than the others.
+// drawn truly and refuse every other text with a reason. A size that is taken is then drawn:
+// the whole card and the clock's first face, with the program built under clang's integer
+// checks (tests/fuzz/CMakeLists.txt), so that a 16-bit value that wraps at a size the limits
+// let through ends the run. Drawing is by far the slowest part, so only sizes up to
+// max_drawn_pixels are drawn; the limits' own computation is checked at every size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "card/card.h"
+#include "card/geometry.h"
+#include "live/clock.h"
+#include "main/entry.h"
+#include "platform/graphics.h"
+#include "platform/host/headless_display.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/options.h"
+#include "platform/host/run_time.h"
 #include "platform/host/size_limits.h"
+#include "platform/raster/devices.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -22,7 +34,39 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
+// Sizes up to this many pixels are drawn: all the classic modes and the common small screens,
+// with the widest and tallest accepted shapes among them.
+constexpr int64_t max_drawn_pixels = 1200 * 800;
+
+// Draws the card and the clock at the size, VGA's default mode made that large.
+void draw_card_at(int width, int height) {
+    raster::use_custom_vga_mode(width, height);
+    screen::reset_for_tests();
+    host::headless::use_offscreen_display();
+    host::headless::save_picture_to(nullptr);
+    registerdrivers();
+    int16_t driver = 9;
+    int16_t mode = 2;
+    initgraph(&driver, &mode, "");
+    require(graphresult() == grOk, "an accepted size did not start graphics");
+    initgeometry();
+    drawcard();
+    // One key waiting: the clock draws its first face, takes the key and ends.
+    host::keyboard::reset_for_tests();
+    const uint16_t enter[] = {0x1C0D};
+    host::keyboard::push_scripted(enter);
+    require(runclock() == 0, "the clock did not end on its key");
+    host::keyboard::reset_for_tests();
+    screen::reset_for_tests();
+    raster::clear_custom_vga_mode();
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    host::run_time::use_virtual_time();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The value in a buffer that ends at its terminator, as "--size=VALUE" when the first byte
@@ -53,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(options.size->width >= 1 && options.size->height >= 1, "a size below one pixel");
         require(host::size_limits::accepted(options.size->width, options.size->height),
                 "a size taken that the card's limits refuse");
+        if (int64_t{options.size->width} * options.size->height <= max_drawn_pixels)
+            draw_card_at(options.size->width, options.size->height);
         return 0;
     }
     require(outcome == host::OptionsOutcome::usage_error, "a size that asks for help");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -164,6 +165,46 @@ TEST_P(OutputFileKindTest, AMovedFileIsCommittedByItsNewOwner) {
     ASSERT_TRUE(owner.commit(bytes_of("moved"), error)) << error;
     EXPECT_EQ(contents(at("card.png")), "moved");
     EXPECT_EQ(entries(), std::set<std::string>{"card.png"});
+}
+
+// As careful editors do: the replaced file's permission bits, group and owner survive, whatever
+// the umask; only a new file takes the umask's mode.
+TEST_P(OutputFileKindTest, AReplacedFileKeepsItsPermissionsGroupAndOwner) {
+    const bool root = geteuid() == 0;
+    // Root may give the file to anyone; an ordinary user keeps its own owner and group.
+    const uid_t owner = root ? 12345 : geteuid();
+    const gid_t group = root ? 23456 : getegid();
+    for (const mode_t mode : {0600, 0640, 0751, 0444}) {
+        put(at("card.png"), "earlier");
+        ASSERT_EQ(chown(at("card.png").c_str(), owner, group), 0);
+        ASSERT_EQ(chmod(at("card.png").c_str(), mode), 0);
+        const mode_t saved_umask = umask(022);
+        std::string error;
+        std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, GetParam());
+        umask(saved_umask);
+        if (!file && !root && (mode & 0200) == 0)
+            continue; // an ordinary user may not replace a read-only file
+        ASSERT_TRUE(file.has_value()) << error;
+        ASSERT_TRUE(file->commit(bytes_of("later"), error)) << error;
+        struct stat status {};
+        ASSERT_EQ(stat(at("card.png").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(status.st_uid, owner);
+        EXPECT_EQ(status.st_gid, group);
+        EXPECT_EQ(contents(at("card.png")), "later");
+    }
+}
+
+// Replacing gives the name a new file: another hard link to the old one keeps the old bytes.
+TEST_P(OutputFileKindTest, AHardLinkToTheReplacedFileKeepsTheEarlierContents) {
+    put(at("card.png"), "earlier");
+    ASSERT_EQ(link(at("card.png").c_str(), at("other-name.png").c_str()), 0);
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, GetParam());
+    ASSERT_TRUE(file.has_value()) << error;
+    ASSERT_TRUE(file->commit(bytes_of("later"), error)) << error;
+    EXPECT_EQ(contents(at("card.png")), "later");
+    EXPECT_EQ(contents(at("other-name.png")), "earlier");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTemporaries, OutputFileKindTest,
@@ -329,6 +370,91 @@ TEST_F(OutputFileTest, WritesThroughASymbolicLink) {
     EXPECT_TRUE(S_ISLNK(status.st_mode));
     EXPECT_EQ(contents(at("real.png")), "later");
     EXPECT_EQ(entries(), (std::set<std::string>{"link.png", "real.png"}));
+}
+
+TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
+    put(at("card"), "x");
+    put(at("other"), "x");
+    ASSERT_EQ(symlink("card", at("link").c_str()), 0);
+    ASSERT_EQ(link(at("card").c_str(), at("hard").c_str()), 0);
+    ASSERT_EQ(mkdir(at("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(".", at("here").c_str()), 0);
+    struct Case {
+        std::string first;
+        std::string second;
+        bool same;
+    };
+    const Case cases[] = {
+        {at("card"), at("card"), true},
+        {at("card"), directory_ + "/./card", true},
+        {at("card"), at("sub/../card"), true},
+        {at("card"), at("link"), true},
+        {at("card"), at("hard"), true},
+        {at("new"), at("new"), true}, // neither exists yet
+        {at("new"), at("here/new"), true},
+        {at("new"), at("sub/../new"), true},
+        {at("card"), at("other"), false},
+        {at("new"), at("newer"), false},
+        {at("new"), at("sub/new"), false},
+        {"/dev/null", "/dev/null", false},             // not regular: both outputs may go there
+        {at("missing/new"), at("missing/new"), false}, // refused later for its own reason
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OutputFile::same_regular_file(c.first, c.second), c.same)
+            << c.first << " and " << c.second;
+        EXPECT_EQ(OutputFile::same_regular_file(c.second, c.first), c.same)
+            << c.second << " and " << c.first;
+    }
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    const bool relative_same = OutputFile::same_regular_file("card", "./card") &&
+                               OutputFile::same_regular_file("new", "./new") &&
+                               OutputFile::same_regular_file("new", at("new"));
+    ASSERT_EQ(chdir(saved), 0);
+    EXPECT_TRUE(relative_same);
+}
+
+// A symbolic link in a sticky world-writable directory, such as /tmp, is followed only when it
+// belongs to the runner or to the directory's owner, whatever fs.protected_symlinks says.
+TEST_F(OutputFileTest, RefusesALinkThatAnotherUserPlantedInAStickyOpenDirectory) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    constexpr uid_t stranger = 12345;
+    struct Case {
+        const char* name;
+        mode_t directory_mode;
+        uid_t directory_owner;
+        uid_t link_owner;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a stranger's link in a sticky open directory", 01777, 0, stranger, true},
+        {"our own link there", 01777, 0, 0, false},
+        {"the directory owner's link", 01777, stranger, stranger, false},
+        {"a stranger's link, directory not sticky", 0777, 0, stranger, false},
+        {"a stranger's link, directory sticky but closed", 01755, 0, stranger, false},
+    };
+    put(at("root-only"), "secret");
+    ASSERT_EQ(chmod(at("root-only").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(at("shared").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../root-only", at("shared/card.png").c_str()), 0);
+    for (const Case& c : cases) {
+        ASSERT_EQ(chown(at("shared").c_str(), c.directory_owner, 0), 0);
+        ASSERT_EQ(chmod(at("shared").c_str(), c.directory_mode), 0);
+        ASSERT_EQ(lchown(at("shared/card.png").c_str(), c.link_owner, 0), 0);
+        std::string error;
+        std::optional<OutputFile> file = OutputFile::prepare(at("shared/card.png"), error);
+        EXPECT_EQ(!file.has_value(), c.refused) << c.name << ": " << error;
+        if (c.refused) {
+            EXPECT_EQ(error, "cannot write " + at("shared/card.png") +
+                                 ": a symbolic link in a sticky world-writable directory is "
+                                 "followed only when it belongs to you or to the directory's "
+                                 "owner (the rule of fs.protected_symlinks)")
+                << c.name;
+        }
+    }
+    EXPECT_EQ(contents(at("root-only")), "secret");
 }
 
 TEST_F(OutputFileTest, WritesARelativePathAfterTheWorkingDirectoryMoves) {

@@ -3,7 +3,9 @@
 // card unit still holds a character.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
@@ -59,6 +61,51 @@ TEST(SizeLimits, AcceptedWidthsFormOneUnbrokenRange) {
             continue;
         for (int width = widths->lowest; width <= widths->highest; ++width)
             ASSERT_TRUE(accepted(width, height)) << width << "x" << height;
+    }
+}
+
+// Every side tried in turn, the plain way: the accepted range and whether it has a gap.
+struct Tried {
+    std::optional<host::size_limits::Range> range;
+    bool gap = false;
+};
+template <typename Accepts> Tried try_every_side(Accepts accepts) {
+    Tried tried;
+    for (int side = 1; side <= host::size_limits::largest_side; ++side) {
+        if (!accepts(side))
+            continue;
+        if (!tried.range)
+            tried.range = host::size_limits::Range{side, side};
+        tried.gap = tried.gap || (tried.range->highest != side - 1 && tried.range->lowest != side);
+        tried.range->highest = side;
+    }
+    return tried;
+}
+
+// The halving search against trying every side: one unbroken range and the same one, or none,
+// at fixed sides spread over the whole 16-bit span and at the edges where the ranges change.
+TEST(SizeLimits, TheHalvingSearchFindsWhatTryingEverySideFinds) {
+    std::vector<int> sides = {1,    144,  145,  177,  178,  188,  3351,  3352,
+                              4095, 4096, 6990, 6991, 7073, 7074, 32767, 32768};
+    for (int side = 7; side <= host::size_limits::largest_side; side += 2039)
+        sides.push_back(side);
+    for (const int fixed : sides) {
+        const Tried widths = try_every_side([&](int width) { return accepted(width, fixed); });
+        const Tried heights = try_every_side([&](int height) { return accepted(fixed, height); });
+        EXPECT_FALSE(widths.gap) << "height " << fixed;
+        EXPECT_FALSE(heights.gap) << "width " << fixed;
+        const auto fast_widths = accepted_widths(fixed);
+        const auto fast_heights = accepted_heights(fixed);
+        ASSERT_EQ(fast_widths.has_value(), widths.range.has_value()) << "height " << fixed;
+        ASSERT_EQ(fast_heights.has_value(), heights.range.has_value()) << "width " << fixed;
+        if (widths.range) {
+            EXPECT_EQ(fast_widths->lowest, widths.range->lowest) << "height " << fixed;
+            EXPECT_EQ(fast_widths->highest, widths.range->highest) << "height " << fixed;
+        }
+        if (heights.range) {
+            EXPECT_EQ(fast_heights->lowest, heights.range->lowest) << "width " << fixed;
+            EXPECT_EQ(fast_heights->highest, heights.range->highest) << "width " << fixed;
+        }
     }
 }
 

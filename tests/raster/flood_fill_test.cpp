@@ -2,8 +2,12 @@
 // and the worst mazes are safe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/raster/primitives.h"
@@ -150,6 +154,63 @@ raster::Surface comb(int width, int height) {
             surface.row(y)[x] = 1;
     }
     return surface;
+}
+
+// A perfect maze of one-pixel corridors carved by a depth-first walk in a fixed random order.
+raster::Surface small_maze(int width, int height, unsigned seed) {
+    raster::Surface surface;
+    surface.resize(width, height);
+    std::fill(surface.pixels.begin(), surface.pixels.end(), 1);
+    std::mt19937 random(seed);
+    std::vector<std::pair<int, int>> path{{0, 0}};
+    surface.row(0)[0] = 0;
+    while (!path.empty()) {
+        const auto [x, y] = path.back();
+        int order[4] = {0, 1, 2, 3};
+        std::shuffle(std::begin(order), std::end(order), random);
+        bool moved = false;
+        for (const int direction : order) {
+            static constexpr int dx[4] = {2, -2, 0, 0};
+            static constexpr int dy[4] = {0, 0, 2, -2};
+            const int nx = x + dx[direction], ny = y + dy[direction];
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height || surface.row(ny)[nx] == 0)
+                continue;
+            surface.row(y + dy[direction] / 2)[x + dx[direction] / 2] = 0;
+            surface.row(ny)[nx] = 0;
+            path.emplace_back(nx, ny);
+            moved = true;
+            break;
+        }
+        if (!moved)
+            path.pop_back();
+    }
+    // Some walls between two cells knocked out, so that the corridors meet in loops as well.
+    for (int i = 0; i < width * height / 16; ++i) {
+        const int x = static_cast<int>(random() % static_cast<unsigned>(width));
+        const int y = static_cast<int>(random() % static_cast<unsigned>(height));
+        if ((x + y) % 2 == 1)
+            surface.row(y)[x] = 0;
+    }
+    return surface;
+}
+
+// With a stack far too small for the shape, the fill still paints the whole region and nothing
+// else, as the same fill with room to spare does.
+TEST(FloodFill, AFullStackStillFillsTheWholeRegion) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        for (const size_t limit : {size_t{1}, size_t{2}, size_t{3}, size_t{8}}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(limit) + " spans");
+            raster::Surface roomy = small_maze(61, 47, seed);
+            raster::Surface cramped = roomy;
+            raster::flood_fill(roomy, 0, 0, 1, raster::solid_fill(3));
+            raster::flood_fill_with_span_limit(cramped, 0, 0, 1, raster::solid_fill(3), limit);
+            EXPECT_EQ(picture(cramped), picture(roomy));
+            size_t open = 0;
+            for (const uint8_t pixel : roomy.pixels)
+                open += pixel == 0;
+            EXPECT_EQ(open, size_t{0}) << "a corridor of the maze was left unpainted";
+        }
+    }
 }
 
 TEST(FloodFill, MazesAreFilledThroughout) {

@@ -160,6 +160,59 @@ std::string hidden_name(const std::string& name) {
 
 constexpr int name_attempts = 100;
 
+// The directory part of path as written, without following its last component.
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What names the regular file that path would write: "file DEVICE INODE" for one that exists,
+// "name DIRECTORY/NAME" with the directory resolved for one that does not; empty for anything
+// else (a device, a FIFO, a path that prepare will refuse).
+std::string regular_file_identity(const std::string& path) {
+    struct stat status {};
+    if (path == OutputFile::standard_output_name) {
+        // Standard output redirected to a file is that file.
+        if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+            return {};
+        return "file " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino);
+    }
+    if (stat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode))
+            return {};
+        return "file " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino);
+    }
+    if (errno != ENOENT || path.empty() || path.back() == '/')
+        return {};
+    char resolved[PATH_MAX];
+    if (realpath(directory_of(path).c_str(), resolved) == nullptr)
+        return {};
+    return "name " + std::string(resolved) + "/" + path.substr(path.rfind('/') + 1);
+}
+
+// The kernel's fs.protected_symlinks rule, applied whatever the sysctl says: a symbolic link
+// in a sticky world-writable directory (such as /tmp) is followed only when it belongs to us
+// or to the directory's owner. Anyone may plant a link there, and following one that another
+// user planted would let them choose which of our files gets overwritten. Returns the reason
+// for refusing path, or an empty string.
+std::string untrusted_link_reason(const std::string& path) {
+    struct stat link_status {};
+    if (lstat(path.c_str(), &link_status) != 0 || !S_ISLNK(link_status.st_mode))
+        return {};
+    struct stat directory_status {};
+    if (stat(directory_of(path).c_str(), &directory_status) != 0)
+        return {};
+    const bool sticky_and_open =
+        (directory_status.st_mode & S_ISVTX) != 0 && (directory_status.st_mode & S_IWOTH) != 0;
+    if (!sticky_and_open || link_status.st_uid == geteuid() ||
+        link_status.st_uid == directory_status.st_uid)
+        return {};
+    return "a symbolic link in a sticky world-writable directory is followed only when it "
+           "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)";
+}
+
 bool write_all(int fd, std::span<const uint8_t> bytes, int& error_number) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -190,6 +243,11 @@ bool close_checked(int fd, int& error_number) {
 
 } // namespace
 
+bool OutputFile::same_regular_file(const std::string& first, const std::string& second) {
+    const std::string identity = regular_file_identity(first);
+    return !identity.empty() && identity == regular_file_identity(second);
+}
+
 std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::string& error,
                                               Temporary temporary) {
     if (path.empty()) {
@@ -208,10 +266,16 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
         return file;
     }
 
+    if (std::string reason = untrusted_link_reason(path); !reason.empty()) {
+        error = message(path, reason);
+        return std::nullopt;
+    }
+
     // The file that will be replaced: a symbolic link is followed, so that the link stays
     // and its target receives the new contents.
     std::string target = path;
     struct stat target_status {};
+    bool replaces = false;
     if (stat(path.c_str(), &target_status) == 0) {
         if (S_ISDIR(target_status.st_mode)) {
             error = message(path, system_reason(EISDIR));
@@ -243,6 +307,7 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
             }
             target = resolved;
         }
+        replaces = true;
     } else if (errno != ENOENT) {
         error = message(path, system_reason(errno));
         return std::nullopt;
@@ -272,7 +337,14 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
     OutputFile file;
     file.path_ = path;
     file.name_ = name;
-    file.file_mode_ = 0666 & ~current_umask();
+    if (replaces) {
+        file.file_mode_ = target_status.st_mode & 0777;
+        file.owner_ = target_status.st_uid;
+        file.group_ = target_status.st_gid;
+        file.keeps_owner_ = true;
+    } else {
+        file.file_mode_ = 0666 & ~current_umask();
+    }
     file.directory_fd_ = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (file.directory_fd_ < 0 && errno == EACCES)
         file.directory_fd_ = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -323,7 +395,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), name_(std::move(other.name_)),
       temporary_name_(std::move(other.temporary_name_)), directory_fd_(other.directory_fd_),
       temporary_fd_(other.temporary_fd_), cleanup_slot_(other.cleanup_slot_),
-      file_mode_(other.file_mode_), anonymous_(other.anonymous_), straight_(other.straight_) {
+      file_mode_(other.file_mode_), owner_(other.owner_), group_(other.group_),
+      keeps_owner_(other.keeps_owner_), anonymous_(other.anonymous_), straight_(other.straight_) {
     other.straight_ = false;
     other.directory_fd_ = -1;
     other.temporary_fd_ = -1;
@@ -340,6 +413,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         temporary_fd_ = std::exchange(other.temporary_fd_, -1);
         cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
         file_mode_ = other.file_mode_;
+        owner_ = other.owner_;
+        group_ = other.group_;
+        keeps_owner_ = other.keeps_owner_;
         anonymous_ = other.anonymous_;
         straight_ = std::exchange(other.straight_, false);
     }
@@ -383,8 +459,13 @@ bool OutputFile::commit(std::span<const uint8_t> bytes, std::string& error) {
     int error_number = 0;
     if (!write_all(temporary_fd_, bytes, error_number))
         return fail(system_reason(error_number), error);
-    // Set explicitly: the temporary was created private, and the file should look as if it
-    // had been created by an ordinary open.
+    // A replaced file keeps its owner and group where we may give them, as careful editors
+    // do: the owner only for root (or with CAP_CHOWN), the group when we belong to it.
+    // Where neither is allowed the new file is ours, like any file we create.
+    if (keeps_owner_ && fchown(temporary_fd_, owner_, group_) != 0)
+        (void)!fchown(temporary_fd_, static_cast<uid_t>(-1), group_);
+    // Set explicitly, after the owner (which may clear bits): the temporary was created
+    // private, and the file should have the replaced file's permissions, or a new file's.
     if (fchmod(temporary_fd_, file_mode_) != 0)
         return fail(system_reason(errno), error);
     if (fsync(temporary_fd_) != 0)

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/types.h>
 
 namespace host {
 
@@ -38,7 +39,9 @@ class OutputFile {
     // or not exist; its directory must exist and let us create files. On refusal, returns
     // nullopt and sets error to "cannot write PATH: REASON", REASON being the system's text
     // for the failure ("No such file or directory", "Is a directory", "Permission denied")
-    // or "Not a regular file" for block devices and sockets.
+    // or "Not a regular file" for block devices and sockets. A symbolic link as the last
+    // component in a sticky world-writable directory is refused unless it belongs to us or
+    // to the directory's owner, as the kernel's fs.protected_symlinks would.
     //
     // "-" is standard output, and a character device or a FIFO (/dev/stdout, a named pipe)
     // that we may write is written straight through when committed: such a target has no
@@ -46,6 +49,13 @@ class OutputFile {
     // for any file. Messages name standard output "standard output".
     static std::optional<OutputFile> prepare(const std::string& path, std::string& error,
                                              Temporary temporary = Temporary::automatic);
+
+    // True when first and second would write the same regular file: the same file (the same
+    // device and inode, through links or not) where it exists, the same directory and name
+    // where it does not yet; "-" is the file that standard output is redirected to. Devices,
+    // FIFOs and other files that are not regular are never the same here, so that /dev/null
+    // may take both of two outputs.
+    static bool same_regular_file(const std::string& first, const std::string& second);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
@@ -55,9 +65,11 @@ class OutputFile {
     ~OutputFile();
 
     // Writes all of bytes, syncs them and puts the file in place of the target in one atomic
-    // step, with mode 0666 less the umask like any newly created file. Returns false with
-    // "cannot write PATH: REASON" in error when anything fails; then the earlier file, if
-    // any, is intact and no temporary file remains. Either way the object is finished: a
+    // step. A new file gets mode 0666 less the umask like any newly created file; a file that
+    // is replaced keeps its permission bits, its group and (where we may set it) its owner,
+    // but it is a new file: other hard links to the old one keep the old contents. Returns
+    // false with "cannot write PATH: REASON" in error when anything fails; then the earlier
+    // file, if any, is intact and no temporary file remains. Either way the object is finished: a
     // second commit fails.
     bool commit(std::span<const uint8_t> bytes, std::string& error);
 
@@ -93,7 +105,10 @@ class OutputFile {
     int directory_fd_ = -1;      // the target's directory, held so that cwd does not matter
     int temporary_fd_ = -1;      // the file that receives the bytes
     int cleanup_slot_ = -1;      // this file's entry in the emergency cleanup table, or -1
-    unsigned file_mode_ = 0644;  // 0666 less the umask, read when prepared
+    unsigned file_mode_ = 0644;  // the replaced file's permissions, or 0666 less the umask
+    uid_t owner_ = 0;            // the replaced file's owner and group, when keeps_owner_
+    gid_t group_ = 0;
+    bool keeps_owner_ = false;
     bool anonymous_ = false;
     bool straight_ = false; // written straight through: standard output, a FIFO, a device
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace host::size_limits {
@@ -33,6 +34,10 @@ struct Field {
 class Walk {
   public:
     std::optional<Overflow> overflow;
+    // With watched set, the most that any value of that quantity lies beyond its range
+    // (negative when every one lies inside), over the whole walk.
+    const char* watched = nullptr;
+    int64_t watched_excess = std::numeric_limits<int64_t>::min();
 
     int64_t bits16(const char* quantity, int64_t value) { return checked(16, quantity, value); }
     int64_t bits32(const char* quantity, int64_t value) { return checked(32, quantity, value); }
@@ -74,6 +79,9 @@ class Walk {
     int64_t checked(int bits, const char* quantity, int64_t value) {
         if (!overflow && (value < lowest_of(bits) || value > highest_of(bits)))
             overflow = Overflow{quantity, value, bits};
+        if (watched != nullptr && std::strcmp(quantity, watched) == 0)
+            watched_excess = std::max(watched_excess,
+                                      std::max(value - highest_of(bits), lowest_of(bits) - value));
         return value;
     }
 
@@ -216,15 +224,101 @@ std::string size_text(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-template <typename Accepts> std::optional<Range> accepted_range(Accepts accepts) {
-    std::optional<Range> range;
-    for (int side = 1; side <= largest_side; ++side) {
-        if (!accepts(side))
-            continue;
-        if (!range)
-            range = Range{side, side};
-        range->highest = side;
+// How far the values of one quantity lie beyond their range at most, on a screen; the walk
+// goes through every value, not only up to the first that leaves its range.
+int64_t excess_of(const Screen& screen, const std::string& quantity) {
+    Walk walk;
+    walk.watched = quantity.c_str();
+    const Card card = walk.fit_card(screen);
+    if (card.cardwidth >= 1 && card.cardheight >= 1)
+        for (const auto follow : {&Walk::follow_frame, &Walk::follow_strips, &Walk::follow_bands,
+                                  &Walk::follow_centre, &Walk::follow_clock})
+            (walk.*follow)(card);
+    return walk.watched_excess;
+}
+
+// How far a screen falls short of one of the card's needs, in pixels (positive while it
+// fails): 0, a character cell in each card unit; 1, the corner targets' labels on the
+// screen; 2, no empty grating field. The same tests as first_shortfall, in its order.
+constexpr int need_count = 3;
+int64_t deficit(const Screen& screen, int need) {
+    Walk walk;
+    const Card card = walk.fit_card(screen);
+    const int64_t cell = card.charw;
+    if (need == 0)
+        return std::max(22 * cell - card.cardwidth, 18 * cell - card.cardheight);
+    if (need == 1)
+        return cell + 1 - walk.cardx(card, 1, 1);
+    int64_t most = std::numeric_limits<int64_t>::min();
+    for (const Field& f : walk.grating_fields(card))
+        most = std::max(most, f.x1 - f.x2 + 1);
+    return most;
+}
+
+// -1 when the amount shrinks with the side, +1 when it grows or stays: an amount that stays
+// is one that the other side fixes (a card as wide as the screen's height allows), which
+// only a shorter side brings back into range.
+template <typename Amount> int growth(int side, Amount amount) {
+    const int64_t here = amount(side);
+    const int64_t further = side < largest_side ? amount(side + 1) : here + 1;
+    if (further != here)
+        return further > here ? +1 : -1;
+    const int64_t nearer = side > 1 ? amount(side - 1) : here;
+    return nearer > here ? -1 : +1;
+}
+
+// The accepted sides lie beyond a refused side (+1) or before it (-1). Each of the card's
+// values and needs moves one way along a side: a value out of its range, or a need that
+// fails, gets worse on one side and better on the other. So the first one that fails, looked
+// at one side further, tells which way the accepted sides lie; were two to fail in opposite
+// directions, no side would be accepted at all.
+template <typename ScreenAt> int towards_accepted(ScreenAt screen_at, int side) {
+    if (const std::optional<Overflow> overflow = first_overflow(screen_at(side)))
+        return -growth(side, [&](int at) { return excess_of(screen_at(at), overflow->quantity); });
+    for (int need = 0; need < need_count; ++need)
+        if (deficit(screen_at(side), need) > 0)
+            return -growth(side, [&](int at) { return deficit(screen_at(at), need); });
+    return +1;
+}
+
+// The sides accepted with the other side fixed: they form one unbroken range, so a search
+// that halves the sides left to look at, going the way towards_accepted points, finds one of
+// them, and halving on either side of it finds the range's ends.
+template <typename ScreenAt> std::optional<Range> accepted_range(ScreenAt screen_at) {
+    const auto accepts = [&](int side) {
+        const Screen screen = screen_at(side);
+        return !first_shortfall(screen) && !first_overflow(screen);
+    };
+    int low = 1;
+    int high = largest_side;
+    int inside = 0;
+    while (low <= high && inside == 0) {
+        const int middle = low + (high - low) / 2;
+        if (accepts(middle))
+            inside = middle;
+        else if (towards_accepted(screen_at, middle) > 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
     }
+    if (inside == 0)
+        return std::nullopt;
+    // The lowest: refused below it, accepted from it up to inside.
+    int refused = 0;
+    int taken = inside;
+    while (taken - refused > 1) {
+        const int middle = refused + (taken - refused) / 2;
+        (accepts(middle) ? taken : refused) = middle;
+    }
+    Range range{taken, inside};
+    // The highest: accepted from inside up to it, refused beyond.
+    taken = inside;
+    refused = largest_side + 1;
+    while (refused - taken > 1) {
+        const int middle = taken + (refused - taken) / 2;
+        (accepts(middle) ? taken : refused) = middle;
+    }
+    range.highest = taken;
     return range;
 }
 
@@ -276,11 +370,11 @@ bool accepted(int width, int height) {
 }
 
 std::optional<Range> accepted_widths(int height) {
-    return accepted_range([height](int width) { return accepted(width, height); });
+    return accepted_range([height](int width) { return square_screen(width, height); });
 }
 
 std::optional<Range> accepted_heights(int width) {
-    return accepted_range([width](int height) { return accepted(width, height); });
+    return accepted_range([width](int height) { return square_screen(width, height); });
 }
 
 CardSize card_size(int width, int height) {

@@ -46,8 +46,9 @@ bool accepted(int width, int height);
 // widths that work at that height (or the heights at that width); empty when accepted.
 std::string refusal(int width, int height);
 
-// Every width, or every height, accepted with the other side fixed, found by trying each one
-// up to largest_side; the accepted ones always form one unbroken range.
+// Every width, or every height, accepted with the other side fixed, up to largest_side: the
+// accepted ones form one unbroken range, whose ends are found by halving (a few dozen walks
+// through the card's values, not one for each side).
 struct Range {
     int lowest = 0;
     int highest = 0;

@@ -31,9 +31,10 @@ struct Terminal {
     termios original{}; // as found, saved once
     termios applied{};  // what we set last
     volatile sig_atomic_t saved = 0;
-    volatile sig_atomic_t changed = 0; // our settings are (or are about to be) in force
-    bool raw_input = false;            // wanted: keys one at a time, no echo
-    bool raw_output = false;           // wanted: bytes out as they are
+    volatile sig_atomic_t changed = 0;   // our settings are (or are about to be) in force
+    volatile sig_atomic_t suspended = 0; // put back while the process is stopped
+    bool raw_input = false;              // wanted: keys one at a time, no echo
+    bool raw_output = false;             // wanted: bytes out as they are
 };
 
 Terminal input_terminal;  // standard input, when it is a terminal
@@ -46,9 +47,22 @@ bool exit_hook_registered = false;
 
 void (*volatile emergency_cleanup_function)() = nullptr;
 
+// True while our process group is the terminal's foreground group, the only time its
+// settings are ours to change: a job in the background that changed them would change them
+// under the shell or another job. A terminal that is not our controlling terminal has no
+// job control, and counts as ours. Async-signal-safe.
+bool in_foreground(int fd) {
+    const int saved_errno = errno;
+    const pid_t group = tcgetpgrp(fd);
+    const bool ours = group == -1 ? errno == ENOTTY : group == getpgrp();
+    errno = saved_errno;
+    return ours;
+}
+
 // tcsetattr from a background process group raises SIGTTOU, which would stop the process
-// until someone brings it to the foreground; with SIGTTOU blocked the change is allowed.
-// Only async-signal-safe calls, for the signal handlers.
+// until someone brings it to the foreground; with SIGTTOU blocked a change that races with
+// a move to the background cannot stop us. Only async-signal-safe calls, for the signal
+// handlers.
 void set_attributes(int fd, const termios& settings) {
     sigset_t block;
     sigset_t previous;
@@ -61,13 +75,25 @@ void set_attributes(int fd, const termios& settings) {
 }
 
 void put_back(Terminal& terminal) {
-    if (terminal.saved && terminal.changed)
+    if (terminal.saved && terminal.changed && !terminal.suspended && in_foreground(terminal.fd))
         set_attributes(terminal.fd, terminal.original);
 }
 
-void apply_again(Terminal& terminal) {
-    if (terminal.saved && terminal.changed)
+// Before the process stops: the settings found go back until it is continued.
+void suspend(Terminal& terminal) {
+    if (terminal.saved && terminal.changed && !terminal.suspended && in_foreground(terminal.fd)) {
+        set_attributes(terminal.fd, terminal.original);
+        terminal.suspended = 1;
+    }
+}
+
+// Once continued in the foreground: our settings again. A job continued in the background
+// waits for its next turn in the foreground.
+void resume(Terminal& terminal) {
+    if (terminal.saved && terminal.changed && terminal.suspended && in_foreground(terminal.fd)) {
         set_attributes(terminal.fd, terminal.applied);
+        terminal.suspended = 0;
+    }
 }
 
 void at_exit() {
@@ -77,7 +103,7 @@ void at_exit() {
 
 // Puts our wanted settings into force, saving the original ones the first time.
 void take(Terminal& terminal) {
-    if (finished || terminal.fd < 0)
+    if (finished || terminal.fd < 0 || !in_foreground(terminal.fd))
         return;
     if (!terminal.saved) {
         if (tcgetattr(terminal.fd, &terminal.original) != 0)
@@ -101,6 +127,7 @@ void take(Terminal& terminal) {
     // Marked changed before the change, so that a signal arriving in between still puts
     // the original settings back.
     terminal.applied = wanted;
+    terminal.suspended = 0;
     terminal.changed = 1;
     set_attributes(terminal.fd, wanted);
 }
@@ -110,6 +137,54 @@ void take(Terminal& terminal) {
 int console_fd = -1;
 Terminal* console_terminal = nullptr; // null when the console is no terminal
 bool console_at_line_start = true;
+
+// The console's current line, the bytes written since its last line feed, so that a prompt
+// can be shown again after the process was stopped and continued. A line too long for the
+// buffer is not shown again. Read by the SIGCONT handler.
+constexpr int line_capacity = 256;
+char current_line[line_capacity];
+volatile sig_atomic_t line_length = 0;
+volatile sig_atomic_t line_too_long = 0;
+
+// Counts the times the process was continued, so that a stop that did not happen is told.
+volatile sig_atomic_t continued_count = 0;
+
+// Set while read_key waits for a key without a time limit, as the menus do.
+volatile sig_atomic_t waiting_for_key = 0;
+
+void remember_console_byte(uint8_t byte) {
+    if (byte == '\n') {
+        line_length = 0;
+        line_too_long = 0;
+    } else if (line_length < line_capacity) {
+        current_line[line_length] = static_cast<char>(byte);
+        line_length = line_length + 1;
+    } else {
+        line_too_long = 1;
+    }
+}
+
+// After a stop: a carriage return and the waiting prompt's line as it was first printed,
+// since the shell or another job may have written over it meanwhile. Async-signal-safe.
+void show_prompt_again() {
+    if (!waiting_for_key || line_too_long || console_fd < 0 || !in_foreground(console_fd))
+        return;
+    char bytes[line_capacity + 1];
+    bytes[0] = '\r';
+    const int length = line_length;
+    for (int i = 0; i < length; ++i)
+        bytes[i + 1] = current_line[i];
+    size_t done = 0;
+    const size_t total = static_cast<size_t>(length) + 1;
+    while (done < total) {
+        const ssize_t written = write(console_fd, bytes + done, total - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        done += static_cast<size_t>(written);
+    }
+}
 
 // True when stdin and the console are one terminal device.
 bool same_device_as_input(int fd, bool is_controlling_terminal) {
@@ -229,11 +304,14 @@ std::optional<uint16_t> take_escape() {
 
 void write_byte(uint8_t byte) {
     open_console();
-    if (console_terminal != nullptr &&
-        !(console_terminal->changed && console_terminal->raw_output)) {
-        console_terminal->raw_output = true;
-        take(*console_terminal);
+    if (console_terminal != nullptr) {
+        resume(*console_terminal);
+        if (!(console_terminal->changed && console_terminal->raw_output)) {
+            console_terminal->raw_output = true;
+            take(*console_terminal);
+        }
     }
+    remember_console_byte(byte);
     for (int attempts = 0; attempts < 100; ++attempts) {
         const ssize_t written = write(console_fd, &byte, 1);
         if (written == 1) {
@@ -262,11 +340,43 @@ bool input_is_terminal() {
     return input_terminal_state == 1;
 }
 
+namespace {
+
+// A job in the background that reads its terminal is stopped by the kernel (SIGTTIN) once
+// a key comes. Keys are read only in raw mode, which only the foreground may set, so a job
+// that wants keys while in the background stops at once, as a background read would, and
+// goes on when it is continued in the foreground. Where the stop cannot happen (SIGTTIN
+// ignored, or a process group with no shell left to continue it) the read itself finds the
+// terminal closed to it, and input ends.
+void wait_for_foreground() {
+    while (!in_foreground(STDIN_FILENO)) {
+        struct sigaction current {};
+        if (sigaction(SIGTTIN, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            return;
+        const sig_atomic_t before = continued_count;
+        kill(0, SIGTTIN);
+        if (continued_count == before)
+            return; // not stopped: the signal was discarded
+    }
+}
+
+} // namespace
+
 std::optional<uint16_t> read_key(int timeout_ms) {
-    if (input_is_terminal() && !(input_terminal.changed && input_terminal.raw_input)) {
+    // A stop while a menu waits, even before the first read, shows the prompt again.
+    struct WaitMark {
+        explicit WaitMark(bool waits) { waiting_for_key = waits ? 1 : 0; }
+        ~WaitMark() { waiting_for_key = 0; }
+    } mark(timeout_ms < 0);
+    if (input_is_terminal()) {
         input_terminal.fd = STDIN_FILENO;
-        input_terminal.raw_input = true;
-        take(input_terminal);
+        if (!in_foreground(STDIN_FILENO))
+            wait_for_foreground();
+        resume(input_terminal);
+        if (!(input_terminal.changed && input_terminal.raw_input)) {
+            input_terminal.raw_input = true;
+            take(input_terminal);
+        }
     }
     std::optional<Clock::time_point> deadline;
     if (timeout_ms >= 0)
@@ -301,8 +411,10 @@ bool input_ended() {
 void restore() {
     put_back(input_terminal);
     input_terminal.changed = 0;
+    input_terminal.suspended = 0;
     put_back(output_terminal);
     output_terminal.changed = 0;
+    output_terminal.suspended = 0;
 }
 
 namespace {
@@ -315,38 +427,47 @@ void on_ending_signal(int signal_number) {
     _exit(128 + signal_number);
 }
 
-void on_stop_signal(int) {
+// SIGTSTP (Ctrl-Z), and SIGTTIN and SIGTTOU (a job in the background that reads its
+// terminal or changes it): the terminal's own settings go back while we are stopped, the
+// process stops as the signal's default action would, and our settings return once it is
+// continued in the foreground.
+void on_stop_signal(int signal_number) {
     const int saved_errno = errno;
-    // Give the terminal back while we are stopped, stop as the default action would, and
-    // take the terminal again when continued.
-    put_back(input_terminal);
-    put_back(output_terminal);
+    suspend(input_terminal);
+    suspend(output_terminal);
     struct sigaction default_action {};
     struct sigaction ours {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
-    sigaction(SIGTSTP, &default_action, &ours);
+    sigaction(signal_number, &default_action, &ours);
     sigset_t stop_only;
     sigset_t previous;
     sigemptyset(&stop_only);
-    sigaddset(&stop_only, SIGTSTP);
+    sigaddset(&stop_only, signal_number);
     pthread_sigmask(SIG_UNBLOCK, &stop_only, &previous);
-    raise(SIGTSTP);
+    raise(signal_number);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    sigaction(SIGTSTP, &ours, nullptr);
-    apply_again(input_terminal);
-    apply_again(output_terminal);
+    sigaction(signal_number, &ours, nullptr);
+    resume(input_terminal);
+    resume(output_terminal);
     errno = saved_errno;
 }
 
 void on_continue_signal(int) {
     const int saved_errno = errno;
-    apply_again(input_terminal);
-    apply_again(output_terminal);
+    continued_count = continued_count + 1;
+    resume(input_terminal);
+    resume(output_terminal);
+    show_prompt_again();
     errno = saved_errno;
 }
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process without a core dump, and SIGQUIT. The
+// fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep their
+// default action, for the sanitizers and for a core dump.
+constexpr int ending_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR};
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Installs handler for signal_number unless the signal is ignored.
 void install(int signal_number, void (*handler)(int), const sigset_t& mask, int flags) {
@@ -370,14 +491,16 @@ void install_signal_handlers(void (*emergency_cleanup)()) {
     sigemptyset(&ending_mask);
     for (int signal_number : ending_signals)
         sigaddset(&ending_mask, signal_number);
-    sigaddset(&ending_mask, SIGTSTP);
+    for (int signal_number : stop_signals)
+        sigaddset(&ending_mask, signal_number);
     sigaddset(&ending_mask, SIGCONT);
     for (int signal_number : ending_signals)
         install(signal_number, on_ending_signal, ending_mask, 0);
 
     sigset_t empty_mask;
     sigemptyset(&empty_mask);
-    install(SIGTSTP, on_stop_signal, empty_mask, SA_RESTART);
+    for (int signal_number : stop_signals)
+        install(signal_number, on_stop_signal, empty_mask, SA_RESTART);
     install(SIGCONT, on_continue_signal, empty_mask, SA_RESTART);
 
     struct sigaction ignore {};

@@ -50,13 +50,19 @@ bool input_ended();
 // changed.
 void restore();
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run with status 128 plus the signal's number
-// (130, 143, 129, 131): the handler calls emergency_cleanup (may be null; must be
-// async-signal-safe), restores the terminal and leaves with _exit. A signal that was ignored
-// when the process started (as under nohup) stays ignored. SIGPIPE is ignored, so that output
-// after a hang-up cannot end the run. Ctrl-Z (SIGTSTP) gives the terminal back before the
-// process stops, and SIGCONT takes it again. Changing the terminal's settings from a
-// background process group never stops the process.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+// SIGXFSZ and SIGPWR end the run with status 128 plus the signal's number (130, 143, 129,
+// 131, ...): the handler calls emergency_cleanup (may be null; must be async-signal-safe),
+// restores the terminal and leaves with _exit. A signal that was ignored when the process
+// started (as under nohup) stays ignored. SIGPIPE is ignored, so that output after a hang-up
+// cannot end the run; the failed write is reported instead. The fault signals keep their
+// default action.
+//
+// Job control: the terminal's settings are changed only while our process group is in the
+// foreground. Ctrl-Z (SIGTSTP), and SIGTTIN and SIGTTOU, give the terminal back before the
+// process stops; SIGCONT in the foreground takes it again and, while a menu waits for a key,
+// prints a carriage return and the prompt's line again as it was first printed. A run in
+// the background that wants a key stops until it is brought to the foreground.
 void install_signal_handlers(void (*emergency_cleanup)());
 
 } // namespace host::terminal

@@ -110,26 +110,55 @@ class VisitedSet {
     int first_row_ = INT_MAX, last_row_ = -1;
 };
 
-// A painted run of one row whose neighbouring rows are still to be looked at.
+// A painted run of one row whose neighbouring rows are being looked at: the row above from
+// x_left to x_right, then the row below, cursor counting the pixels looked at so far.
 struct Span {
     int y;
     int x_left;
     int x_right;
+    int cursor;
 };
+
+// The most spans that wait at once, a small multiple of the surface's width plus its height:
+// the stack is part of every fill's memory, so it must not grow with the area.
+size_t default_span_limit(const Surface& surface) {
+    return 2 * (static_cast<size_t>(surface.width) + static_cast<size_t>(surface.height));
+}
+
+std::vector<Span>& reusable_stack() {
+    static thread_local std::vector<Span> stack;
+    return stack;
+}
 
 } // namespace
 
-// Scan-line flood fill: each run of fillable pixels is found whole, painted, and pushed once;
-// popping it scans the rows above and below it for further runs. The explicit stack holds at
-// most one entry per painted run, so memory and time grow with the area, never with the shape.
+// Scan-line flood fill, depth first: each run of fillable pixels is found whole, painted and
+// marked, then the rows above and below it are searched for further runs, one at a time. A
+// span that has found its last child gives its place on the stack to that child, so a
+// winding corridor needs one entry, not one per turn.
+//
+// The stack holds at most span_limit entries. When it is full, a run that is found is still
+// painted but not searched beyond; the fill then goes over the surface again for what such
+// runs left: a fillable pixel not yet painted above or below a painted one. Every pass paints
+// more, and a pass in which the stack never filled leaves nothing, so the fill ends with the
+// region whole, and its memory is the visited bits and the bounded stack whatever the shape.
 void flood_fill(Surface& surface, int x, int y, uint8_t border, const FillStyle& fill) {
+    flood_fill_with_span_limit(surface, x, y, border, fill, default_span_limit(surface));
+}
+
+void flood_fill_with_span_limit(Surface& surface, int x, int y, uint8_t border,
+                                const FillStyle& fill, size_t span_limit) {
     if (!surface.contains(x, y) || surface.at(x, y) == border)
         return;
     const int last_x = surface.width - 1;
     VisitedSet visited(surface.width, surface.height);
-    std::vector<Span> pending;
-    // Paints the whole run of fillable pixels through (px, py), which is fillable itself, and
-    // remembers it; returns the run's right end so that the caller can go on after it.
+    std::vector<Span>& stack = reusable_stack();
+    const size_t limit = std::max<size_t>(span_limit, 1);
+    if (stack.capacity() < limit)
+        stack.reserve(limit);
+    stack.clear();
+    bool dropped = false;
+    // Paints the whole run of fillable pixels through (px, py), which is fillable itself.
     const auto take_run = [&](int px, int py) {
         const uint8_t* row = surface.row(py);
         int left = px;
@@ -145,21 +174,66 @@ void flood_fill(Surface& surface, int x, int y, uint8_t border, const FillStyle&
         const int right = visited.next_visited(py, px, border_x - 1) - 1;
         visited.insert_run(py, left, right);
         write_span(surface, py, left, right, fill);
-        pending.push_back(Span{py, left, right});
-        return right;
+        return Span{py, left, right, 0};
     };
-    take_run(x, y);
-    while (!pending.empty()) {
-        const Span span = pending.back();
-        pending.pop_back();
-        for (const int row_y : {span.y - 1, span.y + 1}) {
-            if (row_y < 0 || row_y >= surface.height)
+    // Moves the span's cursor to its next fillable pixel not yet painted, in the row above or
+    // the row below; false when it has none left.
+    const auto next_child = [&](Span& span, int& child_x, int& child_y) {
+        const int length = span.x_right - span.x_left + 1;
+        while (span.cursor < 2 * length) {
+            const bool below = span.cursor >= length;
+            const int row_y = below ? span.y + 1 : span.y - 1;
+            const int from = span.x_left + (below ? span.cursor - length : span.cursor);
+            if (row_y < 0 || row_y >= surface.height) {
+                span.cursor = below ? 2 * length : length;
                 continue;
+            }
             const uint8_t* row = surface.row(row_y);
-            for (int px = visited.next_unvisited(row_y, span.x_left, span.x_right);
-                 px <= span.x_right; px = visited.next_unvisited(row_y, px + 1, span.x_right)) {
-                if (row[px] != border)
-                    px = take_run(px, row_y);
+            for (int px = visited.next_unvisited(row_y, from, span.x_right); px <= span.x_right;
+                 px = visited.next_unvisited(row_y, px + 1, span.x_right)) {
+                if (row[px] != border) {
+                    span.cursor = (below ? length : 0) + (px - span.x_left);
+                    child_x = px;
+                    child_y = row_y;
+                    return true;
+                }
+            }
+            span.cursor = below ? 2 * length : length;
+        }
+        return false;
+    };
+    const auto search_from = [&](Span first) {
+        stack.push_back(first);
+        while (!stack.empty()) {
+            int child_x = 0;
+            int child_y = 0;
+            if (!next_child(stack.back(), child_x, child_y)) {
+                stack.pop_back();
+                continue;
+            }
+            const Span child = take_run(child_x, child_y);
+            int ignored_x = 0;
+            int ignored_y = 0;
+            if (!next_child(stack.back(), ignored_x, ignored_y))
+                stack.back() = child;
+            else if (stack.size() < limit)
+                stack.push_back(child);
+            else
+                dropped = true;
+        }
+    };
+    search_from(take_run(x, y));
+    while (dropped) {
+        dropped = false;
+        for (int row_y = 0; row_y < surface.height; ++row_y) {
+            const uint8_t* row = surface.row(row_y);
+            for (int px = visited.next_unvisited(row_y, 0, last_x); px <= last_x;
+                 px = visited.next_unvisited(row_y, px + 1, last_x)) {
+                const bool beside_painted =
+                    (row_y > 0 && visited.contains(row_y - 1, px)) ||
+                    (row_y + 1 < surface.height && visited.contains(row_y + 1, px));
+                if (row[px] != border && beside_painted)
+                    search_from(take_run(px, row_y));
             }
         }
     }

@@ -28,7 +28,13 @@ void fill_ellipse(Surface& surface, int cx, int cy, int rx, int ry, const FillSt
 // Paints with the fill style every pixel not of border colour that (x, y) reaches through
 // its left, right, upper and lower neighbours. A seed on the border colour or off the surface
 // paints nothing. Iterative, on spans: any surface size is safe.
+// Its memory is a bit per pixel and a stack of at most 2 * (width + height) spans.
 void flood_fill(Surface& surface, int x, int y, uint8_t border, const FillStyle& fill);
+
+// The same fill with a stack of at most span_limit spans (at least 1), so that tests can make
+// a small surface fill its stack as the largest mazes could.
+void flood_fill_with_span_limit(Surface& surface, int x, int y, uint8_t border,
+                                const FillStyle& fill, size_t span_limit);
 
 // Draws text in the built-in 8 by 8 font, each cell magnified `scale` times, the first cell's
 // top-left corner at (x, y). Only glyph pixels are set. A character whose cell is not wholly

@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
         break;
     }
 
+    if (!startup::output_files::apart(options))
+        return status_usage;
     host::terminal::install_signal_handlers(emergency_cleanup);
     if (options.measure_path)
         return startup::measure_run::run(options);

@@ -22,6 +22,15 @@ std::optional<host::OutputFile> wav_file;
 
 } // namespace
 
+bool apart(const host::Options& options) {
+    if (!options.png_path || !options.wav_path ||
+        !host::OutputFile::same_regular_file(*options.png_path, *options.wav_path))
+        return true;
+    complain("--png " + *options.png_path + " and --wav " + *options.wav_path +
+             " name the same file");
+    return false;
+}
+
 // A picture or a recording sent to standard output would land on the terminal as raw bytes.
 bool refuse_terminal_output(const host::Options& options) {
     if (!isatty(STDOUT_FILENO))

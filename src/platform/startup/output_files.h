@@ -7,6 +7,10 @@
 
 namespace startup::output_files {
 
+// False after a message when --png and --wav name the same regular file, which one would
+// silently replace with the other.
+bool apart(const host::Options& options);
+
 // False after a message when --png - or --wav - would write to a terminal.
 bool refuse_terminal_output(const host::Options& options);
 
