@@ -613,10 +613,12 @@ std::optional<AxisMap> fit_axis(const Plane& capture, const Reference& reference
         if (i < run_first || i >= run_first + run_length)
             candidates[i].line.reset();
     // Beside a found line, its neighbour's place is known to a few mode pixels at the
-    // strongest bends the grid's spacing allows. The next line but one is looked for only
-    // when the next does not show, since its place is known only half as well.
+    // strongest bends the grid's spacing allows. A line further away is looked for only when
+    // those between do not show, since its place is known less well the further it lies: a
+    // scaler that drops whole rows or columns may leave a line out altogether, and the lines
+    // beyond it are still where the found ones say.
     const int count = static_cast<int>(candidates.size());
-    for (int round = 0, distance = 1; round < 2 * count && distance <= 2; ++round) {
+    for (int round = 0, distance = 1; round < 2 * count && distance < count; ++round) {
         std::vector<LinePosition> known;
         std::vector<bool> beside(count, false);
         for (int i = 0; i < count; ++i) {
