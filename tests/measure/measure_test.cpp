@@ -139,6 +139,38 @@ TEST(MeasureExact, TheCardItselfMeasuresExactly) {
     EXPECT_NEAR(report.levels_max_delta_e, 0, 0.01);
 }
 
+// A nearest-neighbour shrink by three quarters drops every fourth row, and with it any grid
+// line that lies on one. Here the lines of the lower half are taken out as well, but for the
+// one before the picture's bottom edge: that one is still found, beyond the gap, and holds
+// the scale to what the rows show.
+TEST(MeasureDroppedLines, TheLinesBeyondMissingOnesAreStillFound) {
+    const measure::Reference reference = test_support::reference_for("VGA VGAHI");
+    ASSERT_GE(reference.grid_y.size(), 4u);
+    const int kept = reference.grid_y[reference.grid_y.size() - 2];
+    std::vector<int> rows(reference.height);
+    for (int y = 0; y < reference.height; ++y)
+        rows[y] = y;
+    for (const int line : reference.grid_y)
+        if (line > reference.height / 2 && line < kept)
+            rows[line] = line - 1;
+    measure::Capture capture;
+    capture.width = reference.width * 3 / 4;
+    capture.height = reference.height * 3 / 4;
+    for (int y = 0; y < capture.height; ++y)
+        for (int x = 0; x < capture.width; ++x) {
+            const raster::Rgb& rgb = reference.rgb((4 * x + 2) / 3, rows[(4 * y + 2) / 3]);
+            capture.rgb.insert(capture.rgb.end(), {rgb.r, rgb.g, rgb.b});
+        }
+    measure::Placement placement;
+    const measure::Report report = measure::measure_capture(capture, reference, false, &placement);
+    ASSERT_TRUE(report.found) << report.reason;
+    ASSERT_FALSE(placement.lines_y.empty());
+    EXPECT_EQ(placement.lines_y.back().mode_pixel, kept);
+    EXPECT_NEAR(report.top, 0, 0.6);
+    EXPECT_NEAR(report.bottom, capture.height, 0.6);
+    EXPECT_NEAR(report.scale_y, 0.75, 0.00075);
+}
+
 TEST(MeasureLevels, AGammaAndLimitedRangeAreTakenOut) {
     const CaptureCase c{
         "levels", "VGA VGAHI", "convert {in} -gamma 0.7 +level 6.275%,92.157% {out}",
