@@ -268,22 +268,28 @@ require_flood_fill(int16_t x, int16_t y, int16_t border_number) {
     int32_t* const waiting = queue.data();
     uint8_t* const seen = reached.data();
     const uint8_t* const was = model.pixels.data();
+    // The queue holds each pixel as y << 16 | x (screens are narrower and shorter than 65536
+    // pixels), which spares a division per pixel. No lambdas here: they would not share this
+    // function's attributes.
     size_t queued = 0;
     if (x >= 0 && y >= 0 && x < width && y < height &&
         was[static_cast<size_t>(y) * width + x] != border) {
-        waiting[queued++] = y * width + x;
+        waiting[queued++] = y << 16 | x;
         seen[static_cast<size_t>(y) * width + x] = 1;
     }
     for (size_t next = 0; next < queued; ++next) {
-        const int32_t at = waiting[next];
-        const int px = at % width;
-        const int py = at / width;
-        const int32_t neighbours[4] = {px > 0 ? at - 1 : -1, px < width - 1 ? at + 1 : -1,
-                                       py > 0 ? at - width : -1, py < height - 1 ? at + width : -1};
-        for (const int32_t neighbour : neighbours) {
-            if (neighbour >= 0 && seen[neighbour] == 0 && was[neighbour] != border) {
-                seen[neighbour] = 1;
-                waiting[queued++] = neighbour;
+        const int px = waiting[next] & 0xFFFF;
+        const int py = waiting[next] >> 16;
+        const int xs[4] = {px - 1, px + 1, px, px};
+        const int ys[4] = {py, py, py - 1, py + 1};
+        const bool inside[4] = {px > 0, px<width - 1, py> 0, py < height - 1};
+        for (int k = 0; k < 4; ++k) {
+            if (!inside[k])
+                continue;
+            const size_t at = static_cast<size_t>(ys[k]) * width + xs[k];
+            if (seen[at] == 0 && was[at] != border) {
+                seen[at] = 1;
+                waiting[queued++] = ys[k] << 16 | xs[k];
             }
         }
     }
@@ -299,8 +305,10 @@ require_flood_fill(int16_t x, int16_t y, int16_t border_number) {
         fail("flood fill changed a pixel its seed does not reach");
     // The reached pixels are exactly the ones queued.
     for (size_t next = 0; next < queued; ++next) {
-        const int32_t at = waiting[next];
-        int& expected = phase_colour[(at / width & 7) * 8 + (at % width & 7)];
+        const int px = waiting[next] & 0xFFFF;
+        const int py = waiting[next] >> 16;
+        const size_t at = static_cast<size_t>(py) * width + px;
+        int& expected = phase_colour[(py & 7) * 8 + (px & 7)];
         if (expected < 0)
             expected = now[at];
         if (now[at] != expected)
