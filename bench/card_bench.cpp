@@ -1,8 +1,9 @@
 // Speed of the complete card, drawn in memory as a run draws it, beside a memset clear of the
-// same surface: at 1024x768 the card should draw in at most ten clears' time, at 3840x2160
-// in under eight. Each drawing benchmark also reports its own time in clears ("clears"). On
+// same surface: at 1024x768 the card should draw in at most six clears' time, at 3840x2160 in
+// at most three. Each drawing benchmark also reports its own time in clears ("clears"). On
 // a shared machine both times drift together, so every card is timed right after one clear of
 // its own, and "clears" is the total of the cards' times over the total of those clears'.
+// card_layers draws the 1024x768 card's first layers only, to show what each one costs.
 //   build/release/bench/crtcard_bench --benchmark_filter='card|clear'
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (one command line)
 #include <benchmark/benchmark.h>
@@ -45,16 +46,15 @@ void set_pixel_counters(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// The benchmark's own time is the card's alone (manual time); the clear before each card is
-// timed apart.
-void card(benchmark::State& state, int16_t driver, int16_t mode, int width, int height) {
-    start_card(driver, mode, width, height);
+// The benchmark's own time is the drawing's alone (manual time); the clear before each
+// drawing is timed apart.
+template <typename Draw> void time_after_clears(benchmark::State& state, Draw draw) {
     double drawing = 0, clearing = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         clear_surface();
         const auto cleared = std::chrono::steady_clock::now();
-        drawcard();
+        draw();
         benchmark::DoNotOptimize(screen::surface().pixels.data());
         benchmark::ClobberMemory();
         const std::chrono::duration<double> card_time = std::chrono::steady_clock::now() - cleared;
@@ -63,7 +63,25 @@ void card(benchmark::State& state, int16_t driver, int16_t mode, int width, int 
         clearing += std::chrono::duration<double>(cleared - start).count();
     }
     state.counters["clears"] = drawing / clearing;
+}
+
+void card(benchmark::State& state, int16_t driver, int16_t mode, int width, int height) {
+    start_card(driver, mode, width, height);
+    time_after_clears(state, drawcard);
     set_pixel_counters(state);
+    stop_card();
+}
+
+// The card up to and including one of its first layers at 1024x768, the waiting rectangles
+// written out at the end (as looking at the screen does): what a layer costs is its time
+// less the one before it, and the whole card's less the last.
+void card_layers(benchmark::State& state, int layers) {
+    start_card(6, 1);
+    void (*const layer[])() = {drawframe, drawstrips, drawbands};
+    time_after_clears(state, [&] {
+        for (int k = 0; k < layers; ++k)
+            layer[k]();
+    });
     stop_card();
 }
 
@@ -79,6 +97,13 @@ BENCHMARK_CAPTURE(card, 1024x768_IBM8514HI, 6, 1, 0, 0)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 1024x768_IBM8514HI, 6, 1, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card_layers, 1024x768_frame, 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card_layers, 1024x768_to_strips, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(card_layers, 1024x768_to_bands, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(card, 640x480_VGAHI, 9, 2, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 640x480_VGAHI, 9, 2, 0, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(card, 720x348_HGCHI, 7, 0, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);

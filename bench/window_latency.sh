@@ -9,10 +9,13 @@
 #   - lag of the seconds field: how long after each whole second its new reading was shown.
 #   - the floor: start to first frame of bench/sdl_floor.cpp, a minimal SDL2 program that opens
 #     a window of the card's size (640x480 for VGAHI) with the same renderer and presents one
-#     frame, run alternately with crtcard (11 runs each), and crtcard's median over the floor's;
+#     frame, run alternately with crtcard (RUNS runs each, default 31), and crtcard's median
+#     over the floor's. The floor is shown twice: as it is, which in a UTF-8 locale pays for
+#     Xlib's Compose table, and without that table, as crtcard runs; the second is the
+#     stricter floor;
 #   - idle cost over 30 s of the clock.
 # Times of frames come from the window module's CRTCARD_FRAME_LOG. Audio is SDL's dummy
-# driver. Every run is pinned to one core (CPU, default 2) so that the two compare on equal
+# driver, except in one series of start-ups that lets SDL find the machine's sound device. Every run is pinned to one core (CPU, default 2) so that the two compare on equal
 # terms. Use a release build with the benchmarks (make bench, or cmake -DCRTCARD_BENCH=ON):
 #   bench/window_latency.sh [BUILD_DIR] [CPU]   (default build/release, CPU 2)
 set -eu
@@ -113,19 +116,29 @@ print(f"loading the window module with SDL and its libraries (dlopen): {1000 * (
 PY
 
 echo "== start-up beside the floor (crtcard's renderer on this server: software)"
+echo "locale: LANG=${LANG:-} LC_ALL=${LC_ALL:-}"
 crtcard_runs=""
+sound_runs=""
 floor_runs=""
-for _ in $(seq 11); do
+bare_floor_runs=""
+for _ in $(seq "${RUNS:-31}"); do
     crtcard_runs="$crtcard_runs $(first_frame_ms $pin "$binary" VGA VGAHI)"
+    sound_runs="$sound_runs $(unset SDL_AUDIODRIVER; first_frame_ms $pin "$binary" VGA VGAHI)"
     floor_runs="$floor_runs $(SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
         first_frame_ms $pin "$floor" 640 480)"
+    bare_floor_runs="$bare_floor_runs $(XCOMPOSEFILE=/dev/null SDL_RENDER_DRIVER=software \
+        SDL_FRAMEBUFFER_ACCELERATION=0 first_frame_ms $pin "$floor" 640 480)"
 done
 crtcard_median=$(echo $crtcard_runs | tr ' ' '\n' | median)
 floor_median=$(echo $floor_runs | tr ' ' '\n' | median)
+bare_floor_median=$(echo $bare_floor_runs | tr ' ' '\n' | median)
 echo "crtcard to the complete card: median $crtcard_median ms (runs:$crtcard_runs)"
+echo "the same, SDL's own choice of sound driver (the device opens once the card shows):"
+echo "                              median $(echo $sound_runs | tr ' ' '\n' | median) ms (runs:$sound_runs)"
 echo "sdl_floor to one frame:       median $floor_median ms (runs:$floor_runs)"
-python3 -c "import sys; print(f'ratio {float(sys.argv[1]) / float(sys.argv[2]):.2f} (goal: at most 1.20)')" \
-    "$crtcard_median" "$floor_median"
+echo "the same, no Compose table:   median $bare_floor_median ms (runs:$bare_floor_runs)"
+python3 -c "import sys; c, f, b = map(float, sys.argv[1:]); print(f'ratio {c / f:.2f}, over the floor without the Compose table {c / b:.2f} (goal: at most 1.20)')" \
+    "$crtcard_median" "$floor_median" "$bare_floor_median"
 
 measure "crtcard's choice (software, framebuffer acceleration off)"
 SDL_RENDER_DRIVER=opengl measure "opengl"

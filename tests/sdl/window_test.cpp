@@ -42,7 +42,6 @@ using test_support::exit_status;
 using test_support::installed;
 using test_support::Picture;
 using test_support::read_file;
-using test_support::read_ppm;
 using test_support::Rgb;
 using test_support::window_test_environment;
 
@@ -74,9 +73,9 @@ using test_support::Xvfb;
 
 // The tools every window test needs; the tests skip without them.
 std::string missing_tools() {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "xdotool"})
         if (!installed(tool))
-            return std::string(tool) + " is not installed (Debian: xvfb, xdotool, imagemagick)";
+            return std::string(tool) + " is not installed (Debian: xvfb, xdotool)";
     return "";
 }
 
@@ -148,10 +147,10 @@ class WindowTest : public testing::Test {
         return "";
     }
 
+    // Taken straight from the X server: a picture of millions of pixels is read within the
+    // melody also on a busy machine.
     std::optional<Picture> screenshot(const std::string& window) {
-        const std::string path = folder_ + "/screen.ppm";
-        run_tool({"import", "-window", window, "-depth", "8", "ppm:" + path}, display(), folder_);
-        return read_ppm(path);
+        return test_support::capture_window(display(), window);
     }
 
     // The card with the clock showing this time of day; with no time, the card as it is
@@ -421,14 +420,38 @@ Comparison compare_with_headless(const Picture& screen, const host::png::Decoded
     return result;
 }
 
+// The shape the picture must have on screen.
+enum class Shape { four_by_three, square_pixels };
+
 struct CardCase {
     const char* adapter;
     const char* mode;
     std::vector<std::string> options;
-    double width_over_height; // of the disc on screen
+    Shape shape;
     std::optional<Rgb> lit_colour;
     bool fills_the_screen = false; // full screen: 1280x960 between black bars on 1280x1024
 };
+
+// The headless card as a picture of this height and the shape it must have on screen, each
+// screen pixel the colour of the mode pixel under its centre.
+Picture card_in_shape(const host::png::DecodedPng& card, Shape shape, int height,
+                      std::optional<Rgb> lit_colour) {
+    const int width = shape == Shape::four_by_three
+                          ? (height * 4 + 1) / 3
+                          : (height * card.width + card.height / 2) / card.height;
+    Picture picture{width, height, {}};
+    picture.bytes.reserve(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t number = card.at(static_cast<int>((x + 0.5) * card.width / width),
+                                           static_cast<int>((y + 0.5) * card.height / height));
+            const Rgb colour = lit_colour && number == 1 ? *lit_colour : rgb(card.palette[number]);
+            for (const int channel : {colour.r, colour.g, colour.b})
+                picture.bytes.push_back(static_cast<uint8_t>(channel));
+        }
+    }
+    return picture;
+}
 
 // The rows first to first + count - 1 of a picture.
 Picture rows_of(const Picture& picture, int first, int count) {
@@ -479,13 +502,23 @@ TEST_P(WindowCard, ShowsTheHeadlessCardWithARoundCircle) {
 
     const int lit = std::min(15, static_cast<int>(card->palette.size()) - 1);
     const Rgb disc = lit == 1 && c.lit_colour ? *c.lit_colour : rgb(card->palette[lit]);
+    // The disc as the card draws it is not exactly round (its radii are whole pixels and
+    // its rim is drawn over it), and only its caps show between the bands, so its measured
+    // shape depends on the card as much as on the window. The window is right when the disc
+    // on screen has the shape it has in the headless card shown at the picture's true shape
+    // and the screen's height, measured the same way.
     const std::optional<double> ratio =
         disc_width_over_height(*screen, disc, card->width, card->height);
     ASSERT_TRUE(ratio) << "no disc found on the " << screen->width << "x" << screen->height
                        << " screen";
-    EXPECT_NEAR(*ratio, c.width_over_height, 0.01 * c.width_over_height)
+    const Picture in_shape = card_in_shape(*card, c.shape, screen->height, c.lit_colour);
+    const std::optional<double> true_ratio =
+        disc_width_over_height(in_shape, disc, card->width, card->height);
+    ASSERT_TRUE(true_ratio) << "no disc found in the headless card at " << in_shape.width << "x"
+                            << in_shape.height;
+    EXPECT_NEAR(*ratio, *true_ratio, 0.01 * *true_ratio)
         << "the disc's width over its height on a " << screen->width << "x" << screen->height
-        << " window";
+        << " window, against the headless card at " << in_shape.width << "x" << in_shape.height;
 
     const Comparison comparison = compare_with_headless(*screen, *card, *other_clock, c.lit_colour);
     EXPECT_EQ(comparison.wrong, 0) << comparison.first_wrong << "; " << comparison.exact << " of "
@@ -498,14 +531,15 @@ constexpr Rgb green_phosphor{51, 255, 51};
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Modes, WindowCard, testing::Values(
-    CardCase{"VGA", "VGAHI", {},                  1.0, std::nullopt},
-    CardCase{"CGA", "CGAC1", {},                  1.0, std::nullopt},
-    CardCase{"EGA", "EGAHI", {},                  1.0, std::nullopt},
-    CardCase{"HGC", "HGCHI", {},                  1.0, std::nullopt},
+    CardCase{"VGA", "VGAHI", {},                  Shape::four_by_three, std::nullopt},
+    CardCase{"CGA", "CGAC1", {},                  Shape::four_by_three, std::nullopt},
+    CardCase{"EGA", "EGAHI", {},                  Shape::four_by_three, std::nullopt},
+    CardCase{"HGC", "HGCHI", {},                  Shape::four_by_three, std::nullopt},
     // Square pixels: CGA's pixels are 1.2 times as high as wide, so the circle is not round.
-    CardCase{"CGA", "CGAC1", {"--aspect", "off"}, 1.2, std::nullopt},
-    CardCase{"HGC", "HGCHI", {"--mono", "green", "--scale", "1"}, 1.0, green_phosphor},
-    CardCase{"EGA", "EGAHI", {"--fullscreen"},    1.0, std::nullopt, true}),
+    CardCase{"CGA", "CGAC1", {"--aspect", "off"}, Shape::square_pixels, std::nullopt},
+    CardCase{"HGC", "HGCHI", {"--mono", "green", "--scale", "1"}, Shape::four_by_three,
+             green_phosphor},
+    CardCase{"EGA", "EGAHI", {"--fullscreen"},    Shape::four_by_three, std::nullopt, true}),
     [](const testing::TestParamInfo<CardCase>& info) {
         std::string name = std::string(info.param.mode) + "_" + std::to_string(info.index);
         return name;
@@ -917,7 +951,7 @@ std::string melody_errors(const std::string& frame_log_text, const std::string& 
 // anything that keeps time would be, the run is repeated; wrong tones fail every run.
 TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
     constexpr int attempts = 3;
-    std::string errors;
+    std::string errors, every_run;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string recording = folder_ + "/speaker.raw";
         const std::unique_ptr<ChildProcess> run =
@@ -929,8 +963,10 @@ TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
         errors = melody_errors(read_file(frame_log()), recording);
         if (errors.empty())
             break;
+        every_run += "run " + std::to_string(attempt + 1) + ": " + errors + "\n";
     }
-    EXPECT_EQ(errors, "") << "in each of " << attempts << " runs, the last one";
+    EXPECT_EQ(errors, "") << "in each of " << attempts << " runs, the last one; all runs:\n"
+                          << every_run;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Screenshots as the window tests read them: binary PPM files written by ImageMagick.
+// Screenshots as the window tests read them: binary PPM files written by ImageMagick, or a
+// window's contents taken straight from the X server.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +30,10 @@ std::string read_file(const std::string& path);
 
 // A binary PPM (P6) with 8-bit channels; nullopt for anything else.
 std::optional<Picture> read_ppm(const std::string& path);
+
+// What the window (an X id, as xdotool prints it) shows on the X display, read with one
+// request: in milliseconds where ImageMagick takes seconds for a window of some millions of
+// pixels. nullopt when the display or the window cannot be read.
+std::optional<Picture> capture_window(const std::string& display, const std::string& window);
 
 } // namespace test_support

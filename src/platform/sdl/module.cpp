@@ -19,7 +19,6 @@
 
 namespace {
 
-
 const sdl_module::HostServices* services = nullptr;
 sdl_module::WindowSettings settings;
 const raster::DeviceMode* open_mode = nullptr;
@@ -28,6 +27,11 @@ uint64_t drawing_calls_shown = 0;
 // Set when the user closes the window: the run ends, so every wait from then on ends at once
 // with a key.
 bool closed_by_user = false;
+// The sound device is opened once the first picture is on screen: finding and opening it
+// (a sound server, or ALSA's search for a card) can take longer than SDL takes to show the
+// window, and the card should not wait for it. A tone asked for before then starts when the
+// device does.
+bool sound_device_wanted = false;
 
 bool open_display(const raster::DeviceMode& mode) {
     if (!sdl::window::open(mode, settings))
@@ -36,7 +40,7 @@ bool open_display(const raster::DeviceMode& mode) {
     closed_by_user = false;
     services->end_waits(false);
     changed_at_last_present = true;
-    sdl::audio::open(*services, settings.mute);
+    sound_device_wanted = true;
     return true;
 }
 
@@ -68,9 +72,14 @@ void present() {
         std::fprintf(frame_log, "%.3f %.3f\n", asked_ms, time_of_day_ms());
         std::fflush(frame_log);
     }
+    if (changed_at_last_present && sound_device_wanted) {
+        sound_device_wanted = false;
+        sdl::audio::open(*services, settings.mute);
+    }
 }
 
 void close_display() {
+    sound_device_wanted = false;
     sdl::audio::close();
     sdl::window::close();
     open_mode = nullptr;
