@@ -6,7 +6,8 @@
 // the device does not have, a flood fill that paints other than the region its seed reaches,
 // and queries that disagree with the mode in use. Beside the library runs a plain per-pixel
 // model (pixel_model.h) of putpixel, bar, horizontal, vertical and 45-degree lines and text,
-// compared pixel for pixel after each of them; lines of other slopes and arcs are held to the
+// compared pixel for pixel inside each call's rectangle before and after the call, and over the
+// whole screen every few calls and at the end; lines of other slopes and arcs are held to the
 // properties that pin them down (their ends, one pixel per step, the same pixels both ways, the
 // rim's distance from the centre, symmetry and connectivity).
 #include <algorithm>
@@ -94,7 +95,6 @@ const bgidriver* const drivers[] = {&att_driver,  &cga_driver,     &egavga_drive
 // clipping. An empty one (left > right) means the call may change nothing.
 struct Area {
     int64_t left = 1, top = 1, right = 0, bottom = 0;
-    static Area nothing() { return Area{}; }
     static Area around(int64_t x, int64_t y, int64_t rx, int64_t ry) {
         return Area{x - rx, y - ry, x + rx, y + ry};
     }
@@ -107,35 +107,115 @@ int64_t magnitude(int16_t value) {
     return value < 0 ? -int64_t{value} : int64_t{value};
 }
 
-// The surface as it was before a call, kept between calls to save allocations.
-std::vector<uint8_t> before;
+// ---- the screen beside the model ----
+//
+// The model holds the whole screen as it should be after every call so far. A call is held to
+// it only inside the rectangle that it may touch, both before the call (so that a stray pixel
+// of an earlier call is seen before this one can paint over it) and after it. The rest of the
+// screen is compared every few calls, before each start-up and at the end of every input: a
+// pixel changed outside a call's rectangle stays wrong until then, since the model's copy
+// there does not change. Comparing the whole screen after every call would cost more than
+// the calls themselves on the largest screens.
 
-void take_snapshot() {
-    before = screen::surface().pixels;
+pixel_model::Model model;
+
+// Calls between two comparisons of the whole screen.
+constexpr int calls_per_whole_check = 8;
+int calls_since_whole_check = 0;
+
+// An area clipped to the screen, in pixels; empty when left > right or top > bottom.
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return left > right || top > bottom; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+Box clipped(const Area& area) {
+    Box box;
+    if (area.left > area.right || area.top > area.bottom)
+        return box;
+    box.left = static_cast<int>(std::max<int64_t>(area.left, 0));
+    box.top = static_cast<int>(std::max<int64_t>(area.top, 0));
+    box.right = static_cast<int>(std::min<int64_t>(area.right, model.width - 1));
+    box.bottom = static_cast<int>(std::min<int64_t>(area.bottom, model.height - 1));
+    if (box.empty())
+        return Box{};
+    return box;
 }
 
-// Every pixel outside the area is as it was before the call.
-void require_unchanged_outside(const Area& area) {
-    const raster::Surface& surface = screen::surface();
-    require(surface.pixels.size() == before.size(), "a drawing call resized the surface");
-    const int64_t width = surface.width;
-    for (int y = 0; y < surface.height; ++y) {
-        const uint8_t* now = surface.row(y);
-        const uint8_t* was = before.data() + static_cast<size_t>(y) * surface.width;
-        int64_t left = std::max<int64_t>(area.left, 0);
-        int64_t right = std::min<int64_t>(area.right, width - 1);
-        if (y < area.top || y > area.bottom || left > right) {
-            left = width;
-            right = width - 1;
-        }
-        require(std::memcmp(now, was, static_cast<size_t>(std::min(left, width))) == 0,
-                "a pixel left of or beside the call's area changed");
-        if (right + 1 < width) {
-            require(std::memcmp(now + right + 1, was + right + 1,
-                                static_cast<size_t>(width - right - 1)) == 0,
-                    "a pixel right of the call's area changed");
-        }
+Box whole_screen() {
+    return clipped(Area{0, 0, model.width - 1, model.height - 1});
+}
+
+// The loops over the pixels of a box run without the sanitizers, which would otherwise
+// dominate the time of each input; they touch only rows inside both buffers, whose sizes the
+// callers check first. Each works out the box's width itself: a call into sanitized code would
+// not be inlined into the loop.
+__attribute__((no_sanitize("address", "undefined"))) bool
+rows_equal(const uint8_t* a, const uint8_t* b, size_t stride, const Box& box) {
+    const int width = box.right - box.left + 1;
+    for (int y = box.top; y <= box.bottom; ++y) {
+        const uint8_t* row_a = a + static_cast<size_t>(y) * stride + box.left;
+        const uint8_t* row_b = b + static_cast<size_t>(y) * stride + box.left;
+        uint8_t differ = 0;
+        for (int x = 0; x < width; ++x)
+            differ |= row_a[x] ^ row_b[x];
+        if (differ != 0)
+            return false;
     }
+    return true;
+}
+
+__attribute__((no_sanitize("address", "undefined"))) void
+copy_rows(uint8_t* to, const uint8_t* from, size_t stride, const Box& box) {
+    const auto width = static_cast<size_t>(box.right - box.left + 1);
+    for (int y = box.top; y <= box.bottom; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * stride + box.left,
+                    from + static_cast<size_t>(y) * stride + box.left, width);
+}
+
+void require_model_size() {
+    const raster::Surface& surface = screen::surface();
+    require(surface.width == model.width && surface.height == model.height &&
+                surface.pixels.size() == model.pixels.size(),
+            "a drawing call resized the surface");
+}
+
+// Inside the box, the screen is what the model holds.
+void require_model_in(const Box& box, const char* what) {
+    require_model_size();
+    if (!box.empty())
+        require(rows_equal(screen::surface().pixels.data(), model.pixels.data(),
+                           static_cast<size_t>(model.width), box),
+                what);
+}
+
+// The whole screen is what the model holds: no call changed a pixel outside its rectangle.
+void require_model_everywhere() {
+    require_model_in(whole_screen(), "a pixel outside a call's rectangle changed");
+    calls_since_whole_check = 0;
+}
+
+// Before a call that may touch the box: the screen there is still what the model holds.
+void require_untouched_before(const Box& box) {
+    require_model_in(box, "a pixel outside a call's rectangle changed");
+}
+
+// After a call the model has no definition for, whose pixels its checks have accepted: the
+// model takes them over.
+void model_takes_over(const Box& box) {
+    require_model_size();
+    if (!box.empty())
+        copy_rows(model.pixels.data(), screen::surface().pixels.data(),
+                  static_cast<size_t>(model.width), box);
+}
+
+// Puts the box back to what the model holds.
+void restore_from_model(const Box& box) {
+    if (!box.empty())
+        copy_rows(screen::surface_for_drawing().pixels.data(), model.pixels.data(),
+                  static_cast<size_t>(model.width), box);
 }
 
 // The bits that any pixel of the surface has set, gathered in one pass that the compiler can
@@ -178,7 +258,7 @@ require_flood_fill(int16_t x, int16_t y, int16_t border_number) {
     const raster::Surface& surface = screen::surface();
     const int width = surface.width;
     const int height = surface.height;
-    const size_t pixels = before.size();
+    const size_t pixels = model.pixels.size();
     const uint8_t border = device_colour(border_number);
     static std::vector<uint8_t> reached;
     static std::vector<int32_t> queue;
@@ -187,90 +267,111 @@ require_flood_fill(int16_t x, int16_t y, int16_t border_number) {
         queue.resize(pixels);
     int32_t* const waiting = queue.data();
     uint8_t* const seen = reached.data();
-    const uint8_t* const was = before.data();
+    const uint8_t* const was = model.pixels.data();
+    // The queue holds each pixel as y << 16 | x (screens are narrower and shorter than 65536
+    // pixels), which spares a division per pixel. No lambdas here: they would not share this
+    // function's attributes.
     size_t queued = 0;
     if (x >= 0 && y >= 0 && x < width && y < height &&
         was[static_cast<size_t>(y) * width + x] != border) {
-        waiting[queued++] = y * width + x;
+        waiting[queued++] = y << 16 | x;
         seen[static_cast<size_t>(y) * width + x] = 1;
     }
     for (size_t next = 0; next < queued; ++next) {
-        const int32_t at = waiting[next];
-        const int px = at % width;
-        const int py = at / width;
-        const int32_t neighbours[4] = {px > 0 ? at - 1 : -1, px < width - 1 ? at + 1 : -1,
-                                       py > 0 ? at - width : -1, py < height - 1 ? at + width : -1};
-        for (const int32_t neighbour : neighbours) {
-            if (neighbour >= 0 && seen[neighbour] == 0 && was[neighbour] != border) {
-                seen[neighbour] = 1;
-                waiting[queued++] = neighbour;
+        const int px = waiting[next] & 0xFFFF;
+        const int py = waiting[next] >> 16;
+        const int xs[4] = {px - 1, px + 1, px, px};
+        const int ys[4] = {py, py, py - 1, py + 1};
+        const bool inside[4] = {px > 0, px<width - 1, py> 0, py < height - 1};
+        for (int k = 0; k < 4; ++k) {
+            if (!inside[k])
+                continue;
+            const size_t at = static_cast<size_t>(ys[k]) * width + xs[k];
+            if (seen[at] == 0 && was[at] != border) {
+                seen[at] = 1;
+                waiting[queued++] = ys[k] << 16 | xs[k];
             }
         }
     }
     int phase_colour[64];
     std::fill(std::begin(phase_colour), std::end(phase_colour), -1);
     const uint8_t* const now = surface.pixels.data();
-    for (size_t i = 0; i < pixels; ++i) {
-        if (seen[i] == 0) {
-            if (now[i] != was[i])
-                fail("flood fill changed a pixel its seed does not reach");
-            continue;
-        }
-        const int px = static_cast<int>(i % static_cast<size_t>(width));
-        const int py = static_cast<int>(i / static_cast<size_t>(width));
+    // Unreached pixels are unchanged: one pass that the compiler can vectorise, the mask
+    // 0xFF where the pixel was not reached and 0 where it was.
+    uint8_t changed = 0;
+    for (size_t i = 0; i < pixels; ++i)
+        changed |= static_cast<uint8_t>((now[i] ^ was[i]) & (seen[i] - 1));
+    if (changed != 0)
+        fail("flood fill changed a pixel its seed does not reach");
+    // The reached pixels are exactly the ones queued.
+    for (size_t next = 0; next < queued; ++next) {
+        const int px = waiting[next] & 0xFFFF;
+        const int py = waiting[next] >> 16;
+        const size_t at = static_cast<size_t>(py) * width + px;
         int& expected = phase_colour[(py & 7) * 8 + (px & 7)];
         if (expected < 0)
-            expected = now[i];
-        if (now[i] != expected)
+            expected = now[at];
+        if (now[at] != expected)
             fail("flood fill painted one pattern phase in two colours");
     }
 }
 
 // ---- the reference model and the properties ----
 
-pixel_model::Model model;
+// The pixels that a call paints inside a box, one flag per pixel of the box.
+struct Painted {
+    Box box;
+    std::vector<uint8_t> flags;
 
-// The screen is exactly what the model painted on the screen as it was before the call.
-void require_model(const char* what) {
-    require(screen::surface().pixels == model.pixels, what);
-}
+    bool at(int64_t x, int64_t y) const {
+        return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom &&
+               flags[static_cast<size_t>(y - box.top) * static_cast<size_t>(box.width()) +
+                     static_cast<size_t>(x - box.left)] != 0;
+    }
+};
 
-// Turns each pixel into 1 where it is not the background, 0 where it is. Like the other loops
-// over every pixel in this test code, it runs without the sanitizers, which would otherwise
-// dominate the time of each input; it only touches the vector's own elements.
+// Marks each pixel of the box 1 where it is not the background, 0 where it is.
 __attribute__((no_sanitize("address", "undefined"))) void
-mark_painted(uint8_t* pixels, size_t count, uint8_t background) {
-    for (size_t i = 0; i < count; ++i)
-        pixels[i] = pixels[i] != background ? 1 : 0;
+mark_painted(uint8_t* flags, const uint8_t* pixels, size_t stride, const Box& box,
+             uint8_t background) {
+    const int width = box.right - box.left + 1;
+    for (int y = box.top; y <= box.bottom; ++y) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * stride + box.left;
+        for (int x = 0; x < width; ++x)
+            *flags++ = row[x] != background ? 1 : 0;
+    }
 }
 
-// The pixels that draw paints, found by drawing once more on a screen of one other colour;
-// the screen is then put back as it was. Returns one flag per pixel.
-template <typename Draw> std::vector<uint8_t> painted_by(Draw draw) {
-    static std::vector<uint8_t> kept;
-    kept = screen::surface().pixels;
+// The pixels that draw paints inside the box, found by drawing on the box cleared to one other
+// colour than the current one; the box is then put back as the model holds it. A pixel that
+// draw paints outside the box stays on the screen for the next whole comparison to see.
+template <typename Draw> void find_painted(const Box& box, Painted& painted, Draw draw) {
+    painted.box = box;
+    painted.flags.assign(box.empty() ? 0 : static_cast<size_t>(box.width()) * box.height(), 0);
+    if (box.empty()) {
+        draw();
+        return;
+    }
     const uint8_t background = model.colour == 0 ? 1 : 0;
-    std::vector<uint8_t>& pixels = screen::surface_for_drawing().pixels;
-    std::fill(pixels.begin(), pixels.end(), background);
+    {
+        raster::Surface& surface = screen::surface_for_drawing();
+        for (int y = box.top; y <= box.bottom; ++y)
+            std::memset(surface.row(y) + box.left, background, static_cast<size_t>(box.width()));
+    }
     draw();
-    std::vector<uint8_t> painted = screen::surface().pixels;
-    mark_painted(painted.data(), painted.size(), background);
-    screen::surface_for_drawing().pixels = kept;
-    return painted;
-}
-
-bool painted_at(const std::vector<uint8_t>& painted, int64_t x, int64_t y) {
-    return model.on_screen(x, y) &&
-           painted[static_cast<size_t>(y) * model.width + static_cast<size_t>(x)] != 0;
+    mark_painted(painted.flags.data(), screen::surface().pixels.data(),
+                 static_cast<size_t>(model.width), box, background);
+    restore_from_model(box);
 }
 
 // Calls visit(x, y) for each painted pixel, skipping eight unpainted ones at a time: the
-// pixels of a line or an arc are few beside the screen's.
+// pixels of a line or an arc are few beside the box's.
 template <typename Visit>
-__attribute__((no_sanitize("address", "undefined"))) void
-for_each_painted(const std::vector<uint8_t>& painted, Visit visit) {
-    const size_t count = painted.size();
-    const uint8_t* const flags = painted.data();
+__attribute__((no_sanitize("address", "undefined"))) void for_each_painted(const Painted& painted,
+                                                                           Visit visit) {
+    const size_t count = painted.flags.size();
+    const uint8_t* const flags = painted.flags.data();
+    const auto width = static_cast<size_t>(painted.box.right - painted.box.left + 1);
     size_t i = 0;
     while (i < count) {
         if (i + 8 <= count) {
@@ -282,29 +383,33 @@ for_each_painted(const std::vector<uint8_t>& painted, Visit visit) {
             }
         }
         if (flags[i] != 0)
-            visit(static_cast<int64_t>(i % static_cast<size_t>(model.width)),
-                  static_cast<int64_t>(i / static_cast<size_t>(model.width)));
+            visit(painted.box.left + static_cast<int64_t>(i % width),
+                  painted.box.top + static_cast<int64_t>(i / width));
         ++i;
     }
 }
 
-// The screen after the call is the screen before it with the painted pixels in the colour.
-void require_painted_in_colour(const std::vector<uint8_t>& painted, const char* what) {
+// After the call, the box is what it was with the painted pixels in the colour.
+void require_painted_in_colour(const Painted& painted, const char* what) {
     for_each_painted(painted, [&](int64_t x, int64_t y) { model.plot(x, y, model.colour); });
-    require_model(what);
+    require_model_in(painted.box, what);
 }
 
 // A line of any other slope: both ends where they are on the screen, at most one pixel in each
 // column (for a line wider than tall; rows otherwise) and exactly one where the true line is
 // well inside the screen, each pixel within half a pixel of the true line across it, and the
-// same pixels drawn from either end.
-void require_line_properties(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    const std::vector<uint8_t> forward = painted_by([&] { line(x1, y1, x2, y2); });
-    const std::vector<uint8_t> backward = painted_by([&] { line(x2, y2, x1, y1); });
-    require(forward == backward, "a line from a to b differs from the line from b to a");
+// same pixels drawn from either end. The probes run inside the box of the line's ends; the
+// line itself is drawn last.
+void draw_line_checked(int16_t x1, int16_t y1, int16_t x2, int16_t y2, const Box& box) {
+    static Painted forward, backward;
+    find_painted(box, forward, [&] { line(x1, y1, x2, y2); });
+    find_painted(box, backward, [&] { line(x2, y2, x1, y1); });
+    require(forward.flags == backward.flags,
+            "a line from a to b differs from the line from b to a");
+    line(x1, y1, x2, y2);
     require_painted_in_colour(forward, "a line painted other than its own pixels");
-    require(!model.on_screen(x1, y1) || painted_at(forward, x1, y1), "a line missed its start");
-    require(!model.on_screen(x2, y2) || painted_at(forward, x2, y2), "a line missed its end");
+    require(!model.on_screen(x1, y1) || forward.at(x1, y1), "a line missed its start");
+    require(!model.on_screen(x2, y2) || forward.at(x2, y2), "a line missed its end");
     // In the line's own axes: u along the longer side, v across it.
     const bool wide = std::abs(int64_t{x2} - x1) >= std::abs(int64_t{y2} - y1);
     int64_t u1 = wide ? x1 : y1, v1 = wide ? y1 : x1, u2 = wide ? x2 : y2, v2 = wide ? y2 : x2;
@@ -335,10 +440,13 @@ void require_line_properties(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 // An arc: every pixel within one pixel of the ellipse's rim. A whole ellipse that lies on the
-// screen is also symmetric about both of its axes and joined: every pixel touches another.
-void require_arc_properties(int16_t x, int16_t y, int16_t start, int16_t end, int16_t rx,
-                            int16_t ry) {
-    const std::vector<uint8_t> painted = painted_by([&] { ellipse(x, y, start, end, rx, ry); });
+// screen is also symmetric about both of its axes and joined: every pixel touches another. The
+// probe runs inside the ellipse's box; the arc itself is drawn last.
+void draw_arc_checked(int16_t x, int16_t y, int16_t start, int16_t end, int16_t rx, int16_t ry,
+                      const Box& box) {
+    static Painted painted;
+    find_painted(box, painted, [&] { ellipse(x, y, start, end, rx, ry); });
+    ellipse(x, y, start, end, rx, ry);
     require_painted_in_colour(painted, "an arc painted other than its own pixels");
     const int64_t a = std::min<int64_t>(magnitude(rx), 1 << 16);
     const int64_t b = std::min<int64_t>(magnitude(ry), 1 << 16);
@@ -359,12 +467,12 @@ void require_arc_properties(int16_t x, int16_t y, int16_t start, int16_t end, in
                     "an arc pixel lies more than a pixel off the rim");
             if (!whole || !on_screen)
                 return;
-            require(painted_at(painted, 2 * x - px, py) && painted_at(painted, px, 2 * y - py),
+            require(painted.at(2 * x - px, py) && painted.at(px, 2 * y - py),
                     "a whole ellipse is not symmetric about its axes");
             bool joined = false;
             for (int ny = -1; ny <= 1 && !joined; ++ny)
                 for (int nx = -1; nx <= 1 && !joined; ++nx)
-                    joined = (nx != 0 || ny != 0) && painted_at(painted, px + nx, py + ny);
+                    joined = (nx != 0 || ny != 0) && painted.at(px + nx, py + ny);
             require(joined, "a whole ellipse has a pixel that touches no other");
         }
     });
@@ -426,10 +534,38 @@ Burst read_burst(Reader& in) {
     return burst;
 }
 
-// Draws the burst of lines and bars; with look_each, looks at the screen after every call,
-// which makes the library write whatever it holds back. Returns the area they may touch.
-Area draw_burst(const Burst& burst, bool look_each) {
+// The burst's i-th line or bar.
+struct Stroke {
+    int16_t x1, y1, x2, y2;
+    bool a_bar;
+};
+
+Stroke stroke(const Burst& burst, int i) {
+    const auto x = static_cast<int16_t>(burst.x + i * burst.dx);
+    const auto y1 = static_cast<int16_t>(burst.y1 + i * burst.dy);
+    const auto y2 = static_cast<int16_t>(burst.y2 - i * burst.dy);
+    const bool slanted = burst.slant_every != 0 && i % burst.slant_every == 0;
+    const bool a_bar = burst.bar_every != 0 && i % burst.bar_every == 0;
+    const auto x2 = static_cast<int16_t>(a_bar ? x + burst.bar_width : slanted ? x + 1 : x);
+    return Stroke{x, y1, x2, y2, a_bar};
+}
+
+// The area that the burst's lines and bars may touch.
+Area burst_area(const Burst& burst) {
     Area area{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int i = 0; i < burst.count; ++i) {
+        const Stroke s = stroke(burst, i);
+        area.left = std::min<int64_t>({area.left, s.x1, s.x2});
+        area.right = std::max<int64_t>({area.right, s.x1, s.x2});
+        area.top = std::min<int64_t>({area.top, s.y1, s.y2});
+        area.bottom = std::max<int64_t>({area.bottom, s.y1, s.y2});
+    }
+    return area;
+}
+
+// Draws the burst of lines and bars; with look_each, looks at the screen after every call,
+// which makes the library write whatever it holds back.
+void draw_burst(const Burst& burst, bool look_each) {
     setcolor(burst.colour);
     setfillstyle(1, burst.colour);
     model.set_colour(burst.colour);
@@ -443,44 +579,40 @@ Area draw_burst(const Burst& burst, bool look_each) {
             model.set_colour(colour);
             model.set_fill_style(style, colour);
         }
-        const auto x = static_cast<int16_t>(burst.x + i * burst.dx);
-        const auto y1 = static_cast<int16_t>(burst.y1 + i * burst.dy);
-        const auto y2 = static_cast<int16_t>(burst.y2 - i * burst.dy);
-        const bool slanted = burst.slant_every != 0 && i % burst.slant_every == 0;
-        const bool a_bar = burst.bar_every != 0 && i % burst.bar_every == 0;
-        const auto x2 = static_cast<int16_t>(a_bar ? x + burst.bar_width : slanted ? x + 1 : x);
-        if (a_bar)
-            bar(x, y1, x2, y2);
+        const Stroke s = stroke(burst, i);
+        if (s.a_bar)
+            bar(s.x1, s.y1, s.x2, s.y2);
         else
-            line(x, y1, x2, y2);
+            line(s.x1, s.y1, s.x2, s.y2);
         if (look_each)
             screen::surface();
-        area.left = std::min<int64_t>({area.left, x, x2});
-        area.right = std::max<int64_t>({area.right, x, x2});
-        area.top = std::min<int64_t>({area.top, y1, y2});
-        area.bottom = std::max<int64_t>({area.bottom, y1, y2});
     }
-    return area;
 }
 
 // The burst drawn at once and drawn with a look after every call, from the same screen, gives
-// the same pixels, and neither changes one outside the lines' area.
+// the same pixels inside the lines' area (a pixel outside it stays for the next whole
+// comparison to see); the model then takes the area over.
 void run_line_burst(const Burst& burst) {
-    take_snapshot();
+    const Box box = clipped(burst_area(burst));
+    require_untouched_before(box);
     draw_burst(burst, false);
     static std::vector<uint8_t> at_once;
-    at_once = screen::surface().pixels;
-    screen::surface_for_drawing().pixels = before;
-    const Area area = draw_burst(burst, true);
-    require(screen::surface().pixels == at_once,
+    if (at_once.size() < model.pixels.size())
+        at_once.resize(model.pixels.size());
+    copy_rows(at_once.data(), screen::surface().pixels.data(), static_cast<size_t>(model.width),
+              box);
+    restore_from_model(box);
+    draw_burst(burst, true);
+    require(box.empty() || rows_equal(screen::surface().pixels.data(), at_once.data(),
+                                      static_cast<size_t>(model.width), box),
             "lines and bars drawn back to back differ from the same drawn one at a time");
-    require_unchanged_outside(area);
+    model_takes_over(box);
 }
 
 void start_up(int16_t driver, int16_t mode) {
     const bool was_active = screen::active();
-    if (was_active)
-        take_snapshot();
+    // A new screen would hide a stray pixel of the calls before.
+    require_model_everywhere();
     const int16_t asked_driver = driver;
     const int16_t asked_mode = mode;
     initgraph(&driver, &mode, "");
@@ -489,8 +621,7 @@ void start_up(int16_t driver, int16_t mode) {
         require(driver == asked_driver && mode == asked_mode,
                 "a failed initgraph changed its arguments");
         require(screen::active() == was_active, "a failed initgraph changed graphics mode");
-        if (was_active)
-            require_unchanged_outside(Area::nothing());
+        require_model_everywhere();
         return;
     }
     require(screen::active(), "initgraph succeeded without graphics mode");
@@ -532,11 +663,9 @@ void run_call(Reader& in) {
     const uint8_t call = in.byte() % call_count;
     const bool drawing = call >= call_bar && call <= call_outtextxy;
     const bool active = screen::active();
-    if (drawing || (!active && call >= call_setfillstyle && call <= call_setcolor))
-        take_snapshot();
-    if (drawing && active)
-        model.pixels = before;
-    Area area = Area::nothing();
+    if (++calls_since_whole_check >= calls_per_whole_check)
+        require_model_everywhere();
+    // Each drawing call's box, the area it may change, is checked before the call and after.
     switch (call) {
     case call_initgraph: {
         require_device_colours();
@@ -549,75 +678,97 @@ void run_call(Reader& in) {
         require_device_colours();
         restorecrtmode();
         require(!screen::active(), "restorecrtmode left graphics mode on");
+        require_model_everywhere();
         return;
     case call_bar: {
         const int16_t left = in.number(), top = in.number(), right = in.number(),
                       bottom = in.number();
+        const Box box = clipped(Area::between(left, top, right, bottom));
+        if (active)
+            require_untouched_before(box);
         bar(left, top, right, bottom);
-        area = Area::between(left, top, right, bottom);
         if (active) {
             model.bar(left, top, right, bottom);
-            require_model("bar painted other pixels than the model");
+            require_model_in(box, "bar painted other pixels than the model");
         }
         break;
     }
     case call_line: {
         const int16_t x1 = in.number(), y1 = in.number(), x2 = in.number(), y2 = in.number();
-        line(x1, y1, x2, y2);
-        area = Area::between(x1, y1, x2, y2);
+        const Box box = clipped(Area::between(x1, y1, x2, y2));
+        if (active)
+            require_untouched_before(box);
         if (active && pixel_model::Model::models_line(x1, y1, x2, y2)) {
+            line(x1, y1, x2, y2);
             model.line(x1, y1, x2, y2);
-            require_model("a straight or diagonal line painted other pixels than the model");
+            require_model_in(box,
+                             "a straight or diagonal line painted other pixels than the model");
         } else if (active) {
-            require_line_properties(x1, y1, x2, y2);
+            draw_line_checked(x1, y1, x2, y2, box);
+        } else {
+            line(x1, y1, x2, y2);
         }
         break;
     }
     case call_putpixel: {
         const int16_t x = in.number(), y = in.number(), colour = in.number();
+        const Box box = clipped(Area::between(x, y, x, y));
+        if (active)
+            require_untouched_before(box);
         putpixel(x, y, colour);
-        area = Area::between(x, y, x, y);
         if (active) {
             model.putpixel(x, y, colour);
-            require_model("putpixel painted other pixels than the model");
+            require_model_in(box, "putpixel painted other pixels than the model");
         }
         break;
     }
     case call_ellipse: {
         const int16_t x = in.number(), y = in.number(), start = in.number(), end = in.number(),
                       rx = in.number(), ry = in.number();
-        ellipse(x, y, start, end, rx, ry);
-        area = Area::around(x, y, magnitude(rx), magnitude(ry));
-        if (active)
-            require_arc_properties(x, y, start, end, rx, ry);
+        const Box box = clipped(Area::around(x, y, magnitude(rx), magnitude(ry)));
+        if (active) {
+            require_untouched_before(box);
+            draw_arc_checked(x, y, start, end, rx, ry, box);
+        } else {
+            ellipse(x, y, start, end, rx, ry);
+        }
         break;
     }
     case call_fillellipse: {
         const int16_t x = in.number(), y = in.number(), rx = in.number(), ry = in.number();
+        const Box box = clipped(Area::around(x, y, magnitude(rx), magnitude(ry)));
+        if (active)
+            require_untouched_before(box);
         fillellipse(x, y, rx, ry);
-        area = Area::around(x, y, magnitude(rx), magnitude(ry));
+        if (active)
+            model_takes_over(box);
         break;
     }
     case call_floodfill: {
         const int16_t x = in.number(), y = in.number(), border = in.number();
+        // The fill may reach any pixel: the search below starts from the model's screen.
+        if (active)
+            require_model_everywhere();
         floodfill(x, y, border);
         if (active) {
             require_flood_fill(x, y, border);
-            return;
+            model_takes_over(whole_screen());
         }
         break;
     }
     case call_outtextxy: {
         const int16_t x = in.number(), y = in.number();
         const std::vector<char> text = in.text();
+        // Cells of at most 80 by 80 pixels, the largest text size.
+        const int64_t length = static_cast<int64_t>(std::strlen(text.data()));
+        const Box box = clipped(Area{x, y, x + 80 * length - 1, y + 79});
+        if (active)
+            require_untouched_before(box);
         outtextxy(x, y, text.data());
         if (active) {
             model.text(x, y, text.data());
-            require_model("text painted other pixels than the model");
+            require_model_in(box, "text painted other pixels than the model");
         }
-        // Cells of at most 80 by 80 pixels, the largest text size.
-        const int64_t length = static_cast<int64_t>(std::strlen(text.data()));
-        area = Area{x, y, x + 80 * length - 1, y + 79};
         break;
     }
     case call_setfillstyle: {
@@ -688,13 +839,10 @@ void run_call(Reader& in) {
         return;
     }
     }
-    if (!active) {
+    // Outside graphics mode the screen stays as the model holds it, for the next whole
+    // comparison to see.
+    if (drawing && !active)
         require_refused_outside_graphics();
-        require_unchanged_outside(Area::nothing());
-        return;
-    }
-    if (drawing)
-        require_unchanged_outside(area);
 }
 
 } // namespace
@@ -702,6 +850,8 @@ void run_call(Reader& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in(data, size);
     screen::reset_for_tests();
+    model.start(0, 0, 2);
+    calls_since_whole_check = 0;
     host::headless::use_offscreen_display();
     host::headless::save_picture_to(nullptr);
     // Mostly every driver, sometimes only some, so that unregistered adapters are tried too.
@@ -720,6 +870,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int calls = 0; calls < max_calls && !in.empty(); ++calls)
         run_call(in);
+    require_model_everywhere();
     require_device_colours();
     screen::reset_for_tests();
     return 0;

@@ -82,31 +82,45 @@ struct Model {
     }
 
     // ---- pixels ----
+    //
+    // The loops that paint run without the sanitizers, which would otherwise dominate the
+    // time of each fuzz input: every write goes through plot, which keeps it on the screen,
+    // or through bar's loop, clipped to the screen first.
+    // Attributes that differ keep a call from being inlined, so every function on the way to
+    // plot carries the same one.
 
-    bool on_screen(int64_t x, int64_t y) const {
+    __attribute__((no_sanitize("address", "undefined"))) bool on_screen(int64_t x,
+                                                                        int64_t y) const {
         return x >= 0 && y >= 0 && x < width && y < height;
     }
 
-    void plot(int64_t x, int64_t y, uint8_t value) {
+    __attribute__((no_sanitize("address", "undefined"))) void plot(int64_t x, int64_t y,
+                                                                   uint8_t value) {
         if (on_screen(x, y))
             pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = value;
     }
 
-    uint8_t fill_at(int64_t x, int64_t y) const {
-        const uint8_t row = pattern[static_cast<size_t>(y % 8)];
-        return (row >> (7 - x % 8) & 1) != 0 ? fill_colour : 0;
-    }
-
     // ---- calls ----
 
-    void putpixel(int16_t x, int16_t y, int16_t number) { plot(x, y, device_colour(number)); }
+    __attribute__((no_sanitize("address", "undefined"))) void putpixel(int16_t x, int16_t y,
+                                                                       int16_t number) {
+        plot(x, y, device_colour(number));
+    }
 
-    void bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    __attribute__((no_sanitize("address", "undefined"))) void bar(int16_t x1, int16_t y1,
+                                                                  int16_t x2, int16_t y2) {
         const int64_t left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
         const int64_t top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-        for (int64_t y = top < 0 ? 0 : top; y <= bottom && y < height; ++y)
-            for (int64_t x = left < 0 ? 0 : left; x <= right && x < width; ++x)
-                plot(x, y, fill_at(x, y));
+        // Clipped once; each pixel then takes the fill colour where its pattern bit is set, from
+        // the pattern's row read once per row.
+        const int64_t from_x = left < 0 ? 0 : left, to_x = right < width ? right : width - 1;
+        uint8_t* const screen = pixels.data();
+        for (int64_t y = top < 0 ? 0 : top; y <= bottom && y < height; ++y) {
+            const uint8_t bits = pattern[static_cast<size_t>(y % 8)];
+            uint8_t* const row = screen + y * width;
+            for (int64_t x = from_x; x <= to_x; ++x)
+                row[x] = (bits >> (7 - x % 8) & 1) != 0 ? fill_colour : 0;
+        }
     }
 
     // True for the lines this model draws: horizontal, vertical and 45 degrees.
@@ -115,7 +129,8 @@ struct Model {
         return dx == 0 || dy == 0 || dx == dy || dx == -dy;
     }
 
-    void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    __attribute__((no_sanitize("address", "undefined"))) void line(int16_t x1, int16_t y1,
+                                                                   int16_t x2, int16_t y2) {
         const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
         const int64_t sx = dx > 0 ? 1 : dx < 0 ? -1 : 0, sy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
         const int64_t length = dx != 0 ? dx * sx : dy * sy;
@@ -123,7 +138,8 @@ struct Model {
             plot(x1 + i * sx, y1 + i * sy, colour);
     }
 
-    void text(int16_t x, int16_t y, const char* characters) {
+    __attribute__((no_sanitize("address", "undefined"))) void text(int16_t x, int16_t y,
+                                                                   const char* characters) {
         const int64_t cell = 8 * int64_t{text_size};
         for (int64_t i = 0; characters[i] != '\0'; ++i) {
             const int64_t left = x + i * cell;

@@ -28,6 +28,7 @@
 
 #include "platform/host/png_reader.h"
 #include "platform/raster/devices.h"
+#include "support/card_window.h"
 #include "support/child_process.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
@@ -43,6 +44,7 @@ using test_support::installed;
 using test_support::Picture;
 using test_support::read_file;
 using test_support::Rgb;
+using test_support::run_tool;
 using test_support::window_test_environment;
 
 using namespace std::chrono_literals;
@@ -57,27 +59,7 @@ std::string temporary_folder() {
     return pattern;
 }
 
-// Runs a tool to its end and returns what it printed.
-std::string run_tool(const std::vector<std::string>& args, const std::string& display,
-                     const std::string& folder) {
-    std::vector<std::string> environment = window_test_environment();
-    environment.push_back("DISPLAY=" + display);
-    const std::string output = folder + "/tool.out";
-    ChildProcess tool(args, environment, output);
-    if (!tool.started() || !tool.wait(20s))
-        return "";
-    return read_file(output);
-}
-
 using test_support::Xvfb;
-
-// The tools every window test needs; the tests skip without them.
-std::string missing_tools() {
-    for (const char* tool : {"Xvfb", "xdotool"})
-        if (!installed(tool))
-            return std::string(tool) + " is not installed (Debian: xvfb, xdotool)";
-    return "";
-}
 
 // ---- pictures ----
 
@@ -94,7 +76,7 @@ Rgb rgb(raster::Rgb colour) {
 class WindowTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (const std::string missing = missing_tools(); !missing.empty())
+        if (const std::string missing = test_support::missing_window_tools(); !missing.empty())
             GTEST_SKIP() << missing;
         xvfb_ = std::make_unique<Xvfb>(desktop());
         ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
@@ -133,18 +115,7 @@ class WindowTest : public testing::Test {
     // Waits until the card is on screen (frames = 1), or until the clock has shown its first
     // reading after the melody (frames = 2); the window's X id, or "" when it never came.
     std::string wait_for_card(ChildProcess& child, int frames = 1) {
-        const auto until = Clock::now() + 30s;
-        while (Clock::now() < until && !child.wait(0ms)) {
-            const std::string log = read_file(frame_log());
-            if (std::count(log.begin(), log.end(), '\n') >= frames) {
-                const std::string ids =
-                    run_tool({"xdotool", "search", "--name", "^crtcard - "}, display(), folder_);
-                if (!ids.empty())
-                    return ids.substr(0, ids.find('\n'));
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return "";
+        return test_support::wait_for_card_window(child, display(), frame_log(), folder_, frames);
     }
 
     // Taken straight from the X server: a picture of millions of pixels is read within the

@@ -23,10 +23,11 @@ bool is_jpeg(std::span<const uint8_t> bytes) {
 }
 
 bool size_allowed(int64_t width, int64_t height, std::string& reason) {
-    if (width < 1 || height < 1 || width * height > largest_capture_pixels) {
+    if (width < 1 || height < 1 || width > largest_capture_side ||
+        height > largest_capture_side || width * height > largest_capture_pixels) {
         reason = "the picture is " + std::to_string(width) + " by " + std::to_string(height) +
-                 " pixels, more than the " + std::to_string(largest_capture_pixels) +
-                 " pixels measured";
+                 " pixels, beyond the " + std::to_string(largest_capture_side) + " by " +
+                 std::to_string(largest_capture_side) + " pixels measured";
         return false;
     }
     return true;
@@ -68,7 +69,7 @@ bool decode_png_into(std::span<const uint8_t> bytes, std::vector<uint8_t>& rgba,
     }
     PngSource source{bytes, 0};
     png_set_read_fn(png, &source, png_read_bytes);
-    png_set_user_limits(png, 16384, 16384);
+    png_set_user_limits(png, largest_capture_side, largest_capture_side);
     png_read_info(png, info);
     if (!size_allowed(png_get_image_width(png, info), png_get_image_height(png, info), reason)) {
         png_destroy_read_struct(&png, &info, nullptr);

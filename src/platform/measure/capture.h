@@ -20,8 +20,10 @@ struct Capture {
     }
 };
 
-// The largest capture taken, in pixels, so that a hostile header cannot ask for gigabytes.
-constexpr int64_t largest_capture_pixels = int64_t{16384} * 16384;
+// The largest capture taken, on each side and in pixels, so that a hostile header cannot ask
+// for gigabytes. PNG and JPEG captures are held to the same limits.
+constexpr int64_t largest_capture_side = 16384;
+constexpr int64_t largest_capture_pixels = largest_capture_side * largest_capture_side;
 
 // nullopt with a one-line reason when the bytes are neither a PNG nor a JPEG that can be
 // read whole.
