@@ -139,6 +139,34 @@ TEST(MeasureExact, TheCardItselfMeasuresExactly) {
     EXPECT_NEAR(report.levels_max_delta_e, 0, 0.01);
 }
 
+// Every mode's own picture, at its own size, is found where it is. The 200-line modes keep
+// only 11 rows a grid cell, closer than the margin the smooth scalers need.
+class MeasureOwnPicture : public testing::TestWithParam<const char*> {};
+
+TEST_P(MeasureOwnPicture, IsFoundAtItsOwnSize) {
+    const std::string words = GetParam();
+    const measure::Reference reference = test_support::reference_for(words);
+    std::string reason;
+    const std::optional<measure::Capture> capture =
+        measure::read_capture(test_support::card_picture(words), reason);
+    ASSERT_TRUE(capture) << reason;
+    const measure::Report report = measure::measure_capture(*capture, reference, false);
+    ASSERT_TRUE(report.found) << words << ": " << report.reason;
+    EXPECT_NEAR(report.left, 0, 0.01) << words;
+    EXPECT_NEAR(report.top, 0, 0.01) << words;
+    EXPECT_NEAR(report.right, report.width, 0.01) << words;
+    EXPECT_NEAR(report.bottom, report.height, 0.01) << words;
+    EXPECT_EQ(report.crop_left + report.crop_top + report.crop_right + report.crop_bottom, 0)
+        << words;
+    EXPECT_EQ(report.max_delta_e, 0) << words;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MeasureOwnPicture,
+                         testing::Values("CGA CGAC0", "CGA CGAC1", "CGA CGAHI", "MCGA MCGAC1",
+                                         "MCGA MCGAMED", "EGA EGALO", "EGA EGAHI",
+                                         "ATT400 ATT400C1", "ATT400 ATT400MED", "VGA VGALO",
+                                         "HGC HGCHI", "IBM8514 IBM8514HI"));
+
 // A nearest-neighbour shrink by three quarters drops every fourth row, and with it any grid
 // line that lies on one. Here the lines of the lower half are taken out as well, but for the
 // one before the picture's bottom edge: that one is still found, beyond the gap, and holds

@@ -310,6 +310,13 @@ int plain_margin(double scale) {
     return static_cast<int>(std::ceil(std::max(3.0, 3.0 / scale))) + 2;
 }
 
+// A closer margin, for cards whose grid cells are too small to hold the plain one on both
+// sides of a line: the 200-line modes keep only 11 rows a cell, and at their own size a
+// capture has no filter to see beyond its pixels.
+int close_margin(double scale) {
+    return static_cast<int>(std::ceil(std::max(2.0, 3.0 / scale))) + 1;
+}
+
 struct Line {
     int along;    // the line's column (vertical lines) or row
     int from, to; // the stretch across the other axis where it stands alone, inclusive
@@ -571,11 +578,10 @@ Bend bend_of(const AxisMap& straight, const std::vector<LinePosition>& lines) {
 // round by round, the lines next to those found, each looked for where its found neighbours put it,
 // so that the search follows a picture that the chain bends, however far the bend moves the lines
 // from the straight placement.
-std::optional<AxisMap> fit_axis(const Plane& capture, const Reference& reference, Axis axis,
-                                const AxisMap& across, const Bend& placed, const Bend& along,
-                                std::vector<LinePosition>& found) {
-    const int margin = plain_margin(across.scale);
-    const int margin_along = plain_margin(along.scale());
+std::optional<AxisMap> fit_axis_within(const Plane& capture, const Reference& reference, Axis axis,
+                                       const AxisMap& across, const Bend& placed, const Bend& along,
+                                       int margin, int margin_along,
+                                       std::vector<LinePosition>& found) {
     // Wide enough for the bends that the grid's spacing lets one tell from a shift by a
     // whole line.
     const int wide_margin = 2 * margin;
@@ -644,6 +650,20 @@ std::optional<AxisMap> fit_axis(const Plane& capture, const Reference& reference
         if (c.line)
             found.push_back(*c.line);
     return fit_lines(found);
+}
+
+// One axis from the lines with plain surroundings, or, where too few lines have them, from
+// the lines with the closer margin.
+std::optional<AxisMap> fit_axis(const Plane& capture, const Reference& reference, Axis axis,
+                                const AxisMap& across, const Bend& placed, const Bend& along,
+                                std::vector<LinePosition>& found) {
+    std::optional<AxisMap> map =
+        fit_axis_within(capture, reference, axis, across, placed, along, plain_margin(across.scale),
+                        plain_margin(along.scale()), found);
+    if (map && found.size() >= 3)
+        return map;
+    return fit_axis_within(capture, reference, axis, across, placed, along,
+                           close_margin(across.scale), close_margin(along.scale()), found);
 }
 
 } // namespace
