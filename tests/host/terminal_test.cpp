@@ -211,9 +211,9 @@ struct SignalCase {
 };
 
 TEST(TerminalTest, EndingSignalsCleanUpRestoreAndGiveTheirStatus) {
-    const SignalCase cases[] = {{SIGINT, 130},  {SIGTERM, 143}, {SIGHUP, 129},   {SIGQUIT, 131},
-                                {SIGUSR1, 138}, {SIGUSR2, 140}, {SIGALRM, 142},  {SIGVTALRM, 154},
-                                {SIGPROF, 155}, {SIGXCPU, 152}, {SIGXFSZ, 153},  {SIGPWR, 158}};
+    const SignalCase cases[] = {{SIGINT, 130},  {SIGTERM, 143}, {SIGHUP, 129},  {SIGQUIT, 131},
+                                {SIGUSR1, 138}, {SIGUSR2, 140}, {SIGALRM, 142}, {SIGVTALRM, 154},
+                                {SIGPROF, 155}, {SIGXCPU, 152}, {SIGXFSZ, 153}, {SIGPWR, 158}};
     for (const SignalCase& c : cases) {
         Options options = read_keys(-1, -1);
         // The terminal has been taken once the probe waits for its first key.

@@ -23,8 +23,8 @@ bool is_jpeg(std::span<const uint8_t> bytes) {
 }
 
 bool size_allowed(int64_t width, int64_t height, std::string& reason) {
-    if (width < 1 || height < 1 || width > largest_capture_side ||
-        height > largest_capture_side || width * height > largest_capture_pixels) {
+    if (width < 1 || height < 1 || width > largest_capture_side || height > largest_capture_side ||
+        width * height > largest_capture_pixels) {
         reason = "the picture is " + std::to_string(width) + " by " + std::to_string(height) +
                  " pixels, beyond the " + std::to_string(largest_capture_side) + " by " +
                  std::to_string(largest_capture_side) + " pixels measured";
