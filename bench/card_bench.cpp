@@ -3,13 +3,16 @@
 // at most three. Each drawing benchmark also reports its own time in clears ("clears"). On
 // a shared machine both times drift together, so every card is timed right after one clear of
 // its own, and "clears" is the total of the cards' times over the total of those clears'.
-// card_layers draws the 1024x768 card's first layers only, to show what each one costs.
+// card_layers draws the 1024x768 card's first layers only, to show what each one costs, and
+// card_targets the four corner targets alone. first_layer_floor is the floor under the first
+// layer: see there.
 //   build/release/bench/crtcard_bench --benchmark_filter='card|clear'
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (one command line)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "card/card.h"
 #include "card/geometry.h"
@@ -85,6 +88,107 @@ void card_layers(benchmark::State& state, int layers) {
     stop_card();
 }
 
+// The four corner targets alone, drawn over the card so far, which is put back before each
+// drawing.
+void card_targets(benchmark::State& state) {
+    start_card(6, 1);
+    drawframe();
+    drawstrips();
+    drawbands();
+    raster::Surface& surface = screen::surface_for_drawing();
+    const std::vector<uint8_t> before = surface.pixels;
+    for (auto _ : state) {
+        std::memcpy(surface.pixels.data(), before.data(), before.size());
+        benchmark::ClobberMemory();
+        const auto start = std::chrono::steady_clock::now();
+        drawtarget(2, 2);
+        drawtarget(2, 16);
+        drawtarget(20, 2);
+        drawtarget(20, 16);
+        benchmark::DoNotOptimize(screen::surface().pixels.data());
+        benchmark::ClobberMemory();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    stop_card();
+}
+
+// The floor under the card's first layer: the background, the large circle's interior and
+// rim and the grid's lines, at the card's own places, written by the plainest loops on the
+// surface a run draws on, in clears as above. "passes" writes them one after another over
+// the whole surface, as the library does; "rows" writes every row whole before the next.
+// Neither draws anything else of the card.
+struct FirstLayer {
+    std::vector<int> columns;              // the vertical grid lines
+    std::vector<int> lines;                // the rows of the horizontal ones
+    std::vector<std::pair<int, int>> disc; // each row's interior, left > right where none
+};
+
+FirstLayer first_layer() {
+    FirstLayer layer;
+    const int16_t product_x = to16(11 * to16(maxx - cardwidth));
+    for (int16_t k = to16(-(product_x / cardwidth)), x = cardx(k, 1); x <= maxx; x = cardx(++k, 1))
+        if (x >= 0)
+            layer.columns.push_back(x);
+    const int16_t product_y = to16(9 * to16(maxy - cardheight));
+    for (int16_t k = to16(-(product_y / cardheight)), y = cardy(k, 1); y <= maxy; y = cardy(++k, 1))
+        if (y >= 0)
+            layer.lines.push_back(y);
+    const int64_t rx = radiusx(8), ry = radiusy(8);
+    for (int y = 0; y <= maxy; ++y) {
+        const int64_t dy = y - midy;
+        int64_t half = -1;
+        if (dy * dy <= ry * ry) // the widest dx with (dx/rx)^2 + (dy/ry)^2 <= 1
+            for (half = rx;
+                 half > 0 && half * half * ry * ry + dy * dy * rx * rx > rx * rx * ry * ry;)
+                --half;
+        layer.disc.emplace_back(static_cast<int>(midx - half), static_cast<int>(midx + half));
+    }
+    return layer;
+}
+
+inline void draw_disc_row(uint8_t* row, std::pair<int, int> run) {
+    if (run.first > run.second)
+        return;
+    std::memset(row + run.first, white, static_cast<size_t>(run.second - run.first) + 1);
+    row[run.first] = black;
+    row[run.second] = black;
+}
+
+void first_layer_floor(benchmark::State& state, bool by_rows, int16_t driver, int16_t mode,
+                       int width, int height) {
+    start_card(driver, mode, width, height);
+    const FirstLayer layer = first_layer();
+    raster::Surface& surface = screen::surface_for_drawing();
+    const auto w = static_cast<size_t>(surface.width);
+    std::vector<uint8_t> is_line(static_cast<size_t>(surface.height), 0);
+    for (const int y : layer.lines)
+        is_line[static_cast<size_t>(y)] = 1;
+    time_after_clears(state, [&] {
+        if (by_rows) {
+            for (int y = 0; y < surface.height; ++y) {
+                uint8_t* const row = surface.row(y);
+                std::memset(row, is_line[static_cast<size_t>(y)] ? white : bkcolor, w);
+                draw_disc_row(row, layer.disc[static_cast<size_t>(y)]);
+                for (const int x : layer.columns)
+                    row[x] = white;
+            }
+            return;
+        }
+        std::memset(surface.pixels.data(), bkcolor, surface.pixels.size());
+        for (int y = 0; y < surface.height; ++y)
+            draw_disc_row(surface.row(y), layer.disc[static_cast<size_t>(y)]);
+        for (int y = 0; y < surface.height; ++y) {
+            uint8_t* const row = surface.row(y);
+            for (const int x : layer.columns)
+                row[x] = white;
+        }
+        for (const int y : layer.lines)
+            std::memset(surface.row(y), white, w);
+    });
+    stop_card();
+}
+
 void clear(benchmark::State& state, int16_t driver, int16_t mode, int width, int height) {
     start_card(driver, mode, width, height);
     for (auto _ : state)
@@ -102,6 +206,19 @@ BENCHMARK_CAPTURE(card_layers, 1024x768_to_strips, 2)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(card_layers, 1024x768_to_bands, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(card_targets)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(first_layer_floor, 1024x768_passes, false, 6, 1, 0, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(first_layer_floor, 1024x768_rows, true, 6, 1, 0, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(first_layer_floor, 3840x2160_passes, false, 9, 2, 3840, 2160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(first_layer_floor, 3840x2160_rows, true, 9, 2, 3840, 2160)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(card, 640x480_VGAHI, 9, 2, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
