@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,13 +19,27 @@ namespace host {
 namespace {
 
 // A whole number from lowest to highest, the whole word and nothing else.
-std::optional<int> parse_number(const char* text, int lowest, int highest) {
+std::optional<int> parse_number(std::string_view text, int lowest, int highest) {
     int value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, failure] = std::from_chars(text, end, value);
-    if (failure != std::errc{} || stop != end || text == end || value < lowest || value > highest)
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (failure != std::errc{} || stop != end || text.empty() || value < lowest || value > highest)
         return std::nullopt;
     return value;
+}
+
+// The value of an option that takes a whole number from lowest to highest, into target; else
+// the error "OPTION wants WHAT from LOWEST to HIGHEST, not 'VALUE'".
+bool take_number(const char* value, const char* option, const char* what, int lowest, int highest,
+                 int& target, std::string& error) {
+    const std::optional<int> number = parse_number(value, lowest, highest);
+    if (!number) {
+        error = std::string(option) + " wants " + what + " from " + std::to_string(lowest) +
+                " to " + std::to_string(highest) + ", not '" + value + "'";
+        return false;
+    }
+    target = *number;
+    return true;
 }
 
 constexpr int largest_scale = 16;
@@ -43,19 +58,12 @@ constexpr struct {
 
 // WIDTHxHEIGHT in whole pixels, each at least 1.
 std::optional<PixelSize> parse_size(std::string_view text) {
-    const auto side = [](std::string_view digits) -> std::optional<int> {
-        int value = 0;
-        const char* end = digits.data() + digits.size();
-        const auto [stop, failure] = std::from_chars(digits.data(), end, value);
-        if (digits.empty() || failure != std::errc{} || stop != end || value < 1)
-            return std::nullopt;
-        return value;
-    };
     const size_t cross = text.find_first_of("xX");
     if (cross == std::string_view::npos)
         return std::nullopt;
-    const std::optional<int> width = side(text.substr(0, cross));
-    const std::optional<int> height = side(text.substr(cross + 1));
+    constexpr int largest_side = std::numeric_limits<int>::max();
+    const std::optional<int> width = parse_number(text.substr(0, cross), 1, largest_side);
+    const std::optional<int> height = parse_number(text.substr(cross + 1), 1, largest_side);
     if (!width || !height)
         return std::nullopt;
     return PixelSize{*width, *height};
@@ -111,14 +119,8 @@ bool take_keys(const char* value, Options& options, std::string& error) {
 }
 
 bool take_scale(const char* value, Options& options, std::string& error) {
-    const std::optional<int> scale = parse_number(value, 1, largest_scale);
-    if (!scale) {
-        error = "--scale wants a whole number from 1 to " + std::to_string(largest_scale) +
-                ", not '" + value + "'";
-        return false;
-    }
-    options.window.scale = *scale;
-    return true;
+    return take_number(value, "--scale", "a whole number", 1, largest_scale, options.window.scale,
+                       error);
 }
 
 bool take_fullscreen(const char*, Options& options, std::string&) {
@@ -132,14 +134,8 @@ bool take_native(const char*, Options& options, std::string&) {
 }
 
 bool take_display(const char* value, Options& options, std::string& error) {
-    const std::optional<int> display = parse_number(value, 0, largest_display);
-    if (!display) {
-        error = "--display wants a display number from 0 to " + std::to_string(largest_display) +
-                ", not '" + value + "'";
-        return false;
-    }
-    options.window.display_index = *display;
-    return true;
+    return take_number(value, "--display", "a display number", 0, largest_display,
+                       options.window.display_index, error);
 }
 
 bool take_aspect(const char* value, Options& options, std::string& error) {
