@@ -106,20 +106,7 @@ namespace {
 class SweepCase : public ::testing::TestWithParam<CaptureCase> {};
 
 TEST_P(SweepCase, FindsTheCardWhereTheToolsPutIt) {
-    const CaptureCase& c = GetParam();
-    const measure::Reference reference = test_support::reference_for(c.mode);
-    std::string reason;
-    const std::optional<measure::Capture> capture =
-        measure::read_capture(test_support::make_capture(c), reason);
-    ASSERT_TRUE(capture) << reason;
-    const measure::Report report = measure::measure_capture(*capture, reference, false);
-    test_support::expect_truth(c, reference, report);
-    const measure::Report truth =
-        measure::measure_placement(measure::luminance_of(*capture), *capture, reference,
-                                   test_support::true_placement(c, reference), false);
-    ASSERT_EQ(report.sharpness.size(), 7u);
-    for (size_t i = 0; i < 7; ++i)
-        EXPECT_NEAR(report.sharpness[i], truth.sharpness[i], 0.05) << "field " << i;
+    test_support::expect_measured_truly(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(SweepScaled, SweepCase, ::testing::ValuesIn(scaled_cases()),

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "platform/measure/capture.h"
 
 namespace test_support {
 
@@ -106,6 +109,20 @@ void expect_truth(const CaptureCase& c, const measure::Reference& reference,
     EXPECT_EQ(report.crop_bottom, bottom);
     EXPECT_EQ(report.uniform_x, c.uniform_x) << "worst " << report.worst_x;
     EXPECT_EQ(report.uniform_y, c.uniform_y) << "worst " << report.worst_y;
+}
+
+void expect_measured_truly(const CaptureCase& c) {
+    const measure::Reference reference = reference_for(c.mode);
+    std::string reason;
+    const std::optional<measure::Capture> capture = measure::read_capture(make_capture(c), reason);
+    ASSERT_TRUE(capture) << reason;
+    const measure::Report report = measure::measure_capture(*capture, reference, false);
+    expect_truth(c, reference, report);
+    const measure::Report truth = measure::measure_placement(
+        measure::luminance_of(*capture), *capture, reference, true_placement(c, reference), false);
+    ASSERT_EQ(report.sharpness.size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_NEAR(report.sharpness[i], truth.sharpness[i], 0.05) << "field " << i;
 }
 
 } // namespace test_support

@@ -36,4 +36,8 @@ void expect_truth(const CaptureCase& c, const measure::Reference& reference,
 
 measure::Reference reference_for(const std::string& words);
 
+// Makes the case's capture and measures it: every number as expect_truth checks it, and the
+// gratings' contrasts within 0.05 of those the same capture gives at the true placement.
+void expect_measured_truly(const CaptureCase& c);
+
 } // namespace test_support
