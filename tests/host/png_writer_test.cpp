@@ -43,6 +43,28 @@ PngInfo vga_info() {
     return {"VGA (9)", "VGAHI (2)", 10000, 10000, "Test card, VGA VGAHI"};
 }
 
+PngInfo ega_info() {
+    return {"EGA (3)", "EGAHI (1)", 7750, 10000, "Test card, EGA EGAHI"};
+}
+
+// A picture of every colour written with EGAHI's aspect and read back: the tests below check
+// what came back. Fails (fatally, for ASSERT_NO_FATAL_FAILURE) when either step gives nothing.
+struct RoundTrip {
+    raster::Surface surface;
+    std::vector<raster::Rgb> palette;
+    std::vector<uint8_t> file;
+    std::optional<host::png::DecodedPng> decoded;
+};
+
+void round_trip(int width, int height, int colours, RoundTrip& trip) {
+    trip.surface = make_surface(width, height, colours);
+    trip.palette = make_palette(colours);
+    trip.file = encode(trip.surface, trip.palette, ega_info());
+    ASSERT_FALSE(trip.file.empty());
+    trip.decoded = decode(trip.file);
+    ASSERT_TRUE(trip.decoded.has_value());
+}
+
 uint32_t big_endian_32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
@@ -92,20 +114,15 @@ class PngDepthTest : public testing::TestWithParam<DepthCase> {};
 
 TEST_P(PngDepthTest, RoundTripsPixelsPaletteAndChunks) {
     const DepthCase& c = GetParam();
-    const raster::Surface surface = make_surface(c.width, c.height, c.colours);
-    const std::vector<raster::Rgb> palette = make_palette(c.colours);
-    const std::vector<uint8_t> file =
-        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000, "Test card, EGA EGAHI"});
-    ASSERT_FALSE(file.empty());
-
-    const std::optional<host::png::DecodedPng> decoded = decode(file);
-    ASSERT_TRUE(decoded.has_value());
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(round_trip(c.width, c.height, c.colours, trip));
+    const std::optional<host::png::DecodedPng>& decoded = trip.decoded;
     EXPECT_EQ(decoded->width, c.width);
     EXPECT_EQ(decoded->height, c.height);
     EXPECT_EQ(decoded->bit_depth, c.bit_depth);
     EXPECT_FALSE(decoded->interlaced);
-    EXPECT_EQ(decoded->palette, palette);
-    EXPECT_EQ(decoded->pixels, surface.pixels);
+    EXPECT_EQ(decoded->palette, trip.palette);
+    EXPECT_EQ(decoded->pixels, trip.surface.pixels);
     ASSERT_TRUE(decoded->has_physical_size);
     EXPECT_EQ(decoded->physical_unit, 0);
     EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
@@ -151,18 +168,13 @@ class PngBlockTest : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
     const BlockCase& c = GetParam();
-    const raster::Surface surface = make_surface(c.width, c.height, c.colours);
-    const std::vector<raster::Rgb> palette = make_palette(c.colours);
-    const std::vector<uint8_t> file =
-        encode(surface, palette, {"EGA (3)", "EGAHI (1)", 7750, 10000, "Test card, EGA EGAHI"});
-    ASSERT_FALSE(file.empty());
-
-    const std::optional<host::png::DecodedPng> decoded = decode(file);
-    ASSERT_TRUE(decoded.has_value());
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(round_trip(c.width, c.height, c.colours, trip));
+    const std::optional<host::png::DecodedPng>& decoded = trip.decoded;
     EXPECT_EQ(decoded->width, c.width);
     EXPECT_EQ(decoded->height, c.height);
-    EXPECT_EQ(decoded->palette, palette);
-    EXPECT_TRUE(decoded->pixels == surface.pixels);
+    EXPECT_EQ(decoded->palette, trip.palette);
+    EXPECT_TRUE(decoded->pixels == trip.surface.pixels);
     EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
     EXPECT_EQ(decoded->y_pixels_per_unit, 7750u);
     EXPECT_EQ(decoded->text("Driver"), "EGA (3)");
@@ -171,7 +183,7 @@ TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
 
     // zlib itself inflates the whole stream and checks its Adler-32, which libpng may leave
     // unread once it has every row.
-    const std::vector<uint8_t> raw = raw_image_data(file);
+    const std::vector<uint8_t> raw = raw_image_data(trip.file);
     const size_t row_bytes =
         (static_cast<size_t>(c.width) * host::png::bit_depth_for(c.colours) + 7) / 8;
     ASSERT_EQ(raw.size(), (row_bytes + 1) * c.height);
