@@ -11,18 +11,9 @@
 
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
+#include "support/vga_reference.h"
 
 namespace {
-
-const measure::Reference& vga_card() {
-    static const measure::Reference card = [] {
-        measure::Reference r;
-        std::string console;
-        measure::render_reference({{"VGA", "VGAHI"}, std::nullopt}, r, console);
-        return r;
-    }();
-    return card;
-}
 
 // The card scaled to width by height with bilinear interpolation between pixel centres.
 measure::Capture scaled(const measure::Reference& card, int width, int height) {
@@ -56,7 +47,7 @@ measure::Capture scaled(const measure::Reference& card, int width, int height) {
 }
 
 void measure_capture(benchmark::State& state) {
-    const measure::Reference& card = vga_card();
+    const measure::Reference& card = test_support::vgahi_reference();
     const std::vector<uint8_t> png = measure::encode_png(
         scaled(card, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
+#include "support/vga_reference.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ void require(bool condition, const char* what) {
         return;
     std::fprintf(stderr, "capture fuzz: %s\n", what);
     std::abort();
-}
-
-const measure::Reference& reference() {
-    static const measure::Reference card = [] {
-        measure::Reference r;
-        std::string console;
-        measure::render_reference({{"VGA", "VGAHI"}, std::nullopt}, r, console);
-        return r;
-    }();
-    return card;
 }
 
 } // namespace
@@ -52,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "the picture written as a PNG reads back otherwise");
     // Small pictures only: the measurement's time grows with the area.
     if (int64_t{capture->width} * capture->height <= 512 * 512) {
-        const measure::Report report = measure::measure_capture(*capture, reference(), true);
+        const measure::Report report =
+            measure::measure_capture(*capture, test_support::vgahi_reference(), true);
         require(report.found || !report.reason.empty(), "not found without a reason");
     }
     return 0;
