@@ -25,6 +25,7 @@
 
 #include "platform/host/png_reader.h"
 #include "select/tables.h"
+#include "support/crtcard_run.h"
 #include "support/pty_run.h"
 #include "support/xvfb.h"
 
@@ -62,12 +63,9 @@ std::optional<host::png::DecodedPng> decode(const std::string& bytes) {
 }
 
 pty_run::Options crtcard(std::vector<std::string> args) {
-    pty_run::Options options;
-    options.program = CRTCARD_BINARY;
-    options.args = std::move(args);
-    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    pty_run::Options options = test_support::crtcard_run(std::move(args));
+    options.unset_env.push_back("SDL_VIDEODRIVER");
     options.standard_error = pty_run::Output::pipe;
-    options.timeout_ms = 20000;
     return options;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/host/output_file.h"
 #include "platform/host/png_reader.h"
 #include "select/tables.h"
+#include "support/crtcard_run.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"
 
@@ -44,12 +45,8 @@ std::string contents(const std::string& path) {
 }
 
 pty_run::Options crtcard(std::vector<std::string> args) {
-    pty_run::Options options;
-    options.program = CRTCARD_BINARY;
-    options.args = std::move(args);
-    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    pty_run::Options options = test_support::crtcard_run(std::move(args));
     options.standard_error = pty_run::Output::pipe;
-    options.timeout_ms = 20000;
     return options;
 }
 

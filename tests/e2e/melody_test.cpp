@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/crtcard_run.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"
 
@@ -122,13 +123,9 @@ std::vector<Tone> tones_of(const Recording& recording) {
 
 TEST(Melody, TheRecordingHoldsEveryToneAtItsFrequencyForItsLength) {
     Scratch scratch;
-    pty_run::Options options;
-    options.program = CRTCARD_BINARY;
-    options.args = {"--png",   scratch.path("card.png"),
-                    "--wav",   scratch.path("melody.wav"),
-                    "--clock", "12:00:00",
-                    "VGA",     "VGAHI"};
-    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    pty_run::Options options = test_support::crtcard_run({"--png", scratch.path("card.png"),
+                                                          "--wav", scratch.path("melody.wav"),
+                                                          "--clock", "12:00:00", "VGA", "VGAHI"});
     options.input = pty_run::Input::null_device;
     options.standard_error = pty_run::Output::pipe;
     options.timeout_ms = 60000;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "select/tables.h"
+#include "support/crtcard_run.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"
 
@@ -24,13 +25,7 @@ const std::string no_display_reason =
 using test_support::Scratch;
 
 pty_run::Options crtcard(std::vector<std::string> args) {
-    pty_run::Options options;
-    options.program = CRTCARD_BINARY;
-    options.args = std::move(args);
-    // No display: graphics start-up can only succeed offscreen.
-    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-    options.timeout_ms = 20000;
-    return options;
+    return test_support::crtcard_run(std::move(args));
 }
 
 void expect_clean_end(const pty_run::Result& result, int status, const std::string& console) {

@@ -8,6 +8,7 @@
 
 #include "platform/host/png_reader.h"
 #include "platform/raster/palettes.h"
+#include "support/crtcard_run.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"
 
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 using test_support::Scratch;
 
 pty_run::Result run_crtcard(std::vector<std::string> args) {
-    pty_run::Options options;
-    options.program = CRTCARD_BINARY;
-    options.args = std::move(args);
-    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    pty_run::Options options = test_support::crtcard_run(std::move(args));
     options.input = pty_run::Input::null_device;
     options.standard_error = pty_run::Output::pipe;
     options.timeout_ms = 60000;
