@@ -168,7 +168,11 @@ void first_layer_floor(benchmark::State& state, bool by_rows, int16_t driver, in
         if (by_rows) {
             for (int y = 0; y < surface.height; ++y) {
                 uint8_t* const row = surface.row(y);
-                std::memset(row, is_line[static_cast<size_t>(y)] ? white : bkcolor, w);
+                if (is_line[static_cast<size_t>(y)]) { // a line across all else
+                    std::memset(row, white, w);
+                    continue;
+                }
+                std::memset(row, bkcolor, w);
                 draw_disc_row(row, layer.disc[static_cast<size_t>(y)]);
                 for (const int x : layer.columns)
                     row[x] = white;

@@ -52,8 +52,8 @@ std::string card_picture(const std::string& words) {
         if (c == ' ')
             c = '_';
     const std::string path = directory() + "/" + name + ".png";
-    const std::string command =
-        std::string(CRTCARD_BINARY) + " --png '" + path + "' " + words + " >/dev/null 2>&1";
+    const std::string command = std::string(CRTCARD_BINARY) + " --png '" + path +
+                                "' --clock 12:00:00 " + words + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return path;
 }

@@ -21,7 +21,8 @@ struct CaptureCase {
     bool uniform_x, uniform_y; // whether each mode pixel got the same whole count
 };
 
-// The card of the words as crtcard --png writes it, in a directory of the test's own.
+// The card of the words as crtcard --png writes it, its clock at 12:00:00 so that every run
+// makes the same picture, in a directory of the test's own.
 std::string card_picture(const std::string& words);
 
 // The capture made by the case's command from the card; fails the test when a tool fails.
