@@ -286,7 +286,7 @@ TEST(DrawArc, ArcOfAFlatEllipseCoversItsShareOfTheSegment) {
 
 TEST(Ellipse, ClippingKeepsExactlyThePixelsOfTheWholeShape) {
     // Each shape on a small window and on a surface big enough to hold it whole, shifted: the
-    // window must show exactly the same pixels.
+    // window must show exactly the same pixels, for patterned and solid discs and for arcs.
     constexpr int margin = 60;
     std::mt19937 random(31337);
     std::uniform_int_distribution<int> centre(-40, 56);
@@ -295,15 +295,17 @@ TEST(Ellipse, ClippingKeepsExactlyThePixelsOfTheWholeShape) {
     raster::FillStyle stripes;
     stripes.pattern = {0xF0, 0x0F, 0xF0, 0x0F, 0x3C, 0xC3, 0x3C, 0xC3};
     stripes.colour = 2;
-    for (int trial = 0; trial < 400; ++trial) {
+    const raster::FillStyle solid = raster::solid_fill(2);
+    for (int trial = 0; trial < 600; ++trial) {
         const int cx = centre(random), cy = centre(random);
         const int rx = radius(random), ry = radius(random);
         const int start = angle(random), end = angle(random);
         raster::Surface window = blank(16, 12);
         raster::Surface whole = blank(16 + 2 * margin + 100, 12 + 2 * margin + 100);
-        if (trial % 2 == 0) {
-            raster::fill_ellipse(window, cx, cy, rx, ry, stripes, 3);
-            raster::fill_ellipse(whole, cx + 2 * margin, cy + 2 * margin, rx, ry, stripes, 3);
+        if (trial % 3 != 2) {
+            const raster::FillStyle& fill = trial % 3 == 0 ? stripes : solid;
+            raster::fill_ellipse(window, cx, cy, rx, ry, fill, 3);
+            raster::fill_ellipse(whole, cx + 2 * margin, cy + 2 * margin, rx, ry, fill, 3);
         } else {
             raster::draw_arc(window, cx, cy, start, end, rx, ry, 3);
             raster::draw_arc(whole, cx + 2 * margin, cy + 2 * margin, start, end, rx, ry, 3);
