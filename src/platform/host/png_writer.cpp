@@ -90,7 +90,8 @@ class BlockDeflater {
     BlockDeflater(const raster::Surface& surface, int bit_depth, Encoding encoding)
         : surface_(surface), bit_depth_(bit_depth), up_filter_(encoding.up_filter),
           row_bytes_((static_cast<size_t>(surface.width) * bit_depth + 7) / 8),
-          filtered_(row_bytes_ + 1), above_(row_bytes_), packed_(row_bytes_) {
+          filtered_(row_bytes_ + 1), zeros_(row_bytes_), packed_{std::vector<uint8_t>(row_bytes_),
+                                                                 std::vector<uint8_t>(row_bytes_)} {
         // A 8 KiB window and hash level 6: about 64 KiB a stream where zlib's defaults take
         // 320 KiB, for files at most 7% larger (the 2-colour CGA card, 1948 bytes not 1834).
         ok_ =
@@ -109,24 +110,20 @@ class BlockDeflater {
         const int top = number * rows_per_block;
         const int bottom = std::min(top + rows_per_block, surface_.height);
         // The row above the block's first, the Up filter's reference; above the picture, zeros.
-        if (top == 0)
-            std::fill(above_.begin(), above_.end(), uint8_t{0});
-        else
-            std::memcpy(above_.data(), row_bytes(surface_, bit_depth_, top - 1, packed_.data()),
-                        row_bytes_);
+        // Packed rows alternate between two buffers, so that the row above is still there.
+        const uint8_t* above =
+            top == 0 ? zeros_.data() : row_bytes(surface_, bit_depth_, top - 1, packed(top - 1));
         block.deflated.resize(row_bytes_ / 8 + 1024);
         stream_.next_out = block.deflated.data();
         stream_.avail_out = static_cast<uInt>(block.deflated.size());
         filtered_[0] = up_filter_ ? filter_up : filter_none;
         for (int y = top; y < bottom; ++y) {
-            const uint8_t* row = row_bytes(surface_, bit_depth_, y, packed_.data());
-            if (up_filter_) {
-                for (size_t i = 0; i < row_bytes_; ++i)
-                    filtered_[i + 1] = static_cast<uint8_t>(row[i] - above_[i]);
-                std::memcpy(above_.data(), row, row_bytes_);
-            } else {
+            const uint8_t* row = row_bytes(surface_, bit_depth_, y, packed(y));
+            if (up_filter_)
+                subtract(filtered_.data() + 1, row, above, row_bytes_);
+            else
                 std::memcpy(filtered_.data() + 1, row, row_bytes_);
-            }
+            above = row;
             block.adler =
                 adler32(block.adler, filtered_.data(), static_cast<uInt>(filtered_.size()));
             stream_.next_in = filtered_.data();
@@ -143,6 +140,16 @@ class BlockDeflater {
     }
 
   private:
+    uint8_t* packed(int y) { return packed_[static_cast<size_t>(y & 1)].data(); }
+
+    // The Up filter: each byte less the one above it. The pointers do not alias, so the loop
+    // is done a vector at a time.
+    static void subtract(uint8_t* __restrict out, const uint8_t* __restrict row,
+                         const uint8_t* __restrict above, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = static_cast<uint8_t>(row[i] - above[i]);
+    }
+
     // Deflates what is waiting in the stream, growing the block's room as it fills.
     bool run(Block& block, int flush) {
         for (;;) {
@@ -164,9 +171,9 @@ class BlockDeflater {
     int bit_depth_;
     bool up_filter_;
     size_t row_bytes_;
-    std::vector<uint8_t> filtered_; // the filter type byte, then the filtered row
-    std::vector<uint8_t> above_;
-    std::vector<uint8_t> packed_;
+    std::vector<uint8_t> filtered_;  // the filter type byte, then the filtered row
+    std::vector<uint8_t> zeros_;     // the row above the picture
+    std::vector<uint8_t> packed_[2]; // rows packed below 8 bits a pixel, alternately
     z_stream stream_{};
     bool ok_ = false;
 };
