@@ -3,6 +3,8 @@
 # that write a 1024x768 test pattern as PNG (Debian's ffmpeg and GStreamer, installed here for
 # the comparison only) and beside bench/png_floor, which writes the same pixels with crtcard's
 # own encoder and file commit and nothing else. Then the run at 3840x2160 and the peak memory.
+# The files go to a new folder under TMPDIR (else /tmp); crtcard and the floor sync theirs to
+# the disk before and after putting them in place, which the other two programs do not.
 #   bench/headless_run.sh [build/release/crtcard]   (png_floor is taken from its bench/)
 set -eu
 binary=$(realpath "${1:-build/release/crtcard}")
@@ -50,11 +52,14 @@ hyperfine -N --warmup 5 --runs 40 --export-json times.json \
 python3 - <<'PY'
 import json
 r = json.load(open("times.json"))["results"]
-crt, ff, gst, floor, large = (x["mean"] for x in r)
-print(f"crtcard {crt*1000:.2f} ms, ffmpeg {ff*1000:.1f} ms, GStreamer {gst*1000:.1f} ms, "
-      f"floor {floor*1000:.2f} ms, crtcard at 3840x2160 {large*1000:.1f} ms (goal <= 25)")
-print(f"crtcard / ffmpeg = {crt/ff:.3f} (goal <= 0.06), crtcard / GStreamer = {crt/gst:.3f} "
-      f"(goal <= 0.18), crtcard / floor = {crt/floor:.2f} (goal <= 1.3)")
+# The means, then the medians: on a shared machine a few runs held up by others move the mean.
+for statistic in ("mean", "median"):
+    crt, ff, gst, floor, large = (x[statistic] for x in r)
+    print(f"{statistic}s: crtcard {crt*1000:.2f} ms, ffmpeg {ff*1000:.1f} ms, "
+          f"GStreamer {gst*1000:.1f} ms, floor {floor*1000:.2f} ms, "
+          f"crtcard at 3840x2160 {large*1000:.1f} ms (goal <= 25)")
+    print(f"  crtcard / ffmpeg = {crt/ff:.3f} (goal <= 0.06), crtcard / GStreamer = {crt/gst:.3f} "
+          f"(goal <= 0.18), crtcard / floor = {crt/floor:.2f} (goal <= 1.3)")
 PY
 cmp -s floor.png crtcard.png && echo "floor.png and crtcard.png: the same bytes" || echo "floor.png differs from crtcard.png"
 for size in 1024x768 1920x1080 3840x2160; do
