@@ -1,5 +1,8 @@
 #include "platform/raster/devices.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "platform/raster/palettes.h"
 
 namespace raster {
@@ -95,36 +98,18 @@ struct CustomMode {
 };
 CustomMode custom;
 
-// Writes value in decimal at text, returning the end of the digits. Formatted by hand: the
-// C library's printf would bring about 256 KiB of its code and tables into the run's memory
-// for this one name.
-char* put_decimal(char* text, int value) {
-    if (value < 0)
-        *text++ = '-';
-    // Negated in 64 bits, so that INT_MIN keeps its magnitude.
-    int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-    char reversed[20];
-    int count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (count > 0)
-        *text++ = reversed[--count];
-    return text;
-}
-
 } // namespace
 
 void use_custom_vga_mode(int width, int height) {
-    // "VGA 1920x1080"; at most 4 + 11 + 1 + 11 characters and the terminating zero.
+    // "VGA 1920x1080"; at most 4 + 11 + 1 + 11 characters and the terminating zero. The
+    // numbers go through to_chars: printf would bring about 256 KiB of the C library's code
+    // and tables into the run's memory for this one name.
     static_assert(sizeof custom.name >= 28);
-    char* end = custom.name;
-    for (const char* prefix = "VGA "; *prefix != '\0'; ++prefix)
-        *end++ = *prefix;
-    end = put_decimal(end, width);
+    char* const last = custom.name + sizeof custom.name - 1;
+    char* end = std::copy_n("VGA ", 4, custom.name);
+    end = std::to_chars(end, last, width).ptr;
     *end++ = 'x';
-    end = put_decimal(end, height);
+    end = std::to_chars(end, last, height).ptr;
     *end = '\0';
     custom.mode = DeviceMode{
         custom_vga_driver, custom_vga_mode_number, "VGA", custom.name, width, height, 256,
