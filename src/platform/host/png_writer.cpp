@@ -7,6 +7,8 @@
 #include <thread>
 #include <zlib.h>
 
+#include "platform/host/adler32.h"
+
 namespace host::png {
 
 namespace {
@@ -124,8 +126,7 @@ class BlockDeflater {
             else
                 std::memcpy(filtered_.data() + 1, row, row_bytes_);
             above = row;
-            block.adler =
-                adler32(block.adler, filtered_.data(), static_cast<uInt>(filtered_.size()));
+            block.adler = adler32_update(static_cast<uint32_t>(block.adler), filtered_);
             stream_.next_in = filtered_.data();
             stream_.avail_in = static_cast<uInt>(filtered_.size());
             const bool last_row = y + 1 == bottom;
