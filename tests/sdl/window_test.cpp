@@ -731,7 +731,7 @@ TEST_F(WindowTest, AKeyEndsTheRunWithStatusZeroAfterTheMelody) {
     run_tool({"xdotool", "key", "--window", window, "x"}, display(), folder_);
     // The key waits in the keyboard while the melody plays (about 6 s), then ends the clock.
     EXPECT_EQ(exit_status(run->wait(30s)), 0) << output();
-    EXPECT_EQ(run_tool({"xdotool", "search", "--name", "^crtcard - "}, display(), folder_), "");
+    EXPECT_TRUE(test_support::card_windows_gone(display(), folder_));
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRunAtOnce) {
@@ -759,8 +759,7 @@ TEST_F(WindowTest, SignalsEndTheRunWithTheirStatusAndTheWindowGoes) {
         ASSERT_FALSE(wait_for_card(*run).empty()) << c.what << ": " << output();
         run->signal(c.signal);
         EXPECT_EQ(exit_status(run->wait(10s)), c.status) << c.what << ": " << output();
-        EXPECT_EQ(run_tool({"xdotool", "search", "--name", "^crtcard - "}, display(), folder_), "")
-            << c.what;
+        EXPECT_TRUE(test_support::card_windows_gone(display(), folder_)) << c.what;
     }
 }
 

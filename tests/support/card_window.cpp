@@ -45,4 +45,15 @@ std::string wait_for_card_window(ChildProcess& child, const std::string& display
     return "";
 }
 
+bool card_windows_gone(const std::string& display, const std::string& folder) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        if (run_tool({"xdotool", "search", "--name", "^crtcard - "}, display, folder).empty())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
 } // namespace test_support

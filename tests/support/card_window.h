@@ -24,4 +24,9 @@ std::string wait_for_card_window(ChildProcess& child, const std::string& display
                                  const std::string& frame_log, const std::string& folder,
                                  int frames = 1);
 
+// After crtcard ended: whether its windows are gone from the display within 5 seconds. A
+// process that exits without closing its window leaves it to the X server, which takes it
+// down once it sees the connection closed: on a busy machine, a moment later.
+bool card_windows_gone(const std::string& display, const std::string& folder);
+
 } // namespace test_support
