@@ -18,12 +18,19 @@ skip=77
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/crtcard-install.XXXXXX")
 xvfb_pid=""
 # An install writes its manifest into the build tree; the one of an earlier real install is
-# put back afterwards, so that its `make uninstall` still works.
+# put back afterwards, so that its `make uninstall` still works. Only the cases that install
+# touch it: they run one at a time, while the others run beside them.
 manifest=$build/install_manifest.txt
-[ -f "$manifest" ] && cp -p "$manifest" "$scratch/manifest.saved"
+case $case_name in
+tree | window | deb) installs=yes ;;
+*) installs=no ;;
+esac
+[ "$installs" = yes ] && [ -f "$manifest" ] && cp -p "$manifest" "$scratch/manifest.saved"
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    if [ -f "$scratch/manifest.saved" ]; then
+    if [ "$installs" = no ]; then
+        :
+    elif [ -f "$scratch/manifest.saved" ]; then
         cp -p "$scratch/manifest.saved" "$manifest"
     else
         rm -f "$manifest"
