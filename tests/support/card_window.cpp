@@ -28,6 +28,15 @@ std::string run_tool(const std::vector<std::string>& args, const std::string& di
     return read_file(output);
 }
 
+namespace {
+
+// The X ids of crtcard's windows on the display, one a line.
+std::string card_window_ids(const std::string& display, const std::string& folder) {
+    return run_tool({"xdotool", "search", "--name", "^crtcard - "}, display, folder);
+}
+
+} // namespace
+
 std::string wait_for_card_window(ChildProcess& child, const std::string& display,
                                  const std::string& frame_log, const std::string& folder,
                                  int frames) {
@@ -35,8 +44,7 @@ std::string wait_for_card_window(ChildProcess& child, const std::string& display
     while (std::chrono::steady_clock::now() < until && !child.wait(0ms)) {
         const std::string log = read_file(frame_log);
         if (std::count(log.begin(), log.end(), '\n') >= frames) {
-            const std::string ids =
-                run_tool({"xdotool", "search", "--name", "^crtcard - "}, display, folder);
+            const std::string ids = card_window_ids(display, folder);
             if (!ids.empty())
                 return ids.substr(0, ids.find('\n'));
         }
@@ -48,7 +56,7 @@ std::string wait_for_card_window(ChildProcess& child, const std::string& display
 bool card_windows_gone(const std::string& display, const std::string& folder) {
     const auto until = std::chrono::steady_clock::now() + 5s;
     for (;;) {
-        if (run_tool({"xdotool", "search", "--name", "^crtcard - "}, display, folder).empty())
+        if (card_window_ids(display, folder).empty())
             return true;
         if (std::chrono::steady_clock::now() >= until)
             return false;

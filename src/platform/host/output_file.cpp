@@ -173,18 +173,17 @@ std::string directory_of(const std::string& path) {
 // else (a device, a FIFO, a path that prepare will refuse).
 std::string regular_file_identity(const std::string& path) {
     struct stat status {};
-    if (path == OutputFile::standard_output_name) {
-        // Standard output redirected to a file is that file.
-        if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
-            return {};
-        return "file " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino);
-    }
-    if (stat(path.c_str(), &status) == 0) {
+    // Standard output redirected to a file is that file.
+    const bool exists = path == OutputFile::standard_output_name
+                            ? fstat(STDOUT_FILENO, &status) == 0
+                            : stat(path.c_str(), &status) == 0;
+    if (exists) {
         if (!S_ISREG(status.st_mode))
             return {};
         return "file " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino);
     }
-    if (errno != ENOENT || path.empty() || path.back() == '/')
+    if (path == OutputFile::standard_output_name || errno != ENOENT || path.empty() ||
+        path.back() == '/')
         return {};
     char resolved[PATH_MAX];
     if (realpath(directory_of(path).c_str(), resolved) == nullptr)
@@ -321,13 +320,8 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
         }
     }
 
-    const size_t slash = target.rfind('/');
-    // Built without assigning a literal to the string, which GCC 12 warns about falsely
-    // (-Wrestrict) here.
-    std::string directory(slash == std::string::npos ? std::string_view(".")
-                          : slash == 0               ? std::string_view("/")
-                                                     : std::string_view(target).substr(0, slash));
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string directory = directory_of(target);
+    std::string name = target.substr(target.rfind('/') + 1);
     if (name.empty() || name == "." || name == "..") {
         // A path ending in a slash names a directory; one that exists was refused above.
         error = message(path, system_reason(ENOENT));

@@ -82,7 +82,7 @@ const uint8_t* row_bytes(const raster::Surface& surface, int bit_depth, int y, u
 // last block ends the stream), and the Adler-32 of the filtered bytes.
 struct Block {
     std::vector<uint8_t> deflated;
-    uLong adler = 1;
+    uint32_t adler = 1;
     size_t filtered_bytes = 0;
     bool ok = false;
 };
@@ -126,7 +126,7 @@ class BlockDeflater {
             else
                 std::memcpy(filtered_.data() + 1, row, row_bytes_);
             above = row;
-            block.adler = adler32_update(static_cast<uint32_t>(block.adler), filtered_);
+            block.adler = adler32_update(block.adler, filtered_);
             stream_.next_in = filtered_.data();
             stream_.avail_in = static_cast<uInt>(filtered_.size());
             const bool last_row = y + 1 == bottom;

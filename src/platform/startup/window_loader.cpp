@@ -1,7 +1,6 @@
 #include "platform/startup/window_loader.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <dlfcn.h>
