@@ -5,7 +5,7 @@
 // its own, and "clears" is the total of the cards' times over the total of those clears'.
 // card_layers draws the 1024x768 card's first layers only, to show what each one costs, and
 // card_targets the four corner targets alone. first_layer_floor is the floor under the first
-// layer: see there.
+// layer, picture_floor what writing the finished card alone costs: see there.
 //   build/release/bench/crtcard_bench --benchmark_filter='card|clear'
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (one command line)
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include "card/geometry.h"
 #include "platform/graphics.h"
 #include "platform/raster/devices.h"
+#include "platform/raster/span.h"
 #include "platform/screen.h"
 #include "support/graphics_fixture.h"
 
@@ -193,6 +194,74 @@ void first_layer_floor(benchmark::State& state, bool by_rows, int16_t driver, in
     stop_card();
 }
 
+// The finished card written into the surface with nothing left to work out, in clears as
+// above: "copy" copies it from another buffer, "runs" writes its rows from a list made
+// beforehand of their runs of one colour, with the library's own run writer, each stretch of
+// equal rows drawn once and repeated with the library's string move. No way of drawing the
+// card can write less than the finished picture; "runs" is what that takes when each pixel
+// is written once, with no pattern or row drawn wider than its runs.
+struct PictureRows {
+    std::vector<int> starts; // each stretch of equal rows' first row, then the height
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> runs; // (left, count) per stretch
+    std::vector<std::vector<uint8_t>> colours;                    // each run's colour
+    size_t run_count = 0;
+};
+
+PictureRows picture_rows(const raster::Surface& picture) {
+    PictureRows rows;
+    const auto width = static_cast<size_t>(picture.width);
+    for (int y = 0; y < picture.height; ++y) {
+        if (y > 0 && std::memcmp(picture.row(y), picture.row(y - 1), width) == 0)
+            continue;
+        rows.starts.push_back(y);
+        auto& runs = rows.runs.emplace_back();
+        auto& colours = rows.colours.emplace_back();
+        const uint8_t* const row = picture.row(y);
+        for (size_t x = 0; x < width;) {
+            size_t end = x + 1;
+            while (end < width && row[end] == row[x])
+                ++end;
+            runs.emplace_back(static_cast<uint32_t>(x), static_cast<uint32_t>(end - x));
+            colours.push_back(row[x]);
+            x = end;
+        }
+        rows.run_count += runs.size();
+    }
+    rows.starts.push_back(picture.height);
+    return rows;
+}
+
+void picture_floor(benchmark::State& state, bool from_runs, int16_t driver, int16_t mode, int width,
+                   int height) {
+    start_card(driver, mode, width, height);
+    drawcard();
+    const raster::Surface picture = screen::surface();
+    const PictureRows rows = picture_rows(picture);
+    raster::Surface& surface = screen::surface_for_drawing();
+    const auto w = static_cast<size_t>(surface.width);
+    time_after_clears(state, [&] {
+        if (!from_runs) {
+            std::memcpy(surface.pixels.data(), picture.pixels.data(), picture.pixels.size());
+            return;
+        }
+        for (size_t k = 0; k + 1 < rows.starts.size(); ++k) {
+            uint8_t* const row = surface.row(rows.starts[k]);
+            const auto& runs = rows.runs[k];
+            for (size_t i = 0; i < runs.size(); ++i)
+                raster::store_run(row + runs[i].first, runs[i].second,
+                                  raster::repeated(rows.colours[k][i]));
+            const auto repeated_rows = static_cast<size_t>(rows.starts[k + 1] - rows.starts[k] - 1);
+            if (repeated_rows > 0)
+                raster::repeat_rows(row + w, w, repeated_rows * w);
+        }
+    });
+    if (screen::surface().pixels != picture.pixels)
+        state.SkipWithError("the picture written is not the card");
+    state.counters["runs"] = static_cast<double>(rows.run_count);
+    state.counters["stretches"] = static_cast<double>(rows.starts.size() - 1);
+    stop_card();
+}
+
 void clear(benchmark::State& state, int16_t driver, int16_t mode, int width, int height) {
     start_card(driver, mode, width, height);
     for (auto _ : state)
@@ -223,6 +292,18 @@ BENCHMARK_CAPTURE(first_layer_floor, 3840x2160_passes, false, 9, 2, 3840, 2160)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(first_layer_floor, 3840x2160_rows, true, 9, 2, 3840, 2160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(picture_floor, 1024x768_copy, false, 6, 1, 0, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(picture_floor, 1024x768_runs, true, 6, 1, 0, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(picture_floor, 3840x2160_copy, false, 9, 2, 3840, 2160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(picture_floor, 3840x2160_runs, true, 9, 2, 3840, 2160)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(card, 640x480_VGAHI, 9, 2, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
