@@ -43,27 +43,52 @@ for y in range(height):
     above = row
 open("card.raw", "wb").write(pixels)
 PY
-hyperfine -N --warmup 5 --runs 40 --export-json times.json \
-    "$card" \
-    "ffmpeg -v error -f lavfi -i smptebars=size=1024x768 -frames:v 1 -y ffmpeg.png" \
-    "gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,width=1024,height=768 ! pngenc ! filesink location=gst.png" \
-    "$floor 1024 768 card.raw floor.png" \
-    "$binary --png large.png --clock 12:00:00 --size 3840x2160"
-python3 - <<'PY'
-import json
-r = json.load(open("times.json"))["results"]
-# The means, then the medians: on a shared machine a few runs held up by others move the mean.
-for statistic in ("mean", "median"):
-    crt, ff, gst, floor, large = (x[statistic] for x in r)
-    print(f"{statistic}s: crtcard {crt*1000:.2f} ms, ffmpeg {ff*1000:.1f} ms, "
-          f"GStreamer {gst*1000:.1f} ms, floor {floor*1000:.2f} ms, "
-          f"crtcard at 3840x2160 {large*1000:.1f} ms (goal <= 25)")
-    print(f"  crtcard / ffmpeg = {crt/ff:.3f} (goal <= 0.06), crtcard / GStreamer = {crt/gst:.3f} "
-          f"(goal <= 0.18), crtcard / floor = {crt/floor:.2f} (goal <= 1.3)")
+# Eight rounds of five runs of each program, one round after another, so that a spell of other
+# load on a shared machine falls on every program alike rather than on whichever ran then.
+rounds=8
+round=1
+while [ "$round" -le "$rounds" ]; do
+    # Its warnings of outliers go to a log, shown only if it fails.
+    hyperfine -N --style none --warmup 2 --runs 5 --export-json "times$round.json" \
+        "$card" \
+        "ffmpeg -v error -f lavfi -i smptebars=size=1024x768 -frames:v 1 -y ffmpeg.png" \
+        "gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,width=1024,height=768 ! pngenc ! filesink location=gst.png" \
+        "$floor 1024 768 card.raw floor.png" \
+        "$binary --png large.png --clock 12:00:00 --size 3840x2160" >/dev/null 2>hyperfine.log ||
+        { cat hyperfine.log >&2; exit 1; }
+    round=$((round + 1))
+done
+python3 - "$rounds" <<'PY'
+import json, statistics, sys
+rounds = [json.load(open(f"times{k}.json"))["results"] for k in range(1, int(sys.argv[1]) + 1)]
+names = ("crtcard", "ffmpeg", "GStreamer", "floor", "crtcard at 3840x2160")
+times = [[t for r in rounds for t in r[i]["times"]] for i in range(len(names))]
+for statistic, f in (("mean", statistics.mean), ("median", statistics.median)):
+    crt, ff, gst, floor, large = (f(t) * 1000 for t in times)
+    print(f"{statistic}s of {len(times[0])} runs each: crtcard {crt:.2f} ms, ffmpeg {ff:.1f} ms, "
+          f"GStreamer {gst:.1f} ms, floor {floor:.2f} ms, crtcard at 3840x2160 {large:.1f} ms "
+          f"(goal <= 25)")
+# Each round's ratio of medians, then the median and the range of those: the ratios of runs
+# made side by side.
+ratios = {}
+for label, other in (("ffmpeg", 1), ("GStreamer", 2), ("floor", 3)):
+    ratios[label] = sorted(statistics.median(r[0]["times"]) / statistics.median(r[other]["times"])
+                           for r in rounds)
+goals = {"ffmpeg": 0.06, "GStreamer": 0.18, "floor": 1.3}
+print("crtcard / other, median of the rounds' ratios (lowest to highest):")
+for label, values in ratios.items():
+    print(f"  / {label} = {statistics.median(values):.3f} ({values[0]:.3f} to {values[-1]:.3f}; "
+          f"goal <= {goals[label]})")
 PY
 cmp -s floor.png crtcard.png && echo "floor.png and crtcard.png: the same bytes" || echo "floor.png differs from crtcard.png"
+# The highest peak of five runs: how many of the deflate threads hold their memory at once
+# varies from run to run.
 for size in 1024x768 1920x1080 3840x2160; do
-    peak_kib=$(/usr/bin/time -f %M "$binary" --png peak.png --clock 12:00:00 --size $size 2>&1 >/dev/null </dev/null | tail -1)
+    peak_kib=0
+    for _ in 1 2 3 4 5; do
+        kib=$(/usr/bin/time -f %M "$binary" --png peak.png --clock 12:00:00 --size $size 2>&1 >/dev/null </dev/null | tail -1)
+        [ "$kib" -gt "$peak_kib" ] && peak_kib=$kib
+    done
     pixels=$(echo $size | tr x '*' | bc)
-    echo "crtcard peak memory at $size: $peak_kib KiB (goal <= $(( 3072 + pixels * 12 / 10240 )) KiB; 4096 at 1024x768)"
+    echo "crtcard peak memory at $size, highest of 5 runs: $peak_kib KiB (goal <= $(( 3072 + pixels * 12 / 10240 )) KiB; 4096 at 1024x768)"
 done
