@@ -1,13 +1,13 @@
 // Rectangles drawn back to back (bars, horizontal and vertical lines, single pixels) wait
-// here and are then written together, down the surface a row at a time, so that each row is
-// fetched into the cache once for all of them. Between the rows where one of them starts or
-// ends, every row gets the same rectangles: where those make up fewer runs than they have
-// (bars side by side, a grating on its black field), the first row is drawn and the others
-// copy its runs, a few wide stores instead of one store per bar; where a later one spans
-// all those before it (a strip across the grid) they are left out, every fill being opaque.
-// Whole rows that repeat (the colour steps, a strip alone) are written as one block. The
-// pixels are those of drawing each rectangle in turn at once. The sweep is in
-// deferred_fills.cpp, each stretch's method in deferred_stretch.cpp, the copies in span.h.
+// here and are then written together, down the surface one stretch of rows at a time: between
+// the rows where one of them starts or ends, every row gets the same rectangles. Where those
+// make up fewer runs than they have (bars side by side, a grating on its black field), the
+// first row is drawn and the others copy its runs, a few wide stores instead of one store per
+// bar; where a later one spans all those before it (a strip across the grid) they are left
+// out, every fill being opaque. Whole rows that repeat (the colour steps, a strip alone) are
+// written as one block. The pixels are those of drawing each rectangle in turn at once. The
+// sweep is in deferred_fills.cpp, each stretch's method in deferred_stretch.cpp, the copies in
+// span.h.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +52,7 @@ class DeferredFills {
         int left, right;
     };
     // The visible rectangles' parts of every row of a stretch, in drawing order, as groups of
-    // consecutive parts of one kind, so that a row is a few tight loops. Single pixels are
+    // consecutive parts of one kind, so that a stretch is a few tight loops. Single pixels are
     // grouped by colour too: a group of them is just their columns.
     struct Span {
         uint32_t left, count;
@@ -80,7 +80,7 @@ class DeferredFills {
     void draw_stretch(Surface& surface, int top, int bottom);
     void draw_row(Surface& surface, std::size_t first, int y) const;
     void find_groups(std::size_t first);
-    void draw_groups(Surface& surface, int y) const;
+    void draw_groups(Surface& surface, int top, int bottom) const;
     void find_runs(std::size_t first, int width);
     void copy_runs(uint8_t* row, const uint8_t* from) const;
 

@@ -60,33 +60,49 @@ void DeferredFills::find_groups(size_t first) {
     }
 }
 
-// Row y as the active rectangles paint it. The tables are read through local pointers: a
-// pixel is stored through a uint8_t pointer, which the compiler must assume may alias the
-// vectors' own bounds, and would read them again after every store.
-void DeferredFills::draw_groups(Surface& surface, int y) const {
-    uint8_t* const row = surface.row(y);
+// Rows top..bottom as the active rectangles paint them, one group after another, each group
+// down all the rows before the next: every pixel still gets its writes in drawing order, so
+// the pixels are those of visiting every group on every row. Each group is then one tight
+// loop down the rows; the grid's 24 columns at 1024x768 measured 10.3 us this way against
+// 15.5 to 16.7 visiting the groups row by row, and the whole card 0.6 clears less. The tables
+// are read through local pointers: a pixel is stored through a uint8_t pointer, which the
+// compiler must assume may alias the vectors' own bounds, and would read them again after
+// every store.
+void DeferredFills::draw_groups(Surface& surface, int top, int bottom) const {
     const uint32_t* const columns = pixel_columns_.data();
     const Span* const spans = spans_.data();
+    const auto down_the_rows = [&](auto paint_row) {
+        for (int y = top; y <= bottom; ++y)
+            paint_row(surface.row(y), y);
+    };
     for (const Group group : groups_) {
+        const uint32_t begin = group.begin, end = group.end;
         switch (group.kind) {
         case Kind::pixels:
-            for (const uint32_t *x = columns + group.begin, *last = columns + group.end; x != last;
-                 ++x)
-                row[*x] = group.colour;
+            down_the_rows([&](uint8_t* row, int) {
+                for (const uint32_t *x = columns + begin, *last = columns + end; x != last; ++x)
+                    row[*x] = group.colour;
+            });
             break;
         case Kind::short_spans:
-            for (const Span *p = spans + group.begin, *last = spans + group.end; p != last; ++p)
-                store_short_run(row + p->left, p->count, p->colours);
+            down_the_rows([&](uint8_t* row, int) {
+                for (const Span *p = spans + begin, *last = spans + end; p != last; ++p)
+                    store_short_run(row + p->left, p->count, p->colours);
+            });
             break;
         case Kind::long_spans:
-            for (const Span *p = spans + group.begin, *last = spans + group.end; p != last; ++p)
-                store_run(row + p->left, p->count, p->colours);
+            down_the_rows([&](uint8_t* row, int) {
+                for (const Span *p = spans + begin, *last = spans + end; p != last; ++p)
+                    store_run(row + p->left, p->count, p->colours);
+            });
             break;
         case Kind::patterned:
-            for (uint32_t i = group.begin; i < group.end; ++i) {
-                const Rect& rect = *patterned_[i];
-                write_span(surface, y, rect.left, rect.right, rect.fill);
-            }
+            down_the_rows([&](uint8_t*, int y) {
+                for (uint32_t i = begin; i < end; ++i) {
+                    const Rect& rect = *patterned_[i];
+                    write_span(surface, y, rect.left, rect.right, rect.fill);
+                }
+            });
             break;
         }
     }
@@ -202,8 +218,7 @@ void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
         draw_row(surface, first, top);
     } else {
         find_groups(first);
-        for (int y = top; y <= drawn_bottom; ++y)
-            draw_groups(surface, y);
+        draw_groups(surface, top, drawn_bottom);
     }
     const size_t width = static_cast<size_t>(surface.width);
     const size_t repeated_bytes = static_cast<size_t>(bottom - drawn_bottom) * width;
