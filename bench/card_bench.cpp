@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "card/card.h"
@@ -282,30 +283,32 @@ BENCHMARK_CAPTURE(card_layers, 1024x768_to_bands, 3)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(card_targets)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(first_layer_floor, 1024x768_passes, false, 6, 1, 0, 0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(first_layer_floor, 1024x768_rows, true, 6, 1, 0, 0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(first_layer_floor, 3840x2160_passes, false, 9, 2, 3840, 2160)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(first_layer_floor, 3840x2160_rows, true, 9, 2, 3840, 2160)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(picture_floor, 1024x768_copy, false, 6, 1, 0, 0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(picture_floor, 1024x768_runs, true, 6, 1, 0, 0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(picture_floor, 3840x2160_copy, false, 9, 2, 3840, 2160)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(picture_floor, 3840x2160_runs, true, 9, 2, 3840, 2160)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+// The floors at the two sizes that the card's goals name, each both ways, in this order.
+struct FloorSize {
+    const char* name;
+    int16_t driver, mode;
+    int width, height;
+};
+constexpr FloorSize floor_sizes[] = {{"1024x768", 6, 1, 0, 0}, {"3840x2160", 9, 2, 3840, 2160}};
+template <typename Floor>
+void register_floors(const char* floor_name, Floor floor, const char* (&ways)[2]) {
+    for (const FloorSize& size : floor_sizes)
+        for (int way = 0; way < 2; ++way)
+            benchmark::RegisterBenchmark(
+                (std::string(floor_name) + "/" + size.name + "_" + ways[way]).c_str(),
+                [=](benchmark::State& state) {
+                    floor(state, way == 1, size.driver, size.mode, size.width, size.height);
+                })
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+}
+const char* first_layer_ways[2] = {"passes", "rows"};
+const char* picture_ways[2] = {"copy", "runs"};
+[[maybe_unused]] const bool floors_registered = [] {
+    register_floors("first_layer_floor", first_layer_floor, first_layer_ways);
+    register_floors("picture_floor", picture_floor, picture_ways);
+    return true;
+}();
 BENCHMARK_CAPTURE(card, 640x480_VGAHI, 9, 2, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(clear, 640x480_VGAHI, 9, 2, 0, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(card, 720x348_HGCHI, 7, 0, 0, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
