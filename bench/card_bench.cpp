@@ -6,7 +6,7 @@
 // card_layers draws the 1024x768 card's first layers only, to show what each one costs, and
 // card_targets the four corner targets alone. first_layer_floor is the floor under the first
 // layer, picture_floor what writing the finished card alone costs: see there.
-//   build/release/bench/crtcard_bench --benchmark_filter='card|clear'
+//   build/release/bench/crtcard_bench --benchmark_filter='card|clear|floor'
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (one command line)
 #include <benchmark/benchmark.h>
 
@@ -202,9 +202,12 @@ void first_layer_floor(benchmark::State& state, bool by_rows, int16_t driver, in
 // card can write less than the finished picture; "runs" is what that takes when each pixel
 // is written once, with no pattern or row drawn wider than its runs.
 struct PictureRows {
-    std::vector<int> starts; // each stretch of equal rows' first row, then the height
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> runs; // (left, count) per stretch
-    std::vector<std::vector<uint8_t>> colours;                    // each run's colour
+    struct Run {
+        uint32_t left, count;
+        uint64_t colours; // the colour in every byte, as the library's run writer takes it
+    };
+    std::vector<int> starts;            // each stretch of equal rows' first row, then the height
+    std::vector<std::vector<Run>> runs; // the runs of each stretch's first row
     size_t run_count = 0;
 };
 
@@ -216,14 +219,13 @@ PictureRows picture_rows(const raster::Surface& picture) {
             continue;
         rows.starts.push_back(y);
         auto& runs = rows.runs.emplace_back();
-        auto& colours = rows.colours.emplace_back();
         const uint8_t* const row = picture.row(y);
         for (size_t x = 0; x < width;) {
             size_t end = x + 1;
             while (end < width && row[end] == row[x])
                 ++end;
-            runs.emplace_back(static_cast<uint32_t>(x), static_cast<uint32_t>(end - x));
-            colours.push_back(row[x]);
+            runs.push_back({static_cast<uint32_t>(x), static_cast<uint32_t>(end - x),
+                            raster::repeated(row[x])});
             x = end;
         }
         rows.run_count += runs.size();
@@ -247,10 +249,8 @@ void picture_floor(benchmark::State& state, bool from_runs, int16_t driver, int1
         }
         for (size_t k = 0; k + 1 < rows.starts.size(); ++k) {
             uint8_t* const row = surface.row(rows.starts[k]);
-            const auto& runs = rows.runs[k];
-            for (size_t i = 0; i < runs.size(); ++i)
-                raster::store_run(row + runs[i].first, runs[i].second,
-                                  raster::repeated(rows.colours[k][i]));
+            for (const PictureRows::Run& run : rows.runs[k])
+                raster::store_run(row + run.left, run.count, run.colours);
             const auto repeated_rows = static_cast<size_t>(rows.starts[k + 1] - rows.starts[k] - 1);
             if (repeated_rows > 0)
                 raster::repeat_rows(row + w, w, repeated_rows * w);
@@ -291,7 +291,7 @@ struct FloorSize {
 };
 constexpr FloorSize floor_sizes[] = {{"1024x768", 6, 1, 0, 0}, {"3840x2160", 9, 2, 3840, 2160}};
 template <typename Floor>
-void register_floors(const char* floor_name, Floor floor, const char* (&ways)[2]) {
+void register_floors(const char* floor_name, Floor floor, const char* const (&ways)[2]) {
     for (const FloorSize& size : floor_sizes)
         for (int way = 0; way < 2; ++way)
             benchmark::RegisterBenchmark(
@@ -302,8 +302,8 @@ void register_floors(const char* floor_name, Floor floor, const char* (&ways)[2]
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
 }
-const char* first_layer_ways[2] = {"passes", "rows"};
-const char* picture_ways[2] = {"copy", "runs"};
+constexpr const char* first_layer_ways[2] = {"passes", "rows"};
+constexpr const char* picture_ways[2] = {"copy", "runs"};
 [[maybe_unused]] const bool floors_registered = [] {
     register_floors("first_layer_floor", first_layer_floor, first_layer_ways);
     register_floors("picture_floor", picture_floor, picture_ways);
