@@ -17,14 +17,17 @@ namespace {
 // `crtcard --png` on the card at each size: from 1024x768 up, the Up filter at level 1 encodes
 // in about 0.4 of the time of no filter at level 6, in a file at most 1.15 times as large.
 // Below that the file would grow by up to 1.6 times (the 2- and 4-colour modes), so smaller
-// pictures keep no filter at level 6, which takes them under 3 ms.
+// pictures keep no filter at level 6, which takes them under 3 ms. The large pictures' hash
+// and symbol buffer are half the size (zlib's memLevel 5, not 6): the whole run at 3840x2160
+// took about 0.92 of its time and at 1024x768 about 0.97, in files 0.5 to 2% smaller.
 struct Encoding {
     int level;
     bool up_filter;
+    int mem_level;
 };
 constexpr size_t fast_encoding_from_pixels = size_t{1024} * 768;
-constexpr Encoding small_picture{6, false};
-constexpr Encoding large_picture{1, true};
+constexpr Encoding small_picture{6, false, 6};
+constexpr Encoding large_picture{1, true, 5};
 constexpr uint8_t filter_none = 0;
 constexpr uint8_t filter_up = 2;
 // Every block of rows is deflated on its own and ended on a byte boundary, so that blocks can
@@ -94,10 +97,11 @@ class BlockDeflater {
           row_bytes_((static_cast<size_t>(surface.width) * bit_depth + 7) / 8),
           filtered_(row_bytes_ + 1), zeros_(row_bytes_), packed_{std::vector<uint8_t>(row_bytes_),
                                                                  std::vector<uint8_t>(row_bytes_)} {
-        // A 8 KiB window and hash level 6: about 64 KiB a stream where zlib's defaults take
-        // 320 KiB, for files at most 7% larger (the 2-colour CGA card, 1948 bytes not 1834).
-        ok_ =
-            deflateInit2(&stream_, encoding.level, Z_DEFLATED, -13, 6, Z_DEFAULT_STRATEGY) == Z_OK;
+        // A 8 KiB window and hash level 6 or 5: at most about 64 KiB a stream where zlib's
+        // defaults take 320 KiB, for files at most 7% larger (the 2-colour CGA card, 1948
+        // bytes not 1834).
+        ok_ = deflateInit2(&stream_, encoding.level, Z_DEFLATED, -13, encoding.mem_level,
+                           Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~BlockDeflater() {
         if (ok_)
