@@ -19,7 +19,7 @@ namespace {
 // Below that the file would grow by up to 1.6 times (the 2- and 4-colour modes), so smaller
 // pictures keep no filter at level 6, which takes them under 3 ms. The large pictures' hash
 // and symbol buffer are half the size (zlib's memLevel 5, not 6): the whole run at 3840x2160
-// took about 0.92 of its time and at 1024x768 about 0.97, in files 0.5 to 2% smaller.
+// took about 0.94 of its time and at 1024x768 about 0.97, in files 0.5 to 2% smaller.
 struct Encoding {
     int level;
     bool up_filter;
@@ -97,7 +97,7 @@ class BlockDeflater {
           row_bytes_((static_cast<size_t>(surface.width) * bit_depth + 7) / 8),
           filtered_(row_bytes_ + 1), zeros_(row_bytes_), packed_{std::vector<uint8_t>(row_bytes_),
                                                                  std::vector<uint8_t>(row_bytes_)} {
-        // A 8 KiB window and hash level 6 or 5: at most about 64 KiB a stream where zlib's
+        // An 8 KiB window and hash level 6 or 5: at most about 64 KiB a stream where zlib's
         // defaults take 320 KiB, for files at most 7% larger (the 2-colour CGA card, 1948
         // bytes not 1834).
         ok_ = deflateInit2(&stream_, encoding.level, Z_DEFLATED, -13, encoding.mem_level,
