@@ -52,7 +52,7 @@ void expect_same_pixels(int width, int height, const std::vector<Box>& boxes,
 // bars on a strip, lines crossing them, pixels, boxes partly or wholly off the surface and
 // with their corners in either order.
 std::vector<Box> random_boxes(std::mt19937& random, int width, int height, int count) {
-    std::uniform_int_distribution<int> kind(0, 7);
+    std::uniform_int_distribution<int> kind(0, 8);
     std::uniform_int_distribution<int> x(-6, width + 6), y(-6, height + 6);
     std::uniform_int_distribution<int> narrow(0, 20), colour(1, 9), seed(1, 255);
     std::vector<Box> boxes;
@@ -82,6 +82,9 @@ std::vector<Box> random_boxes(std::mt19937& random, int width, int height, int c
             break;
         case 4: // a horizontal line
             boxes.push_back({left, top, x(random), top, solid});
+            break;
+        case 8: // a line across the whole width, as across the grid
+            boxes.push_back({0, top, width - 1, top, solid});
             break;
         case 5: // a pixel
             boxes.push_back({left, top, left, top, solid});
@@ -203,6 +206,51 @@ TEST(DeferredFills, EachBatchIsDrawnFromItsOwnRectangles) {
         waiting.draw(surface);
     }
     EXPECT_EQ(picture(surface), picture(at_once));
+}
+
+// Lines across the whole width, drawn after the grid's vertical lines, hide them on their own
+// rows only: the rows between them show the vertical lines again.
+TEST(DeferredFills, LinesAcrossTheGridHideItOnTheirOwnRowsOnly) {
+    raster::Surface surface = blank(24, 7);
+    raster::DeferredFills waiting(0);
+    for (int x = 1; x < 24; x += 4)
+        waiting.add(surface, x, 0, x, 6, raster::solid_fill(7));
+    for (const int y : {2, 4, 5})
+        waiting.add(surface, 0, y, 23, y, raster::solid_fill(2));
+    waiting.draw(surface);
+    EXPECT_EQ(picture(surface), (std::vector<std::string>{
+                                    ".7...7...7...7...7...7..",
+                                    ".7...7...7...7...7...7..",
+                                    "222222222222222222222222",
+                                    ".7...7...7...7...7...7..",
+                                    "222222222222222222222222",
+                                    "222222222222222222222222",
+                                    ".7...7...7...7...7...7..",
+                                }));
+}
+
+// Which boxes hide others is found for each batch from its own boxes: the second one below
+// is numbered as the first and crosses the same rows, but there the wide box (in another
+// colour) lies under the narrow one. The line beside them, drawn eight times, makes each batch too
+// many to be drawn one by one.
+TEST(DeferredFills, EachBatchHidesOnlyWhatItsOwnBoxesCover) {
+    raster::Surface surface = blank(12, 4);
+    raster::Surface at_once = blank(12, 4);
+    raster::DeferredFills waiting(0);
+    const Box narrow{3, 0, 4, 3, raster::solid_fill(5)};
+    const Box wide{1, 0, 10, 3, raster::solid_fill(6)},
+        wide_again{1, 0, 10, 3, raster::solid_fill(4)};
+    for (const auto& [first, second] : {std::pair{narrow, wide}, std::pair{wide_again, narrow}}) {
+        std::vector<Box> batch{first, second};
+        batch.insert(batch.end(), 8, Box{11, 0, 11, 3, raster::solid_fill(1)});
+        for (const Box& box : batch) {
+            waiting.add(surface, box.x1, box.y1, box.x2, box.y2, box.fill);
+            raster::fill_rect(at_once, box.x1, box.y1, box.x2, box.y2, box.fill);
+        }
+        waiting.draw(surface);
+        EXPECT_EQ(picture(surface), picture(at_once));
+    }
+    EXPECT_EQ(picture(surface)[0], ".44554444441");
 }
 
 TEST(DeferredFills, DiscardedBoxesAreNeverDrawn) {

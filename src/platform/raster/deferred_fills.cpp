@@ -73,7 +73,8 @@ void DeferredFills::draw(Surface& surface) {
     sort_by_top();
     active_.clear();
     grouped_.clear(); // the numbers are those of this batch
-    size_t next = 0;  // the first rectangle of by_top_ not yet active
+    surveyed_.clear();
+    size_t next = 0; // the first rectangle of by_top_ not yet active
     int y = 0;
     int active_bottom = INT_MAX; // the first row past which an active one ends
     while (next < by_top_.size() || !active_.empty()) {
@@ -84,11 +85,16 @@ void DeferredFills::draw(Surface& surface) {
         while (next < by_top_.size() && rects_[by_top_[next]].top == y)
             active_bottom = std::min(active_bottom, rects_[by_top_[next++]].bottom);
         if (next > joining) {
-            merged_.resize(active_.size() + (next - joining));
-            std::merge(active_.begin(), active_.end(),
-                       by_top_.begin() + static_cast<ptrdiff_t>(joining),
-                       by_top_.begin() + static_cast<ptrdiff_t>(next), merged_.begin());
-            active_.swap(merged_);
+            const auto from = by_top_.begin() + static_cast<ptrdiff_t>(joining);
+            const auto to = by_top_.begin() + static_cast<ptrdiff_t>(next);
+            if (active_.empty() || *from > active_.back()) {
+                // Drawn after all the active ones (a line across the grid): they go last.
+                active_.insert(active_.end(), from, to);
+            } else {
+                merged_.resize(active_.size() + (next - joining));
+                std::merge(active_.begin(), active_.end(), from, to, merged_.begin());
+                active_.swap(merged_);
+            }
         }
         // The stretch lasts until one of them ends or another one starts.
         const int bottom =
@@ -96,6 +102,8 @@ void DeferredFills::draw(Surface& surface) {
                      next < by_top_.size() ? rects_[by_top_[next]].top - 1 : surface.height - 1);
         draw_stretch(surface, y, bottom);
         y = bottom + 1;
+        if (active_bottom >= y)
+            continue; // the stretch ends where another one starts, and none of these ends
         // Those that end here leave, in the same pass that finds where the next one ends;
         // only those that move are stored again.
         active_bottom = INT_MAX;

@@ -77,6 +77,7 @@ class DeferredFills {
         std::size_t touching; // those that touch or overlap one drawn before them
     };
     Survey survey() const;
+    Survey active_survey(int width);
     void draw_stretch(Surface& surface, int top, int bottom);
     void draw_row(Surface& surface, std::size_t first, int y) const;
     void find_groups(std::size_t first);
@@ -97,7 +98,9 @@ class DeferredFills {
     std::vector<Span> spans_;
     std::vector<const Rect*> patterned_;
     std::vector<Group> groups_;
-    std::vector<uint32_t> grouped_; // the rectangles that the groups were found for
+    std::vector<uint32_t> grouped_;  // the rectangles that the groups were found for
+    std::vector<uint32_t> surveyed_; // the rectangles that kept_survey_ was found for
+    Survey kept_survey_{};
 };
 
 } // namespace raster

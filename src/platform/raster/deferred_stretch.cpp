@@ -194,8 +194,23 @@ void DeferredFills::draw_row(Surface& surface, size_t first, int y) const {
     }
 }
 
+// The survey of the active rectangles, found again only where it can differ from the one
+// kept. The newest one drawn across the whole width hides all the others, and a line across
+// the grid is just that: then nothing else needs looking at. The rows after it are crossed by
+// the rectangles that were active before it, whose survey is the one kept.
+DeferredFills::Survey DeferredFills::active_survey(int width) {
+    const Rect& newest = rects_[active_.back()];
+    if (newest.left == 0 && newest.right == width - 1)
+        return {active_.size() - 1, newest.uniform >= 0, 0};
+    if (!std::ranges::equal(active_, surveyed_)) {
+        surveyed_.assign(active_.begin(), active_.end());
+        kept_survey_ = survey();
+    }
+    return kept_survey_;
+}
+
 void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
-    const Survey survey = this->survey();
+    const Survey survey = active_survey(surface.width);
     const size_t first = survey.hidden;
     const size_t visible = active_.size() - first;
     const Rect& lowest = rects_[active_[first]];
