@@ -215,8 +215,12 @@ struct PictureRows {
 // again. Only the runs whose stores would pass the row's end are written exactly, with the
 // library's run writer, which must always end a run exactly since what lies beyond it on the
 // surface stays. In 8 alternate rounds (bench/compare_builds.sh) this took 0.80 of that
-// writer's time at 1024x768 (8.5 clears against 10.8) and 0.94 at 3840x2160.
-void write_row_runs(uint8_t* row, const std::vector<PictureRows::Run>& runs, size_t width) {
+// writer's time at 1024x768 (8.5 clears against 10.8) and 0.94 at 3840x2160. It is a function
+// of its own that starts on a 64-byte boundary, so that its loops lie alike in every build:
+// inlined where the linker happened to put it, it took 8.4 clears in one build and 11.2 in the
+// next, which changed only the library.
+[[gnu::noinline, gnu::aligned(64)]] void
+write_row_runs(uint8_t* row, const std::vector<PictureRows::Run>& runs, size_t width) {
     for (const PictureRows::Run& run : runs) {
         if (run.left + run.count + 15 > width) {
             raster::store_run(row + run.left, run.count, run.colours);
