@@ -4,10 +4,11 @@
 #
 # The layers, from the top:
 #   platform/startup  the process start-up: may include anything but the card's drawing
-#                     (card/, live/) and the run sequence (main/ other than main/run.h)
-#   platform/measure  reading a capture of the card back: runs the card in the same process,
-#                     so it may include the program's headers besides host/, raster/ and
-#                     platform/*; never sdl/ or startup/, and of main/ only main/run.h
+#                     (card/ other than card/geometry.h), live/ and the run sequence (main/
+#                     other than main/run.h); the reference card for --measure reads where
+#                     the card put its parts from card/geometry.h
+#   platform/measure  the measurement module, reading a capture of the card back: only
+#                     measure/, raster/rgb.h and host/printable.h; it runs no card
 #   main, select,     the program: includes only platform/graphics.h and platform/pc.h
 #   card, live        besides its own headers; outside main/ only main/run.h of main/
 #   platform/sdl      the window module: may include sdl/, host/ and raster/
@@ -63,11 +64,12 @@ function refuse(why) { if (mode != "--graph") printf "%s includes \"%s\": %s\n",
         if (tl != "sdl" && tl != "host" && tl != "raster")
             refuse("the window module includes only sdl/, host/ and raster/")
     } else if (fl == "measure") {
-        if (tl == "sdl" || tl == "startup" || (to ~ /^main\// && to != "main/run.h"))
-            refuse("the measurement reads the card and the host, never the window or the start-up")
+        if (tl != "measure" && to != "platform/raster/rgb.h" && to != "platform/host/printable.h")
+            refuse("the measurement module includes only measure/, raster/rgb.h and host/printable.h")
     } else if (fl == "startup") {
-        if (to ~ /^(card|live)\// || (to ~ /^main\// && to != "main/run.h"))
-            refuse("the start-up reads the selection, never the card or the run sequence")
+        if ((to ~ /^card\// && to != "card/geometry.h") || to ~ /^live\// ||
+            (to ~ /^main\// && to != "main/run.h"))
+            refuse("the start-up reads the selection and card/geometry.h, never the drawing of the card or the run sequence")
     }
     a = unit(from); b = unit(to)
     if (a != b && !((a, b) in edge)) { edge[a, b] = 1; next_of[a] = next_of[a] " " b; units[a]; units[b] }

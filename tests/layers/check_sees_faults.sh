@@ -15,6 +15,8 @@ faults=(
     "platform/raster/line.cpp platform/screen.h"     # raster outside raster/
     "platform/host/terminal.cpp platform/sdl/keys.h" # host into the window module
     "platform/raster/surface.h platform/raster/primitives.h" # a cycle
+    "platform/measure/locate.cpp card/geometry.h"    # the module running the card
+    "platform/startup/main.cpp card/card.h"          # the start-up into the card's drawing
 )
 failed=0
 for fault in "${faults[@]}"; do

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/measure/capture.h"
+#include "platform/startup/reference_card.h"
 
 namespace test_support {
 
@@ -70,12 +71,12 @@ std::string make_capture(const CaptureCase& c) {
 
 measure::Reference reference_for(const std::string& words) {
     measure::Reference reference;
-    measure::ReferenceRequest request;
+    startup::reference_card::Request request;
     std::istringstream split(words);
     for (std::string word; split >> word;)
         request.words.push_back(word);
     std::string console;
-    EXPECT_EQ(measure::render_reference(request, reference, console), 0) << console;
+    EXPECT_EQ(startup::reference_card::render(request, reference, console), 0) << console;
     return reference;
 }
 

@@ -2,10 +2,11 @@
 // start-up loads with dlopen only for --measure, so that no other run loads the capture
 // readers (libpng, libjpeg).
 //
-// The start-up renders the reference card (it runs the card program, which the module does
-// not hold) and prepares the annotated copy's file; the module reads the capture, measures it
-// and writes the report. Both sides are built from the same sources at the same time; the
-// version number only guards against a stale module left beside a newer program.
+// The start-up renders the reference card (startup/reference_card.h: it runs the card
+// program, which the module does not hold) and prepares the annotated copy's file; the module
+// reads the capture, measures it and writes the report. Both sides are built from the same
+// sources at the same time; the version number only guards against a stale module left beside
+// a newer program.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,13 @@
-// The reference card: the card program run headless in this process, its screen kept in
-// memory instead of written out, with the places of its parts in mode pixels.
+// The reference card that a capture is measured against: the card's screen in mode pixels and
+// the places of its parts. The start-up draws it (startup/reference_card.h) and hands it to the
+// measurement module.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/raster/devices.h"
+#include "platform/raster/rgb.h"
 
 namespace measure {
 
@@ -43,15 +43,6 @@ struct Reference {
     float light(int x, int y) const { return luminance[static_cast<size_t>(y) * width + x]; }
     const raster::Rgb& rgb(int x, int y) const { return colour[at(x, y)]; }
 };
-
-struct ReferenceRequest {
-    std::vector<std::string> words;          // ADAPTER [MODE]; empty for VGA's default mode
-    std::optional<std::pair<int, int>> size; // --size: VGA's default mode at this size
-};
-
-// Runs the card program on an offscreen display. On success the status is 0; otherwise it is
-// the program's own exit status and console holds what it wrote (such as "Bad driver name").
-int render_reference(const ReferenceRequest& request, Reference& reference, std::string& console);
 
 inline float rec709_luminance(uint8_t r, uint8_t g, uint8_t b) {
     return 0.2126f * r + 0.7152f * g + 0.0722f * b;

@@ -10,9 +10,9 @@
 #include "platform/host/output_file.h"
 #include "platform/host/terminal.h"
 #include "platform/measure/module_interface.h"
-#include "platform/measure/reference.h"
 #include "platform/startup/complain.h"
 #include "platform/startup/module_files.h"
+#include "platform/startup/reference_card.h"
 
 namespace startup::measure_run {
 
@@ -71,7 +71,7 @@ void pass_on_console(const std::string& console) {
 // The words name the mode of the card in the capture, as for a run that shows it; ASK is
 // refused, since nothing is read from the keyboard.
 int run(const host::Options& options) {
-    measure::ReferenceRequest wanted;
+    reference_card::Request wanted;
     for (size_t i = 1; i < options.words.size(); ++i)
         wanted.words.emplace_back(options.words[i]);
     if (!wanted.words.empty() && strcasecmp(wanted.words[0].c_str(), "ASK") == 0) {
@@ -95,7 +95,7 @@ int run(const host::Options& options) {
 
     measure::Reference reference;
     std::string console;
-    const int status = measure::render_reference(wanted, reference, console);
+    const int status = reference_card::render(wanted, reference, console);
     host::terminal::restore();
     if (status != 0) {
         pass_on_console(console);

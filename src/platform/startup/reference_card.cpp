@@ -1,4 +1,4 @@
-#include "platform/measure/reference.h"
+#include "platform/startup/reference_card.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +8,14 @@
 #include "platform/host/headless_display.h"
 #include "platform/host/run_time.h"
 #include "platform/pc.h"
+#include "platform/raster/devices.h"
 #include "platform/screen.h"
 
-namespace measure {
+namespace startup::reference_card {
+
+using measure::GratingField;
+using measure::PixelBox;
+using measure::Reference;
 
 namespace {
 
@@ -73,7 +78,7 @@ void find_solid_areas(Reference& reference, int top, int bottom) {
 
 } // namespace
 
-int render_reference(const ReferenceRequest& request, Reference& reference, std::string& console) {
+int render(const Request& request, Reference& reference, std::string& console) {
     std::vector<std::string> words = request.words;
     if (words.empty())
         words.push_back("VGA");
@@ -116,7 +121,7 @@ int render_reference(const ReferenceRequest& request, Reference& reference, std:
     reference.luminance.resize(reference.index.size());
     for (size_t i = 0; i < reference.index.size(); ++i) {
         const raster::Rgb& c = reference.colour[reference.index[i]];
-        reference.luminance[i] = rec709_luminance(c.r, c.g, c.b);
+        reference.luminance[i] = measure::rec709_luminance(c.r, c.g, c.b);
     }
     reference.clock = {cardx(6, 1), cardy(3, 1), cardx2(16, 1), cardy2(4, 1)};
     reference.grid_x = grid_lines(cardx, reference.width);
@@ -132,4 +137,4 @@ int render_reference(const ReferenceRequest& request, Reference& reference, std:
     return 0;
 }
 
-} // namespace measure
+} // namespace startup::reference_card
