@@ -1,157 +1,18 @@
-// Sections:
-//   colour      - sRGB to CIELAB, CIEDE2000, the fit of gain, offset and gamma
-//   numbers     - crop, linearity, sharpness, uniform scaling and colour from a placement
-//   report      - the human text and the JSON object
-//   annotation  - the capture with what was found drawn over it
-//   command     - reading, measuring, writing, the exit status
+// The report's numbers from a placement of the reference in the capture: where the picture
+// lies and how it was scaled and cut, how straight its grid came through, how sharp its
+// gratings and how true its colours.
 #include "platform/measure/measure.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <numeric>
+#include <optional>
+#include <set>
 #include <tuple>
-
-#include "platform/host/printable.h"
+#include <vector>
 
 namespace measure {
 
-// ---- colour ----
-
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-double srgb_to_linear(double value) {
-    const double v = value / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-// CIELAB under D65 from 8-bit sRGB values (as decimals: means of many pixels).
-void lab_of(const double rgb[3], double lab[3]) {
-    const double r = srgb_to_linear(rgb[0]), g = srgb_to_linear(rgb[1]), b = srgb_to_linear(rgb[2]);
-    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
-    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
-    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
-    const auto f = [](double t) {
-        return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
-    };
-    lab[0] = 116 * f(y) - 16;
-    lab[1] = 500 * (f(x) - f(y));
-    lab[2] = 200 * (f(y) - f(z));
-}
-
-double degrees(double radians) {
-    const double d = radians * 180 / pi;
-    return d < 0 ? d + 360 : d;
-}
-
-double radians(double degrees) {
-    return degrees * pi / 180;
-}
-
-} // namespace
-
-double delta_e_2000(const double a[3], const double b[3]) {
-    double lab1[3], lab2[3];
-    lab_of(a, lab1);
-    lab_of(b, lab2);
-    const double c1 = std::hypot(lab1[1], lab1[2]), c2 = std::hypot(lab2[1], lab2[2]);
-    const double c_mean = (c1 + c2) / 2;
-    const double c7 = std::pow(c_mean, 7);
-    const double g = 0.5 * (1 - std::sqrt(c7 / (c7 + std::pow(25.0, 7))));
-    const double a1 = (1 + g) * lab1[1], a2 = (1 + g) * lab2[1];
-    const double cp1 = std::hypot(a1, lab1[2]), cp2 = std::hypot(a2, lab2[2]);
-    const double h1 = (a1 == 0 && lab1[2] == 0) ? 0 : degrees(std::atan2(lab1[2], a1));
-    const double h2 = (a2 == 0 && lab2[2] == 0) ? 0 : degrees(std::atan2(lab2[2], a2));
-    const double dl = lab2[0] - lab1[0];
-    const double dc = cp2 - cp1;
-    double dh = 0;
-    if (cp1 * cp2 != 0) {
-        dh = h2 - h1;
-        if (dh > 180)
-            dh -= 360;
-        else if (dh < -180)
-            dh += 360;
-    }
-    const double dhh = 2 * std::sqrt(cp1 * cp2) * std::sin(radians(dh / 2));
-    const double l_mean = (lab1[0] + lab2[0]) / 2;
-    const double cp_mean = (cp1 + cp2) / 2;
-    double h_mean = h1 + h2;
-    if (cp1 * cp2 != 0) {
-        if (std::fabs(h1 - h2) <= 180)
-            h_mean = (h1 + h2) / 2;
-        else
-            h_mean = (h1 + h2 < 360) ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2;
-    }
-    const double t =
-        1 - 0.17 * std::cos(radians(h_mean - 30)) + 0.24 * std::cos(radians(2 * h_mean)) +
-        0.32 * std::cos(radians(3 * h_mean + 6)) - 0.20 * std::cos(radians(4 * h_mean - 63));
-    const double d_theta = 30 * std::exp(-std::pow((h_mean - 275) / 25, 2));
-    const double cp7 = std::pow(cp_mean, 7);
-    const double rc = 2 * std::sqrt(cp7 / (cp7 + std::pow(25.0, 7)));
-    const double l50 = (l_mean - 50) * (l_mean - 50);
-    const double sl = 1 + 0.015 * l50 / std::sqrt(20 + l50);
-    const double sc = 1 + 0.045 * cp_mean;
-    const double sh = 1 + 0.015 * cp_mean * t;
-    const double rt = -std::sin(radians(2 * d_theta)) * rc;
-    return std::sqrt(std::pow(dl / sl, 2) + std::pow(dc / sc, 2) + std::pow(dhh / sh, 2) +
-                     rt * (dc / sc) * (dhh / sh));
-}
-
-namespace {
-
-// A solid area's colour in the reference and in the capture.
-struct ColourPair {
-    double want[3];
-    double got[3];
-};
-
-// For one channel: got = gain * 255 * (want / 255)^gamma + offset, by least squares, the gamma
-// searched from 1/4 to 4.
-void fit_channel(const std::vector<ColourPair>& pairs, int channel, Levels& levels) {
-    double best = -1;
-    // Steps of 1 % either side of 1, so that an unchanged gamma is found exactly.
-    for (int step = -140; step <= 140; ++step) {
-        const double gamma = std::pow(1.01, step);
-        double n = 0, su = 0, sv = 0, suu = 0, suv = 0;
-        for (const ColourPair& pair : pairs) {
-            const double u = 255 * std::pow(pair.want[channel] / 255, gamma);
-            const double v = pair.got[channel];
-            n += 1;
-            su += u;
-            sv += v;
-            suu += u * u;
-            suv += u * v;
-        }
-        const double det = n * suu - su * su;
-        if (det <= 1e-9)
-            continue;
-        const double gain = (n * suv - su * sv) / det;
-        const double offset = (sv - gain * su) / n;
-        double error = 0;
-        for (const ColourPair& pair : pairs) {
-            const double u = 255 * std::pow(pair.want[channel] / 255, gamma);
-            error += std::pow(gain * u + offset - pair.got[channel], 2);
-        }
-        if (best < 0 || error < best - 1e-9) {
-            best = error;
-            levels.gain[channel] = gain;
-            levels.offset[channel] = offset;
-            levels.gamma[channel] = gamma;
-        }
-    }
-}
-
-// The capture's value with the fitted levels taken out.
-double undo_levels(double got, const Levels& levels, int channel) {
-    if (levels.gain[channel] <= 0)
-        return got;
-    const double u = std::clamp((got - levels.offset[channel]) / levels.gain[channel], 0.0, 255.0);
-    return 255 * std::pow(u / 255, 1 / levels.gamma[channel]);
-}
-
-// ---- numbers ----
 
 // Whole mode pixels of which less than half lies in the capture, at the low and high end.
 std::pair<int, int> missing(const AxisMap& map, int mode_extent, int capture_extent) {
@@ -252,11 +113,17 @@ std::optional<double> grating_contrast(const Plane& capture, const CaptureBox& b
     return high + low > 0 ? (high - low) / (high + low) : 0.0;
 }
 
+// Each grating field's contrast, and the finest cycle number that every field of it and of
+// each coarser number keeps at least half the contrast of the coarsest fields.
 void measure_sharpness(const Plane& capture, const Reference& reference, const Placement& placement,
                        Report& report) {
     const double my = filter_margin(placement.y.scale);
-    double mean2 = 0;
-    int count2 = 0;
+    std::set<int> cycle_numbers;
+    for (const GratingField& field : reference.gratings)
+        cycle_numbers.insert(field.cycles);
+    const int coarsest = cycle_numbers.empty() ? 0 : *cycle_numbers.begin();
+    double coarsest_mean = 0;
+    int coarsest_count = 0;
     std::vector<std::optional<double>> contrasts;
     for (const GratingField& field : reference.gratings) {
         const CaptureBox box = inside(field.box, placement, 0, my, capture.width, capture.height);
@@ -264,21 +131,22 @@ void measure_sharpness(const Plane& capture, const Reference& reference, const P
         if (!box.empty())
             contrast = grating_contrast(capture, box);
         contrasts.push_back(contrast);
+        report.cycles.push_back(field.cycles);
         report.sharpness.push_back(contrast.value_or(-1));
-        if (field.cycles == 2 && contrast) {
-            mean2 += *contrast;
-            ++count2;
+        if (field.cycles == coarsest && contrast) {
+            coarsest_mean += *contrast;
+            ++coarsest_count;
         }
     }
     report.resolved = 0;
-    if (count2 == 0 || mean2 <= 0)
+    if (coarsest_count == 0 || coarsest_mean <= 0)
         return;
-    mean2 /= count2;
-    for (int n = 2; n <= 5; ++n) {
+    coarsest_mean /= coarsest_count;
+    for (const int n : cycle_numbers) {
         bool all = true;
         for (size_t i = 0; i < contrasts.size(); ++i)
             if (reference.gratings[i].cycles == n)
-                all = all && contrasts[i] && *contrasts[i] >= mean2 / 2;
+                all = all && contrasts[i] && *contrasts[i] >= coarsest_mean / 2;
         if (!all)
             break;
         report.resolved = n;
@@ -320,8 +188,7 @@ void measure_colour(const Capture& colours, const Reference& reference, const Pl
     if (!levels)
         return;
     report.has_levels = true;
-    for (int c = 0; c < 3; ++c)
-        fit_channel(pairs, c, report.levels);
+    report.levels = fit_levels(pairs);
     total = 0;
     for (const ColourPair& pair : pairs) {
         double corrected[3];
@@ -380,253 +247,6 @@ Report measure_capture(const Capture& capture, const Reference& reference, bool 
     if (placement != nullptr)
         *placement = *found;
     return measure_placement(plane, capture, reference, *found, levels);
-}
-
-// ---- report ----
-
-namespace {
-
-std::string number(double value, int decimals) {
-    if (!std::isfinite(value))
-        return "null";
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.*f", decimals, value);
-    if (std::string(text) == "-0" ||
-        std::string(text).find_first_not_of("-0.") == std::string::npos)
-        std::snprintf(text, sizeof(text), "%.*f", decimals, 0.0);
-    return text;
-}
-
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof(escape), "\\u%04x", c);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-const char* truth(bool value) {
-    return value ? "true" : "false";
-}
-
-} // namespace
-
-std::string report_json(const Report& r) {
-    if (!r.found)
-        return "{\"found\": false, \"reason\": " + json_string(r.reason) + "}\n";
-    std::string j = "{\n";
-    j += "  \"found\": true,\n";
-    j += "  \"mode\": {\"driver\": " + json_string(r.driver) +
-         ", \"mode\": " + json_string(r.mode) + ", \"width\": " + std::to_string(r.width) +
-         ", \"height\": " + std::to_string(r.height) + "},\n";
-    j += "  \"picture\": {\"left\": " + number(r.left, 3) + ", \"top\": " + number(r.top, 3) +
-         ", \"right\": " + number(r.right, 3) + ", \"bottom\": " + number(r.bottom, 3) + "},\n";
-    j += "  \"scale\": {\"x\": " + number(r.scale_x, 5) + ", \"y\": " + number(r.scale_y, 5) +
-         "},\n";
-    j += "  \"aspect\": {\"shown\": " + number(r.aspect_shown, 5) +
-         ", \"intended\": " + number(r.aspect_intended, 5) +
-         ", \"error_percent\": " + number(r.aspect_error_percent, 3) + "},\n";
-    j += "  \"crop\": {\"left\": " + std::to_string(r.crop_left) +
-         ", \"top\": " + std::to_string(r.crop_top) +
-         ", \"right\": " + std::to_string(r.crop_right) +
-         ", \"bottom\": " + std::to_string(r.crop_bottom) + "},\n";
-    j += "  \"linearity\": {\"x_percent\": " + number(r.linearity_x_percent, 3) +
-         ", \"y_percent\": " + number(r.linearity_y_percent, 3) + "},\n";
-    j += "  \"sharpness\": {\"fields\": [";
-    for (size_t i = 0; i < r.sharpness.size(); ++i) {
-        if (i > 0)
-            j += ", ";
-        j += r.sharpness[i] < 0 ? std::string("null") : number(r.sharpness[i], 3);
-    }
-    j += "], \"resolved\": " + std::to_string(r.resolved) + "},\n";
-    j += "  \"uniform_scaling\": {\"x\": " + std::string(truth(r.uniform_x)) +
-         ", \"y\": " + truth(r.uniform_y) + ", \"worst_x\": " + number(r.worst_x, 3) +
-         ", \"worst_y\": " + number(r.worst_y, 3) + "},\n";
-    j += "  \"colour\": {\"max_delta_e\": " + number(r.max_delta_e, 2) +
-         ", \"mean_delta_e\": " + number(r.mean_delta_e, 2);
-    if (r.has_levels) {
-        const auto triple = [](const double v[3], int decimals) {
-            return "[" + number(v[0], decimals) + ", " + number(v[1], decimals) + ", " +
-                   number(v[2], decimals) + "]";
-        };
-        j += ", \"levels\": {\"gain\": " + triple(r.levels.gain, 4) +
-             ", \"offset\": " + triple(r.levels.offset, 2) +
-             ", \"gamma\": " + triple(r.levels.gamma, 3) +
-             ", \"max_delta_e\": " + number(r.levels_max_delta_e, 2) +
-             ", \"mean_delta_e\": " + number(r.levels_mean_delta_e, 2) + "}";
-    }
-    j += "}\n}\n";
-    return j;
-}
-
-std::string report_text(const Report& r) {
-    if (!r.found)
-        return "No card found: " + host::printable(r.reason) + ".\n"; // quotes the path
-    std::string t;
-    t += "Card of " + r.mode + " (" + r.driver + ", " + std::to_string(r.width) + "x" +
-         std::to_string(r.height) + ")\n";
-    t += "  picture    left " + number(r.left, 2) + ", top " + number(r.top, 2) + ", right " +
-         number(r.right, 2) + ", bottom " + number(r.bottom, 2) + " (capture pixels)\n";
-    t += "  scale      " + number(r.scale_x, 4) + " across, " + number(r.scale_y, 4) +
-         " down (capture pixels per mode pixel)\n";
-    t += "  aspect     " + number(r.aspect_shown, 4) + " shown, " + number(r.aspect_intended, 4) +
-         " intended: " + (r.aspect_error_percent >= 0 ? "+" : "") +
-         number(r.aspect_error_percent, 2) + " %\n";
-    if (r.crop_left + r.crop_top + r.crop_right + r.crop_bottom == 0)
-        t += "  crop       none: the whole screen is in the capture\n";
-    else
-        t += "  crop       " + std::to_string(r.crop_left) + " left, " +
-             std::to_string(r.crop_top) + " top, " + std::to_string(r.crop_right) + " right, " +
-             std::to_string(r.crop_bottom) + " bottom (mode pixels missing)\n";
-    t += "  linearity  " + number(r.linearity_x_percent, 3) + " % across, " +
-         number(r.linearity_y_percent, 3) + " % down (grid lines off the straight fit)\n";
-    t += "  sharpness ";
-    for (double c : r.sharpness)
-        t += " " + (c < 0 ? std::string("-") : number(c, 2));
-    t += "  (stripe contrast of the gratings 2 3 4 5 4 3 2);";
-    t += r.resolved ? " resolved up to " + std::to_string(r.resolved) + "\n"
-                    : " not even 2 resolved\n";
-    const auto uniform = [](bool ok, double worst) {
-        return ok ? std::string("uniform") : "uneven (" + number(worst, 1) + " pixel)";
-    };
-    t += "  scaling    " + uniform(r.uniform_x, r.worst_x) + " across, " +
-         uniform(r.uniform_y, r.worst_y) + " down\n";
-    t += "  colour     delta E 2000 " + number(r.max_delta_e, 1) + " at most, " +
-         number(r.mean_delta_e, 1) + " on average\n";
-    if (r.has_levels) {
-        t += "  levels     gain " + number(r.levels.gain[0], 3) + " " +
-             number(r.levels.gain[1], 3) + " " + number(r.levels.gain[2], 3) + ", offset " +
-             number(r.levels.offset[0], 1) + " " + number(r.levels.offset[1], 1) + " " +
-             number(r.levels.offset[2], 1) + ", gamma " + number(r.levels.gamma[0], 2) + " " +
-             number(r.levels.gamma[1], 2) + " " + number(r.levels.gamma[2], 2) + "\n";
-        t += "             after them delta E " + number(r.levels_max_delta_e, 1) + " at most, " +
-             number(r.levels_mean_delta_e, 1) + " on average\n";
-    }
-    return t;
-}
-
-// ---- annotation ----
-
-namespace {
-
-void plot(Capture& picture, int x, int y, raster::Rgb colour) {
-    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
-        return;
-    uint8_t* p = picture.rgb.data() + (static_cast<size_t>(y) * picture.width + x) * 3;
-    p[0] = colour.r;
-    p[1] = colour.g;
-    p[2] = colour.b;
-}
-
-void frame(Capture& picture, double left, double top, double right, double bottom,
-           raster::Rgb colour) {
-    const int l = static_cast<int>(std::lround(left)), r = static_cast<int>(std::lround(right));
-    const int t = static_cast<int>(std::lround(top)), b = static_cast<int>(std::lround(bottom));
-    for (int x = std::max(l, 0); x <= std::min(r, picture.width - 1); ++x) {
-        plot(picture, x, t, colour);
-        plot(picture, x, b, colour);
-    }
-    for (int y = std::max(t, 0); y <= std::min(b, picture.height - 1); ++y) {
-        plot(picture, l, y, colour);
-        plot(picture, r, y, colour);
-    }
-}
-
-} // namespace
-
-Capture annotated(const Capture& capture, const Reference& reference, const Placement& placement) {
-    Capture picture = capture;
-    constexpr raster::Rgb grid{255, 0, 255}, border{0, 255, 0}, circle{0, 255, 255},
-        fields{255, 255, 0}, measured{255, 0, 0};
-    const double left = placement.x.offset, top = placement.y.offset;
-    const double right = placement.x.to_capture(reference.width);
-    const double bottom = placement.y.to_capture(reference.height);
-    // The grid where the straight fit puts it, and a short red mark where each line was seen.
-    for (const LinePosition& line : placement.lines_x) {
-        const int x = static_cast<int>(std::floor(line.fitted));
-        for (int y = static_cast<int>(top); y < bottom; y += 2)
-            plot(picture, x, y, grid);
-        const int seen = static_cast<int>(std::floor(line.measured));
-        for (int y = 0; y < 6; ++y)
-            plot(picture, seen, static_cast<int>(top) + 2 + y, measured);
-    }
-    for (const LinePosition& line : placement.lines_y) {
-        const int y = static_cast<int>(std::floor(line.fitted));
-        for (int x = static_cast<int>(left); x < right; x += 2)
-            plot(picture, x, y, grid);
-        const int seen = static_cast<int>(std::floor(line.measured));
-        for (int x = 0; x < 6; ++x)
-            plot(picture, static_cast<int>(left) + 2 + x, seen, measured);
-    }
-    frame(picture, left, top, right - 1, bottom - 1, border);
-    const double cx = placement.x.to_capture(reference.centre_x + 0.5);
-    const double cy = placement.y.to_capture(reference.centre_y + 0.5);
-    const double rx = placement.x.scale * reference.radius_x;
-    const double ry = placement.y.scale * reference.radius_y;
-    const int steps = static_cast<int>(8 * (rx + ry)) + 16;
-    for (int i = 0; i < steps; ++i) {
-        const double angle = 2 * pi * i / steps;
-        plot(picture, static_cast<int>(std::floor(cx + rx * std::cos(angle))),
-             static_cast<int>(std::floor(cy + ry * std::sin(angle))), circle);
-    }
-    for (const GratingField& field : reference.gratings)
-        frame(picture, placement.x.to_capture(field.box.left),
-              placement.y.to_capture(field.box.top),
-              placement.x.to_capture(field.box.right + 1) - 1,
-              placement.y.to_capture(field.box.bottom + 1) - 1, fields);
-    for (const PixelBox& area : reference.solid_areas)
-        frame(picture, placement.x.to_capture(area.left) + 1, placement.y.to_capture(area.top) + 1,
-              placement.x.to_capture(area.right + 1) - 2,
-              placement.y.to_capture(area.bottom + 1) - 2, fields);
-    return picture;
-}
-
-// ---- command ----
-
-namespace {
-
-constexpr int status_measured = 0;
-constexpr int status_not_found = 1;
-
-// As every message of the start-up: nothing it quotes can steer the terminal.
-void complain(const std::string& message) {
-    std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
-}
-
-} // namespace
-
-int measure_and_report(const Request& request, const Reference& reference,
-                       AnnotationWriter annotation) {
-    Report report;
-    Placement placement;
-    std::optional<Capture> capture = read_capture(request.capture_path, report.reason);
-    if (capture)
-        report = measure_capture(*capture, reference, request.levels, &placement);
-    const std::string text = request.json ? report_json(report) : report_text(report);
-    std::fputs(text.c_str(), stdout);
-    if (report.found && annotation != nullptr) {
-        const std::vector<uint8_t> bytes = encode_png(annotated(*capture, reference, placement));
-        if (bytes.empty()) {
-            complain("the annotated picture could not be encoded");
-            return status_not_found;
-        }
-        if (!annotation(bytes))
-            return status_not_found;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        complain("cannot write the report to standard output");
-        return status_not_found;
-    }
-    return report.found ? status_measured : status_not_found;
 }
 
 } // namespace measure

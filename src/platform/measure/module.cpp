@@ -1,24 +1,58 @@
-// The measurement module's entry: the one table it offers the start-up.
+// The measurement module's entry: the one table it offers the start-up, and the run of one
+// --measure request, from reading the capture to the exit status.
 #include "platform/measure/module_interface.h"
 
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/printable.h"
+#include "platform/measure/annotation.h"
+#include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
 
 namespace {
 
+constexpr int status_measured = 0;
+constexpr int status_not_found = 1;
+
 const measure_module::HostServices* services = nullptr;
 
-bool write_annotation(const std::vector<uint8_t>& bytes) {
-    return services->write_annotation(bytes.data(), bytes.size());
+// As every message of the start-up: nothing it quotes can steer the terminal.
+void complain(const std::string& message) {
+    std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
 }
 
+// Reads the capture, measures it against the reference and writes the report on standard
+// output; when asked, also the annotated copy when the card was found. The process's exit
+// status: 0 measured, 1 no card found or the capture or an output could not be written.
 int measure_request(const measure_module::MeasureRequest* request,
                     const measure::Reference* reference) {
-    measure::Request wanted;
-    wanted.capture_path = request->capture_path;
-    wanted.json = request->json;
-    wanted.levels = request->levels;
-    return measure::measure_and_report(wanted, *reference,
-                                       request->annotate ? write_annotation : nullptr);
+    measure::Report report;
+    measure::Placement placement;
+    std::optional<measure::Capture> capture =
+        measure::read_capture(request->capture_path, report.reason);
+    if (capture)
+        report = measure::measure_capture(*capture, *reference, request->levels, &placement);
+    const std::string text =
+        request->json ? measure::report_json(report) : measure::report_text(report);
+    std::fputs(text.c_str(), stdout);
+    if (report.found && request->annotate) {
+        const std::vector<uint8_t> bytes =
+            measure::encode_png(measure::annotated(*capture, *reference, placement));
+        if (bytes.empty()) {
+            complain("the annotated picture could not be encoded");
+            return status_not_found;
+        }
+        if (!services->write_annotation(bytes.data(), bytes.size()))
+            return status_not_found;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        complain("cannot write the report to standard output");
+        return status_not_found;
+    }
+    return report.found ? status_measured : status_not_found;
 }
 
 const measure_module::MeasureModule module_table{measure_request};

@@ -1,0 +1,88 @@
+// The report as one JSON object for scripts: "found", then one member a section, holding the
+// section's fields.
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/measure/report.h"
+#include "platform/measure/report_fields.h"
+
+namespace measure {
+
+namespace {
+
+using report_fields::Field;
+using report_fields::Section;
+using report_fields::Value;
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof(escape), "\\u%04x", c);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_of(const Field& field, const Report& report) {
+    const Value value = field.value(report);
+    switch (value.kind) {
+    case Value::Kind::words:
+        return json_string(value.words);
+    case Value::Kind::whole:
+        return std::to_string(static_cast<long long>(value.number));
+    case Value::Kind::number:
+        return report_fields::number(value.number, field.json_decimals);
+    case Value::Kind::truth:
+        return value.truth ? "true" : "false";
+    case Value::Kind::numbers:
+        break;
+    }
+    std::string list;
+    for (const double n : value.numbers)
+        list += (list.empty() ? "" : ", ") + report_fields::number(n, field.json_decimals);
+    return "[" + list + "]";
+}
+
+// The section's fields as the members of its object, without the braces.
+std::string members_of(const Section& section, const Report& report) {
+    std::string members;
+    for (const Field& field : section.fields)
+        if (field.in_json)
+            members += (members.empty() ? "\"" : ", \"") + std::string(field.key) +
+                       "\": " + json_of(field, report);
+    return members;
+}
+
+} // namespace
+
+std::string report_json(const Report& report) {
+    if (!report.found)
+        return "{\"found\": false, \"reason\": " + json_string(report.reason) + "}\n";
+    // Each section's key and members; a nested one goes into the one before it.
+    std::vector<std::pair<std::string, std::string>> objects;
+    for (const Section& section : report_fields::sections()) {
+        if (section.shown != nullptr && !section.shown(report))
+            continue;
+        const std::string members = members_of(section, report);
+        if (section.nested && !objects.empty())
+            objects.back().second += ", \"" + std::string(section.key) + "\": {" + members + "}";
+        else
+            objects.emplace_back(section.key, members);
+    }
+    std::string json = "{\n  \"found\": true";
+    for (const auto& [key, members] : objects)
+        json += ",\n  \"" + key + "\": {" + members + "}";
+    return json + "\n}\n";
+}
+
+} // namespace measure

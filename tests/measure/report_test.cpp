@@ -1,0 +1,172 @@
+// The report's two forms, the text and the JSON object, written from one list of fields: a
+// report of known numbers in both, and the list's own consistency.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/measure/report.h"
+#include "platform/measure/report_fields.h"
+
+namespace {
+
+// Numbers of every kind: a crop, a grating not measured, uneven scaling, the levels.
+measure::Report known_report() {
+    measure::Report r;
+    r.found = true;
+    r.driver = "EGA";
+    r.mode = "EGAHI";
+    r.width = 640;
+    r.height = 350;
+    r.capture_width = 1024;
+    r.capture_height = 768;
+    r.left = 1.25;
+    r.top = -0.5;
+    r.right = 1023.125;
+    r.bottom = 767.875;
+    r.scale_x = 1.5957;
+    r.scale_y = 2.19643;
+    r.aspect_shown = 1.3321;
+    r.aspect_intended = 4.0 / 3.0;
+    r.aspect_error_percent = -0.0925;
+    r.crop_left = 3;
+    r.crop_bottom = 12;
+    r.linearity_x_percent = 0.0184;
+    r.linearity_y_percent = 0.5004;
+    r.sharpness = {0.95, 0.9, -1, 0.4, 0.6, 0.85, 0.96};
+    r.resolved = 3;
+    r.cycles = {2, 3, 4, 5, 4, 3, 2};
+    r.uniform_x = true;
+    r.uniform_y = false;
+    r.worst_x = 0.04;
+    r.worst_y = 1.25;
+    r.max_delta_e = 3.456;
+    r.mean_delta_e = 1.234;
+    r.has_levels = true;
+    r.levels.gain[0] = 0.98765;
+    r.levels.gain[2] = 1.01234;
+    r.levels.offset[0] = -1.5;
+    r.levels.offset[2] = 2.25;
+    r.levels.gamma[0] = 0.95;
+    r.levels.gamma[2] = 1.05;
+    r.levels_max_delta_e = 0.55;
+    r.levels_mean_delta_e = 0.25;
+    return r;
+}
+// No crop, no grating resolved, no levels.
+measure::Report plain_report() {
+    measure::Report r = known_report();
+    r.crop_left = r.crop_bottom = 0;
+    r.aspect_error_percent = 0.0;
+    r.sharpness = {0.1, 0.05, 0.01, 0.0, 0.01, 0.05, 0.1};
+    r.resolved = 0;
+    r.uniform_y = true;
+    r.has_levels = false;
+    return r;
+}
+
+measure::Report not_found() {
+    measure::Report r;
+    r.reason = "the picture is \"blank\"\x01";
+    return r;
+}
+
+struct FormsCase {
+    const char* name;
+    measure::Report (*report)();
+    const char* text;
+    const char* json;
+};
+
+// clang-format off
+const FormsCase forms_cases[] = {
+    {"known", known_report,
+        "Card of EGAHI (EGA, 640x350)\n"
+        "  picture    left 1.25, top -0.50, right 1023.12, bottom 767.88 (capture pixels)\n"
+        "  scale      1.5957 across, 2.1964 down (capture pixels per mode pixel)\n"
+        "  aspect     1.3321 shown, 1.3333 intended: -0.09 %\n"
+        "  crop       3 left, 0 top, 0 right, 12 bottom (mode pixels missing)\n"
+        "  linearity  0.018 % across, 0.500 % down (grid lines off the straight fit)\n"
+        "  sharpness  0.95 0.90 - 0.40 0.60 0.85 0.96  (stripe contrast of the gratings 2 3 4 5 4 3 2); resolved up to 3\n"
+        "  scaling    uniform across, uneven (1.2 pixel) down\n"
+        "  colour     delta E 2000 3.5 at most, 1.2 on average\n"
+        "  levels     gain 0.988 1.000 1.012, offset -1.5 0.0 2.2, gamma 0.95 1.00 1.05\n"
+        "             after them delta E 0.6 at most, 0.2 on average\n",
+        "{\n"
+        "  \"found\": true,\n"
+        "  \"mode\": {\"driver\": \"EGA\", \"mode\": \"EGAHI\", \"width\": 640, \"height\": 350},\n"
+        "  \"picture\": {\"left\": 1.250, \"top\": -0.500, \"right\": 1023.125, \"bottom\": 767.875},\n"
+        "  \"scale\": {\"x\": 1.59570, \"y\": 2.19643},\n"
+        "  \"aspect\": {\"shown\": 1.33210, \"intended\": 1.33333, \"error_percent\": -0.092},\n"
+        "  \"crop\": {\"left\": 3, \"top\": 0, \"right\": 0, \"bottom\": 12},\n"
+        "  \"linearity\": {\"x_percent\": 0.018, \"y_percent\": 0.500},\n"
+        "  \"sharpness\": {\"fields\": [0.950, 0.900, null, 0.400, 0.600, 0.850, 0.960], \"resolved\": 3},\n"
+        "  \"uniform_scaling\": {\"x\": true, \"y\": false, \"worst_x\": 0.040, \"worst_y\": 1.250},\n"
+        "  \"colour\": {\"max_delta_e\": 3.46, \"mean_delta_e\": 1.23, \"levels\": {\"gain\": [0.9877, 1.0000, 1.0123], \"offset\": [-1.50, 0.00, 2.25], \"gamma\": [0.950, 1.000, 1.050], \"max_delta_e\": 0.55, \"mean_delta_e\": 0.25}}\n"
+        "}\n"},
+    {"plain", plain_report,
+        "Card of EGAHI (EGA, 640x350)\n"
+        "  picture    left 1.25, top -0.50, right 1023.12, bottom 767.88 (capture pixels)\n"
+        "  scale      1.5957 across, 2.1964 down (capture pixels per mode pixel)\n"
+        "  aspect     1.3321 shown, 1.3333 intended: +0.00 %\n"
+        "  crop       none: the whole screen is in the capture\n"
+        "  linearity  0.018 % across, 0.500 % down (grid lines off the straight fit)\n"
+        "  sharpness  0.10 0.05 0.01 0.00 0.01 0.05 0.10  (stripe contrast of the gratings 2 3 4 5 4 3 2); not even 2 resolved\n"
+        "  scaling    uniform across, uniform down\n"
+        "  colour     delta E 2000 3.5 at most, 1.2 on average\n",
+        "{\n"
+        "  \"found\": true,\n"
+        "  \"mode\": {\"driver\": \"EGA\", \"mode\": \"EGAHI\", \"width\": 640, \"height\": 350},\n"
+        "  \"picture\": {\"left\": 1.250, \"top\": -0.500, \"right\": 1023.125, \"bottom\": 767.875},\n"
+        "  \"scale\": {\"x\": 1.59570, \"y\": 2.19643},\n"
+        "  \"aspect\": {\"shown\": 1.33210, \"intended\": 1.33333, \"error_percent\": 0.000},\n"
+        "  \"crop\": {\"left\": 0, \"top\": 0, \"right\": 0, \"bottom\": 0},\n"
+        "  \"linearity\": {\"x_percent\": 0.018, \"y_percent\": 0.500},\n"
+        "  \"sharpness\": {\"fields\": [0.100, 0.050, 0.010, 0.000, 0.010, 0.050, 0.100], \"resolved\": 0},\n"
+        "  \"uniform_scaling\": {\"x\": true, \"y\": true, \"worst_x\": 0.040, \"worst_y\": 1.250},\n"
+        "  \"colour\": {\"max_delta_e\": 3.46, \"mean_delta_e\": 1.23}\n"
+        "}\n"},
+    {"not_found", not_found,
+        "No card found: the picture is \"blank\"\\001.\n",
+        "{\"found\": false, \"reason\": \"the picture is \\\"blank\\\"\\u0001\"}\n"},
+};
+// clang-format on
+
+class ReportForms : public testing::TestWithParam<FormsCase> {};
+
+TEST_P(ReportForms, TextAndJsonAreWrittenAsScriptsReadThem) {
+    const measure::Report report = GetParam().report();
+    EXPECT_EQ(measure::report_text(report), GetParam().text);
+    EXPECT_EQ(measure::report_json(report), GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportForms, testing::ValuesIn(forms_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every name in braces in a section's line is a field of that section, and every field that
+// the JSON leaves out is named in the line: no field is written in neither form.
+TEST(ReportFields, EveryLineNamesOnlyItsOwnFields) {
+    std::set<std::string> sections;
+    for (const measure::report_fields::Section& section : measure::report_fields::sections()) {
+        EXPECT_TRUE(sections.insert(section.key).second) << section.key;
+        std::set<std::string> keys, named;
+        for (const measure::report_fields::Field& field : section.fields)
+            EXPECT_TRUE(keys.insert(field.key).second) << section.key << "." << field.key;
+        const std::string line = section.line;
+        for (size_t open = line.find('{'); open != std::string::npos;
+             open = line.find('{', open + 1)) {
+            const size_t close = line.find('}', open);
+            ASSERT_NE(close, std::string::npos) << section.key;
+            const std::string key = line.substr(open + 1, close - open - 1);
+            EXPECT_TRUE(keys.count(key)) << section.key << " names " << key;
+            named.insert(key);
+        }
+        for (const measure::report_fields::Field& field : section.fields) {
+            if (!field.in_json) {
+                EXPECT_TRUE(named.count(field.key)) << section.key << "." << field.key;
+            }
+        }
+    }
+}
+
+} // namespace
