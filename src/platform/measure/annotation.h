@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/measure/capture.h"
-#include "platform/measure/locate.h"
+#include "platform/measure/placement.h"
 #include "platform/measure/reference.h"
 
 namespace measure {

@@ -1,12 +1,14 @@
 // Sections:
-//   profiles     - the mean luminance of each column or row, of the capture and the reference
-//   search       - scale and offset along one axis from the profiles, coarse then fine
-//   match        - how well the placed reference agrees with the whole capture
-//   grid lines   - each grid line's centre in the capture, and the straight fit through them
+//   profiles     the mean luminance of each column or row, of the capture and the reference
+//   search       scale and offset along one axis from the profiles, coarse then fine
+//   match        how well the placed reference agrees with the whole capture
+//   steps        coarse placement, refinement and the grid fit (grid_lines.h), in turn
 #include "platform/measure/locate.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/measure/grid_lines.h"
 
 namespace measure {
 
@@ -26,9 +28,6 @@ Plane luminance_of(const Capture& capture) {
 namespace {
 
 // ---- profiles ----
-
-// An axis of a picture: along x the columns, along y the rows.
-enum class Axis { x, y };
 
 // The mean of each column (or row) of a plane of width by height values, over the rows (or
 // columns) from first to last, both included.
@@ -55,6 +54,17 @@ std::vector<double> profile(const Value* values, int width, int height, Axis axi
     for (double& sum : sums)
         sum /= last - first + 1;
     return sums;
+}
+
+// The capture's and the reference's profiles along one axis, each over the rows (or columns)
+// from first to last.
+std::vector<double> capture_profile(const Plane& capture, Axis axis, int first, int last) {
+    return profile(capture.values.data(), capture.width, capture.height, axis, first, last);
+}
+
+std::vector<double> reference_profile(const Reference& reference, Axis axis, int first, int last) {
+    return profile(reference.luminance.data(), reference.width, reference.height, axis, first,
+                   last);
 }
 
 // ---- search ----
@@ -92,7 +102,17 @@ class ProfileMeans {
     std::vector<double> cumulative_;
 };
 
-// The normalised cross-correlation of two equally long runs of values.
+// The normalised cross-correlation of n pairs of values (a, b) from their sums: of a, of b, of
+// their squares and of their products. -2 where either run is flat.
+double correlation(double n, double sa, double sb, double saa, double sbb, double sab) {
+    const double va = saa - sa * sa / n;
+    const double vb = sbb - sb * sb / n;
+    if (va <= 1e-9 * n || vb <= 1e-9 * n)
+        return -2;
+    return (sab - sa * sb / n) / std::sqrt(va * vb);
+}
+
+// The sums of two equally long runs of values, gathered pair by pair.
 struct Correlation {
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     int count = 0;
@@ -104,16 +124,7 @@ struct Correlation {
         sxy += a * b;
         ++count;
     }
-    double value() const {
-        if (count < 2)
-            return -2;
-        const double n = count;
-        const double va = sxx - sx * sx / n;
-        const double vb = syy - sy * sy / n;
-        if (va <= 1e-9 * n || vb <= 1e-9 * n)
-            return -2;
-        return (sxy - sx * sy / n) / std::sqrt(va * vb);
-    }
+    double value() const { return count < 2 ? -2 : correlation(count, sx, sy, sxx, syy, sxy); }
 };
 
 // The capture profile averaged over groups of step samples.
@@ -190,12 +201,7 @@ void scan_offsets(const Samples& capture, const ProfileMeans& ref, double scale,
         const double sxx = capture.squares[i1 + 1] - capture.squares[i0];
         const double sy = sums[p0 + n] - sums[p0];
         const double syy = squares[p0 + n] - squares[p0];
-        const double va = sxx - sx * sx / n, vb = syy - sy * sy / n;
-        if (va <= 1e-9 * n || vb <= 1e-9 * n) {
-            found(k, -2.0);
-            continue;
-        }
-        found(k, (sxy - sx * sy / n) / std::sqrt(va * vb));
+        found(k, correlation(n, sx, sy, sxx, syy, sxy));
     }
 }
 
@@ -302,368 +308,98 @@ double match(const Plane& capture, const Reference& reference, const Map& mx, co
     return correlation.value();
 }
 
-// ---- grid lines ----
+// ---- steps ----
 
-// How far, in mode pixels, a line's surroundings must be plain so that a scaler's filter
-// (up to three pixels of the larger of the two pictures each way) sees nothing else.
-int plain_margin(double scale) {
-    return static_cast<int>(std::ceil(std::max(3.0, 3.0 / scale))) + 2;
-}
-
-// A closer margin, for cards whose grid cells are too small to hold the plain one on both
-// sides of a line: the 200-line modes keep only 11 rows a cell, and at their own size a
-// capture has no filter to see beyond its pixels.
-int close_margin(double scale) {
-    return static_cast<int>(std::ceil(std::max(2.0, 3.0 / scale))) + 1;
-}
-
-struct Line {
-    int along;    // the line's column (vertical lines) or row
-    int from, to; // the stretch across the other axis where it stands alone, inclusive
-    float line;   // the line's luminance and its surroundings'
-    float ground;
-};
-
-// The stretches where a grid line is one colour between plain surroundings of another, each
-// shortened by margin_along at both ends.
-std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at, int margin,
-                                  int margin_along) {
-    const int length = axis == Axis::x ? reference.height : reference.width;
-    const int across = axis == Axis::x ? reference.width : reference.height;
-    std::vector<Line> stretches;
-    if (at - margin < 0 || at + margin >= across)
-        return stretches;
-    const auto index = [&](int a, int b) {
-        return axis == Axis::x ? reference.at(a, b) : reference.at(b, a);
-    };
-    const auto light = [&](int a, int b) {
-        return axis == Axis::x ? reference.light(a, b) : reference.light(b, a);
-    };
-    const PixelBox& clock = reference.clock;
-    const auto near_clock = [&](int b) {
-        const int x = axis == Axis::x ? at : b, y = axis == Axis::x ? b : at;
-        return x >= clock.left - margin && x <= clock.right + margin &&
-               y >= clock.top - margin_along && y <= clock.bottom + margin_along;
-    };
-    // The line's colour and its ground's at b, or -1 where the surroundings are not plain.
-    const auto kind = [&](int b) -> int {
-        if (b >= length || near_clock(b))
-            return -1;
-        const int line = index(at, b);
-        const int ground = index(at - 1, b);
-        if (line == ground)
-            return -1;
-        for (int j = 1; j <= margin; ++j)
-            if (index(at - j, b) != ground || index(at + j, b) != ground)
-                return -1;
-        return line * 256 + ground;
-    };
-    int start = 0;
-    int current = kind(0);
-    for (int b = 1; b <= length; ++b) {
-        const int here = kind(b);
-        if (here == current)
-            continue;
-        if (current >= 0 && b - 1 - margin_along >= start + margin_along)
-            stretches.push_back({at, start + margin_along, b - 1 - margin_along, light(at, start),
-                                 light(at - 1, start)});
-        start = b;
-        current = here;
-    }
-    return stretches;
-}
-
-// Where the lines found so far put any mode coordinate along an axis: between two of them on
-// the straight segment through both, beyond the outermost ones along the slope of the last
-// segment, and on the straight placement while fewer than two are found. A chain that bends
-// the picture moves the lines away from the straight placement, but never far from where
-// their neighbours say.
-class Bend {
-  public:
-    Bend(const AxisMap& straight, const std::vector<LinePosition>& lines) : straight_(straight) {
-        for (const LinePosition& line : lines)
-            knots_.push_back({line.mode_pixel + 0.5, line.measured});
-        std::sort(knots_.begin(), knots_.end());
-    }
-    double to_capture(double mode) const {
-        if (knots_.size() < 2)
-            return straight_.to_capture(mode);
-        const auto after =
-            std::upper_bound(knots_.begin() + 1, knots_.end() - 1, Knot{mode, 0},
-                             [](const Knot& a, const Knot& b) { return a.mode < b.mode; });
-        const Knot& a = *(after - 1);
-        const Knot& b = *after;
-        return a.capture + (mode - a.mode) * (b.capture - a.capture) / (b.mode - a.mode);
-    }
-    double scale() const { return straight_.scale; }
-
-  private:
-    struct Knot {
-        double mode, capture;
-        bool operator<(const Knot& other) const { return mode < other.mode; }
-    };
-    AxisMap straight_;
-    std::vector<Knot> knots_;
-};
-
-// The centre of one grid line in the capture, from the capture's pixels across it summed
-// along its plain stretches, in a window of margin mode pixels each way around centre;
-// nullopt where it does not show. brightest is where the line stands out most from its ground,
-// when it stands out at all (else it is left as it was).
-std::optional<LinePosition> line_centre(const Plane& capture, Axis axis,
-                                        const std::vector<Line>& parts, double centre, double scale,
-                                        const Bend& along, int margin, double& brightest) {
-    const int at = parts.front().along;
-    const int extent_across = axis == Axis::x ? capture.width : capture.height;
-    const int extent_along = axis == Axis::x ? capture.height : capture.width;
-    const int first = static_cast<int>(std::ceil(centre - scale * (margin - 0.5)));
-    const int last = static_cast<int>(std::floor(centre + scale * (margin - 0.5))) - 1;
-    if (first < 0 || last >= extent_across || last - first < 4)
+// Coarse placement: the few best scales and offsets along each axis from the whole pictures'
+// profiles, and of those the pair that places the whole card best. nullopt when an axis has
+// none.
+std::optional<Placement> coarse_placement(const Plane& capture, const Reference& reference) {
+    const std::vector<Candidate> xs =
+        coarse_search(capture_profile(capture, Axis::x, 0, capture.height - 1),
+                      reference_profile(reference, Axis::x, 0, reference.height - 1));
+    const std::vector<Candidate> ys =
+        coarse_search(capture_profile(capture, Axis::y, 0, capture.width - 1),
+                      reference_profile(reference, Axis::y, 0, reference.width - 1));
+    if (xs.empty() || ys.empty())
         return std::nullopt;
-    std::vector<double> sums(last - first + 1, 0.0);
-    double contrast = 0;
-    int rows = 0;
-    for (const Line& part : parts) {
-        const int from = std::max(0, static_cast<int>(std::ceil(along.to_capture(part.from))));
-        const int to = std::min(extent_along - 1,
-                                static_cast<int>(std::floor(along.to_capture(part.to + 1))) - 1);
-        if (to < from)
-            continue;
-        contrast = part.line - part.ground;
-        for (int b = from; b <= to; ++b) {
-            for (int a = first; a <= last; ++a)
-                sums[a - first] += axis == Axis::x ? capture.at(a, b) : capture.at(b, a);
-        }
-        rows += to - from + 1;
-    }
-    if (rows == 0 || std::fabs(contrast) < 16)
-        return std::nullopt;
-    // The ground is what the outer fifth at both ends shows.
-    const int n = static_cast<int>(sums.size());
-    const int edge = std::max(1, n / 5);
-    double ground = 0;
-    for (int k = 0; k < edge; ++k)
-        ground += sums[k] + sums[n - 1 - k];
-    ground /= 2 * edge;
-    double weight = 0, moment = 0, peak = 0;
-    for (int k = 0; k < n; ++k) {
-        const double w = (contrast > 0 ? 1 : -1) * (sums[k] - ground);
-        weight += w;
-        moment += w * (first + k + 0.5);
-        if (w > peak) {
-            peak = w;
-            // Only a pixel that stands out as a line does marks one.
-            if (w >= 0.25 * rows * std::fabs(contrast))
-                brightest = first + k + 0.5;
+    Placement best;
+    best.match = -2;
+    for (const Candidate& cx : xs) {
+        for (const Candidate& cy : ys) {
+            const AxisMap mx{cx.offset, cx.scale}, my{cy.offset, cy.scale};
+            const double score = match(capture, reference, mx, my, 8000);
+            if (score > best.match) {
+                best.x = mx;
+                best.y = my;
+                best.match = score;
+            }
         }
     }
-    if (weight <= 0.05 * rows * std::fabs(contrast) * scale)
-        return std::nullopt;
-    LinePosition line;
-    line.mode_pixel = at;
-    line.measured = moment / weight;
-    // Its width, and whether every pixel across it is either ground or line: a nearest
-    // neighbour scaler copies pixels, any other blends them at the line's edges.
-    int blended = 0;
-    for (int k = 0; k < n; ++k) {
-        const double level = (contrast > 0 ? 1 : -1) * (sums[k] - ground) / peak;
-        if (level >= 0.5)
-            line.width += 1;
-        if (level > 0.15 && level < 0.85)
-            ++blended;
-    }
-    line.sharp = blended == 0;
-    return line;
+    return best;
 }
 
-// The straight fit of the measured centres against the lines' mode coordinates; lines that
-// lie far off it are left out and the fit taken again. Far off means beyond a pixel (or a
-// quarter of a mode pixel) and beyond four times the median line's distance: a chain that
-// bends the picture moves every line a little, and those lines are what the linearity is
-// measured from; a line taken for another is off on its own.
-std::optional<AxisMap> fit_lines(std::vector<LinePosition>& lines) {
+// The part of one axis that both pictures show under a placement: the whole mode pixels from
+// mode_first to mode_last, and the capture pixels that lie wholly on them.
+struct Shown {
+    int mode_first, mode_last;
+    int capture_first, capture_last;
+};
+
+Shown shown_part(const AxisMap& map, int mode_extent, int capture_extent) {
+    Shown shown;
+    shown.mode_first = std::clamp(static_cast<int>(std::ceil(map.to_mode(0))), 0, mode_extent - 1);
+    shown.mode_last = std::clamp(static_cast<int>(std::floor(map.to_mode(capture_extent))) - 1, 0,
+                                 mode_extent - 1);
+    shown.capture_first = std::clamp(static_cast<int>(std::ceil(map.to_capture(shown.mode_first))),
+                                     0, capture_extent - 1);
+    shown.capture_last =
+        std::clamp(static_cast<int>(std::floor(map.to_capture(shown.mode_last + 1))) - 1, 0,
+                   capture_extent - 1);
+    return shown;
+}
+
+// Refinement: the profiles again over only what both pictures show, then a finer search
+// around the placement; twice, the second time over what the first found shown.
+void refine(const Plane& capture, const Reference& reference, Placement& placement) {
     for (int round = 0; round < 2; ++round) {
-        double n = 0, sm = 0, sc = 0, smm = 0, smc = 0;
-        for (const LinePosition& line : lines) {
-            const double m = line.mode_pixel + 0.5;
-            n += 1;
-            sm += m;
-            sc += line.measured;
-            smm += m * m;
-            smc += m * line.measured;
-        }
-        const double det = n * smm - sm * sm;
-        if (n < 3 || det <= 0)
-            return std::nullopt;
-        AxisMap map;
-        map.scale = (n * smc - sm * sc) / det;
-        map.offset = (sc - map.scale * sm) / n;
-        std::vector<double> distances;
-        for (LinePosition& line : lines) {
-            line.fitted = map.to_capture(line.mode_pixel + 0.5);
-            distances.push_back(std::fabs(line.measured - line.fitted));
-        }
-        const double worst = *std::max_element(distances.begin(), distances.end());
-        std::nth_element(distances.begin(), distances.begin() + distances.size() / 2,
-                         distances.end());
-        const double far = std::max({1.0, 0.25 * map.scale, 4 * distances[distances.size() / 2]});
-        if (round == 1 || worst < far)
-            return map;
-        std::erase_if(lines, [&](const LinePosition& line) {
-            return std::fabs(line.measured - line.fitted) >= far;
-        });
+        const Shown x = shown_part(placement.x, reference.width, capture.width);
+        const Shown y = shown_part(placement.y, reference.height, capture.height);
+        const Candidate fx =
+            fine_search(capture_profile(capture, Axis::x, y.capture_first, y.capture_last),
+                        reference_profile(reference, Axis::x, y.mode_first, y.mode_last),
+                        {placement.x.scale, placement.x.offset, 0});
+        const Candidate fy =
+            fine_search(capture_profile(capture, Axis::y, x.capture_first, x.capture_last),
+                        reference_profile(reference, Axis::y, x.mode_first, x.mode_last),
+                        {placement.y.scale, placement.y.offset, 0});
+        if (fx.score > -2)
+            placement.x = {fx.offset, fx.scale};
+        if (fy.score > -2)
+            placement.y = {fy.offset, fy.scale};
     }
-    return std::nullopt;
 }
 
-// A grid line's plain stretches, for windows of two sizes: margin mode pixels each way for
-// its centre, and wide for finding it at all where a bend has moved it far.
-struct LineParts {
-    std::vector<Line> narrow, wide;
-    int margin = 0, wide_margin = 0;
-};
-
-// A line followed from a guess at its centre: its brightest pixel in a wide window around
-// the guess (where the card leaves room for one), then its centre in a window around that,
-// then again around what was measured until it stays put, so that the window ends up centred
-// on the line and holds its plain surroundings on both sides. A window that holds only part
-// of the line would pull its centre towards the window's own. nullopt when the line does not
-// show, or when it ends up more than reach capture pixels from the guess: then the window has
-// wandered onto something else.
-std::optional<LinePosition> follow_line(const Plane& capture, Axis axis, const LineParts& parts,
-                                        double guess, double reach, double scale,
-                                        const Bend& along) {
-    double centre = guess, brightest = guess;
-    if (!parts.wide.empty()) {
-        line_centre(capture, axis, parts.wide, guess, scale, along, parts.wide_margin, brightest);
-        if (std::fabs(brightest - guess) <= reach)
-            centre = brightest;
+// Grid fit: the grid lines' centres, twice: the second time from the placement the first
+// gave, and along each line where the other axis's lines put it. A second look that sees
+// fewer lines than the first looked in the wrong places and is dropped.
+void fit_grid(const Plane& capture, const Reference& reference, Placement& placement) {
+    for (int round = 0; round < 2; ++round) {
+        std::vector<LinePosition> lines_x, lines_y;
+        const Bend bent_x = bend_of(placement.x, placement.lines_x);
+        const Bend bent_y = bend_of(placement.y, placement.lines_y);
+        const std::optional<AxisMap> fx =
+            fit_axis(capture, reference, Axis::x, placement.x, bent_x, bent_y, lines_x);
+        const std::optional<AxisMap> fy =
+            fit_axis(capture, reference, Axis::y, placement.y, bent_y, bent_x, lines_y);
+        if (!fx || !fy ||
+            (round > 0 && (lines_x.size() < placement.lines_x.size() ||
+                           lines_y.size() < placement.lines_y.size())))
+            break;
+        placement.x = *fx;
+        placement.y = *fy;
+        placement.lines_x = std::move(lines_x);
+        placement.lines_y = std::move(lines_y);
     }
-    // A centre that still moves after a few windows (where a nearest-neighbour scaler has
-    // dropped or doubled a row of the line's ground) is taken as the last window gives it.
-    double earlier = -1e9;
-    std::optional<LinePosition> line;
-    for (int step = 0; step < 6; ++step) {
-        line =
-            line_centre(capture, axis, parts.narrow, centre, scale, along, parts.margin, brightest);
-        if (step == 0 && std::fabs(brightest - centre) > 0.5 * scale &&
-            std::fabs(brightest - guess) <= reach) {
-            centre = brightest;
-            continue;
-        }
-        if (!line || std::fabs(line->measured - guess) > reach)
-            return std::nullopt;
-        // Settled, or back where a window before put it: the windows' whole-pixel ends can
-        // take turns between two places a few hundredths of a pixel apart.
-        if (std::fabs(line->measured - centre) < 0.05 || std::fabs(line->measured - earlier) < 0.01)
-            return line;
-        earlier = centre;
-        centre = line->measured;
-    }
-    return line;
-}
-
-// The bend that the lines show, where they show one: some line more than a mode pixel off
-// the straight fit. Otherwise the straight fit, which the lines' own small scatter (a
-// nearest-neighbour scaler moves each by up to half a pixel) does not disturb.
-Bend bend_of(const AxisMap& straight, const std::vector<LinePosition>& lines) {
-    for (const LinePosition& line : lines)
-        if (std::fabs(line.measured - line.fitted) > straight.scale)
-            return Bend(straight, lines);
-    return Bend(straight, {});
-}
-
-// One axis from its grid lines, starting from the placement found so far. First the lines
-// that lie where that placement puts them (straight, or as the lines found before bend it); then,
-// round by round, the lines next to those found, each looked for where its found neighbours put it,
-// so that the search follows a picture that the chain bends, however far the bend moves the lines
-// from the straight placement.
-std::optional<AxisMap> fit_axis_within(const Plane& capture, const Reference& reference, Axis axis,
-                                       const AxisMap& across, const Bend& placed, const Bend& along,
-                                       int margin, int margin_along,
-                                       std::vector<LinePosition>& found) {
-    // Wide enough for the bends that the grid's spacing lets one tell from a shift by a
-    // whole line.
-    const int wide_margin = 2 * margin;
-    struct Candidate {
-        LineParts parts;
-        std::optional<LinePosition> line;
-    };
-    std::vector<Candidate> candidates;
-    for (int at : axis == Axis::x ? reference.grid_x : reference.grid_y) {
-        LineParts parts{plain_stretches(reference, axis, at, margin, margin_along),
-                        plain_stretches(reference, axis, at, wide_margin, margin_along), margin,
-                        wide_margin};
-        if (!parts.narrow.empty())
-            candidates.push_back({std::move(parts), std::nullopt});
-    }
-    const auto search = [&](Candidate& c, double guess, double reach) {
-        c.line =
-            follow_line(capture, axis, c.parts, guess, reach * across.scale, across.scale, along);
-    };
-    // Where the capture is straight (or bent as the lines found before say), a line is within
-    // a pixel or so of the placement. A bent capture may put another line there by chance, but only
-    // one here and there: the longest run of neighbours found there is where the placement holds,
-    // and the rest is found from it.
-    for (Candidate& c : candidates)
-        search(c, placed.to_capture(c.parts.narrow.front().along + 0.5), 1.5);
-    int run_first = 0, run_length = 0;
-    for (int i = 0, length = 0; i < static_cast<int>(candidates.size()); ++i) {
-        length = candidates[i].line ? length + 1 : 0;
-        if (length > run_length) {
-            run_length = length;
-            run_first = i - length + 1;
-        }
-    }
-    for (int i = 0; i < static_cast<int>(candidates.size()); ++i)
-        if (i < run_first || i >= run_first + run_length)
-            candidates[i].line.reset();
-    // Beside a found line, its neighbour's place is known to a few mode pixels at the
-    // strongest bends the grid's spacing allows. A line further away is looked for only when
-    // those between do not show, since its place is known less well the further it lies: a
-    // scaler that drops whole rows or columns may leave a line out altogether, and the lines
-    // beyond it are still where the found ones say.
-    const int count = static_cast<int>(candidates.size());
-    for (int round = 0, distance = 1; round < 2 * count && distance < count; ++round) {
-        std::vector<LinePosition> known;
-        std::vector<bool> beside(count, false);
-        for (int i = 0; i < count; ++i) {
-            if (!candidates[i].line)
-                continue;
-            known.push_back(*candidates[i].line);
-            for (int j = std::max(0, i - distance); j <= std::min(count - 1, i + distance); ++j)
-                beside[j] = true;
-        }
-        const Bend bend(across, known);
-        bool grew = false;
-        for (int i = 0; i < count; ++i) {
-            Candidate& c = candidates[i];
-            if (c.line || !beside[i])
-                continue;
-            search(c, bend.to_capture(c.parts.narrow.front().along + 0.5), wide_margin - 1.0);
-            grew = grew || c.line.has_value();
-        }
-        distance = grew ? 1 : distance + 1;
-    }
-    found.clear();
-    for (const Candidate& c : candidates)
-        if (c.line)
-            found.push_back(*c.line);
-    return fit_lines(found);
-}
-
-// One axis from the lines with plain surroundings, or, where too few lines have them, from
-// the lines with the closer margin.
-std::optional<AxisMap> fit_axis(const Plane& capture, const Reference& reference, Axis axis,
-                                const AxisMap& across, const Bend& placed, const Bend& along,
-                                std::vector<LinePosition>& found) {
-    std::optional<AxisMap> map =
-        fit_axis_within(capture, reference, axis, across, placed, along, plain_margin(across.scale),
-                        plain_margin(along.scale()), found);
-    if (map && found.size() >= 3)
-        return map;
-    return fit_axis_within(capture, reference, axis, across, placed, along,
-                           close_margin(across.scale), close_margin(along.scale()), found);
 }
 
 } // namespace
@@ -680,95 +416,25 @@ std::optional<Placement> locate(const Plane& capture, const Reference& reference
         reason = "the picture is blank";
         return std::nullopt;
     }
-    const float* ref = reference.luminance.data();
-    const float* cap = capture.values.data();
-    std::vector<Candidate> xs = coarse_search(
-        profile(cap, capture.width, capture.height, Axis::x, 0, capture.height - 1),
-        profile(ref, reference.width, reference.height, Axis::x, 0, reference.height - 1));
-    std::vector<Candidate> ys = coarse_search(
-        profile(cap, capture.width, capture.height, Axis::y, 0, capture.width - 1),
-        profile(ref, reference.width, reference.height, Axis::y, 0, reference.width - 1));
-    if (xs.empty() || ys.empty()) {
+    std::optional<Placement> placement = coarse_placement(capture, reference);
+    if (!placement) {
         reason = "nothing in the picture resembles the card";
         return std::nullopt;
     }
-
-    // The pair of candidates that places the whole card best.
-    Placement best;
-    best.match = -2;
-    for (const Candidate& cx : xs) {
-        for (const Candidate& cy : ys) {
-            const AxisMap mx{cx.offset, cx.scale}, my{cy.offset, cy.scale};
-            const double score = match(capture, reference, mx, my, 8000);
-            if (score > best.match) {
-                best.x = mx;
-                best.y = my;
-                best.match = score;
-            }
-        }
-    }
-
-    // The profiles again over only what both pictures show, then a finer search.
-    for (int round = 0; round < 2; ++round) {
-        const auto shown = [](const AxisMap& map, int mode_extent, int capture_extent,
-                              int& mode_first, int& mode_last, int& cap_first, int& cap_last) {
-            mode_first =
-                std::clamp(static_cast<int>(std::ceil(map.to_mode(0))), 0, mode_extent - 1);
-            mode_last = std::clamp(static_cast<int>(std::floor(map.to_mode(capture_extent))) - 1, 0,
-                                   mode_extent - 1);
-            cap_first = std::clamp(static_cast<int>(std::ceil(map.to_capture(mode_first))), 0,
-                                   capture_extent - 1);
-            cap_last = std::clamp(static_cast<int>(std::floor(map.to_capture(mode_last + 1))) - 1,
-                                  0, capture_extent - 1);
-        };
-        int mx0, mx1, cx0, cx1, my0, my1, cy0, cy1;
-        shown(best.x, reference.width, capture.width, mx0, mx1, cx0, cx1);
-        shown(best.y, reference.height, capture.height, my0, my1, cy0, cy1);
-        const Candidate fx =
-            fine_search(profile(cap, capture.width, capture.height, Axis::x, cy0, cy1),
-                        profile(ref, reference.width, reference.height, Axis::x, my0, my1),
-                        {best.x.scale, best.x.offset, 0});
-        const Candidate fy =
-            fine_search(profile(cap, capture.width, capture.height, Axis::y, cx0, cx1),
-                        profile(ref, reference.width, reference.height, Axis::y, mx0, mx1),
-                        {best.y.scale, best.y.offset, 0});
-        if (fx.score > -2)
-            best.x = {fx.offset, fx.scale};
-        if (fy.score > -2)
-            best.y = {fy.offset, fy.scale};
-    }
-
-    // The grid lines' centres, twice: the second time from the placement the first gave, and
-    // along each line where the other axis's lines put it.
-    for (int round = 0; round < 2; ++round) {
-        std::vector<LinePosition> lines_x, lines_y;
-        const Bend bent_x = bend_of(best.x, best.lines_x), bent_y = bend_of(best.y, best.lines_y);
-        const std::optional<AxisMap> fx =
-            fit_axis(capture, reference, Axis::x, best.x, bent_x, bent_y, lines_x);
-        const std::optional<AxisMap> fy =
-            fit_axis(capture, reference, Axis::y, best.y, bent_y, bent_x, lines_y);
-        // A second look that sees fewer lines than the first looked in the wrong places.
-        if (!fx || !fy ||
-            (round > 0 &&
-             (lines_x.size() < best.lines_x.size() || lines_y.size() < best.lines_y.size())))
-            break;
-        best.x = *fx;
-        best.y = *fy;
-        best.lines_x = std::move(lines_x);
-        best.lines_y = std::move(lines_y);
-    }
-    best.match =
-        match(capture, reference, Bend(best.x, best.lines_x), Bend(best.y, best.lines_y), 40000);
-    if (best.lines_x.size() < 3 || best.lines_y.size() < 3) {
+    refine(capture, reference, *placement);
+    fit_grid(capture, reference, *placement);
+    placement->match = match(capture, reference, Bend(placement->x, placement->lines_x),
+                             Bend(placement->y, placement->lines_y), 40000);
+    if (placement->lines_x.size() < 3 || placement->lines_y.size() < 3) {
         reason = "the card's grid lines are not to be seen";
         return std::nullopt;
     }
-    if (best.match < 0.6) {
+    if (placement->match < 0.6) {
         reason = "the picture does not match the card of " + reference.mode_name +
-                 " (correlation " + std::to_string(best.match).substr(0, 4) + ")";
+                 " (correlation " + std::to_string(placement->match).substr(0, 4) + ")";
         return std::nullopt;
     }
-    return best;
+    return placement;
 }
 
 } // namespace measure

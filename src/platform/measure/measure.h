@@ -2,7 +2,8 @@
 // how it was scaled, cut and coloured, and how sharp it came through. It draws nothing on
 // screen, reads no keyboard and plays no sound. The module's files, one job each:
 //   capture      reading the picture file (PNG, JPEG) and writing the annotated copy's PNG
-//   locate       where the reference lies in the capture: coarse placement, then refinement
+//   placement    where the reference lies in the capture: the maps and the lines found
+//   locate       finding that placement: coarse placement, refinement, then the grid fit
 //   grid_lines   each grid line's centre in the capture, and the straight fit through them
 //   measure      the report's numbers from that placement (this header)
 //   colour       CIELAB, CIEDE2000 and the fit of the capture's levels

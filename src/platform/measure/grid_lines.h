@@ -1,0 +1,62 @@
+// The grid lines of the reference in a capture: each line's centre, looked for where the
+// placement found so far puts it, and the straight fit through the centres found. The search
+// keeps up with a picture that a display chain bends, line by line from those already found.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/measure/placement.h"
+#include "platform/measure/reference.h"
+
+namespace measure {
+
+// An axis of a picture: along x the columns, along y the rows.
+enum class Axis { x, y };
+
+// Where the lines found so far put any mode coordinate along an axis: between two of them on
+// the straight segment through both, beyond the outermost ones along the slope of the last
+// segment, and on the straight placement while fewer than two are found. A chain that bends
+// the picture moves the lines away from the straight placement, but never far from where
+// their neighbours say.
+class Bend {
+  public:
+    Bend(const AxisMap& straight, const std::vector<LinePosition>& lines) : straight_(straight) {
+        for (const LinePosition& line : lines)
+            knots_.push_back({line.mode_pixel + 0.5, line.measured});
+        std::sort(knots_.begin(), knots_.end());
+    }
+    double to_capture(double mode) const {
+        if (knots_.size() < 2)
+            return straight_.to_capture(mode);
+        const auto after =
+            std::upper_bound(knots_.begin() + 1, knots_.end() - 1, Knot{mode, 0},
+                             [](const Knot& a, const Knot& b) { return a.mode < b.mode; });
+        const Knot& a = *(after - 1);
+        const Knot& b = *after;
+        return a.capture + (mode - a.mode) * (b.capture - a.capture) / (b.mode - a.mode);
+    }
+    double scale() const { return straight_.scale; }
+
+  private:
+    struct Knot {
+        double mode, capture;
+        bool operator<(const Knot& other) const { return mode < other.mode; }
+    };
+    AxisMap straight_;
+    std::vector<Knot> knots_;
+};
+
+// The bend that the lines show, where they show one: some line more than a mode pixel off
+// the straight fit. Otherwise the straight fit, which the lines' own small scatter (a
+// nearest-neighbour scaler moves each by up to half a pixel) does not disturb.
+Bend bend_of(const AxisMap& straight, const std::vector<LinePosition>& lines);
+
+// One axis from the lines with plain surroundings, or, where too few lines have them, from
+// the lines with the closer margin.
+std::optional<AxisMap> fit_axis(const Plane& capture, const Reference& reference, Axis axis,
+                                const AxisMap& across, const Bend& placed, const Bend& along,
+                                std::vector<LinePosition>& found);
+
+} // namespace measure
