@@ -12,7 +12,7 @@
 #include <numeric>
 #include <tuple>
 
-#include "platform/host/printable.h"
+#include "platform/terminal/printable.h"
 
 namespace measure {
 
@@ -470,7 +470,7 @@ std::string report_json(const Report& r) {
 
 std::string report_text(const Report& r) {
     if (!r.found)
-        return "No card found: " + host::printable(r.reason) + ".\n"; // quotes the path
+        return "No card found: " + terminal::printable(r.reason) + ".\n"; // quotes the path
     std::string t;
     t += "Card of " + r.mode + " (" + r.driver + ", " + std::to_string(r.width) + "x" +
          std::to_string(r.height) + ")\n";
@@ -599,7 +599,7 @@ constexpr int status_not_found = 1;
 
 // As every message of the start-up: nothing it quotes can steer the terminal.
 void complain(const std::string& message) {
-    std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
+    std::fprintf(stderr, "crtcard: %s\n", terminal::printable(message).c_str());
 }
 
 } // namespace
