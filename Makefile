@@ -80,7 +80,8 @@ test-slow: setup-test $(TESTING)/Makefile
 FUZZING := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= $(JOBS)
-FUZZ_TARGETS := graphics select options size capture
+# Every tests/fuzz/NAME_fuzz.cpp, as tests/fuzz/CMakeLists.txt finds them.
+FUZZ_TARGETS := $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
 
 $(FUZZING)/Makefile: CMakeLists.txt | setup-test
 	cmake -S . -B $(FUZZING) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/output_file.h"
-#include "platform/host/png_writer.h"
+#include "platform/files/output_file.h"
+#include "platform/files/png_writer.h"
 #include "platform/raster/devices.h"
 
 int main(int argc, char** argv) {
@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
         return 1;
     std::fclose(raw);
     std::string error;
-    std::optional<host::OutputFile> out = host::OutputFile::prepare(argv[4], error);
+    std::optional<files::OutputFile> out = files::OutputFile::prepare(argv[4], error);
     if (!out)
         return 1;
     const std::vector<uint8_t> bytes =
-        host::png::encode(surface, mode->palette, host::png::info_for(*mode));
+        files::png::encode(surface, mode->palette, files::png::info_for(*mode));
     return out->commit(bytes, error) ? 0 : 1;
 }

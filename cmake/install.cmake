@@ -26,7 +26,7 @@ endif()
 # program's own tables and code; installed compressed, as Debian wants.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 add_executable(crtcard_man_page tools/man_page.cpp)
-target_link_libraries(crtcard_man_page PRIVATE crtcard_program crtcard_platform)
+target_link_libraries(crtcard_man_page PRIVATE crtcard_command_line)
 set(CRTCARD_MAN_PAGE ${PROJECT_BINARY_DIR}/data/crtcard.1)
 add_custom_command(
   OUTPUT ${CRTCARD_MAN_PAGE} ${CRTCARD_MAN_PAGE}.gz
@@ -39,7 +39,7 @@ add_custom_command(
 # The icon is the card itself: a square card picture, averaged down in whole blocks to each
 # size (48 from a card of 192, the rest from one of 256).
 add_executable(crtcard_icon tools/icon.cpp)
-target_link_libraries(crtcard_icon PRIVATE crtcard_platform PNG::PNG)
+target_link_libraries(crtcard_icon PRIVATE crtcard_png_reader)
 set(CRTCARD_ICON_SIZES 16 32 48 64 128 256)
 set(CRTCARD_ICONS)
 foreach(card 192 256)

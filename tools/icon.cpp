@@ -11,7 +11,7 @@
 
 #include <png.h>
 
-#include "platform/host/png_reader.h"
+#include "tools/png_reader.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ int fail(const std::string& message) {
 }
 
 // Each output pixel is the rounded mean of a factor by factor block of the card's colours.
-std::vector<uint8_t> scale_down(const host::png::DecodedPng& card, int size) {
+std::vector<uint8_t> scale_down(const png_reader::DecodedPng& card, int size) {
     const int factor = card.width / size;
     const int count = factor * factor;
     std::vector<uint8_t> rgb(static_cast<size_t>(size) * size * 3);
@@ -50,7 +50,7 @@ std::vector<uint8_t> scale_down(const host::png::DecodedPng& card, int size) {
 int main(int argc, char** argv) {
     if (argc != 4)
         return fail("usage: crtcard_icon CARD.png SIZE ICON.png");
-    const std::optional<host::png::DecodedPng> card = host::png::decode_file(argv[1]);
+    const std::optional<png_reader::DecodedPng> card = png_reader::decode_file(argv[1]);
     if (!card)
         return fail(std::string(argv[1]) + " is not an indexed PNG");
     const int size = std::atoi(argv[2]);

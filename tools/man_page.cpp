@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/key_codes.h"
+#include "platform/command_line/key_script.h"
 #include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
 #include "select/tables.h"
@@ -114,7 +114,7 @@ std::string size_extremes() {
 std::string key_names() {
     std::string text = ".PP\n.RS\n.nf\n";
     bool line_start = true;
-    for (const char* c = host::key_codes::key_script_help(); *c != '\0'; ++c) {
+    for (const char* c = command_line::key_script_help(); *c != '\0'; ++c) {
         if (line_start && (*c == '.' || *c == '\''))
             text += "\\&";
         if (*c == '\\')

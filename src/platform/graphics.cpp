@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/host/display.h"
+#include "platform/backend.h"
 #include "platform/raster/deferred_fills.h"
 #include "platform/raster/devices.h"
 #include "platform/raster/fill_patterns.h"
@@ -132,7 +132,7 @@ int16_t registerfarbgidriver(const bgidriver* driver) {
 // ---- start-up ----
 
 void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* /*pathtodriver*/) {
-    const host::display::Backend* display = host::display::current();
+    const backend::Display* display = backend::current().display;
     int16_t driver = *graphdriver;
     int16_t mode = *graphmode;
     if (driver == DETECT) {
@@ -177,7 +177,7 @@ void restorecrtmode() {
     if (!lib.active)
         return;
     written_surface();
-    if (const host::display::Backend* display = host::display::current())
+    if (const backend::Display* display = backend::current().display)
         display->close();
     lib.active = false;
 }
@@ -320,7 +320,7 @@ void outtextxy(int16_t x, int16_t y, const char* textstring) {
         raster::draw_text(drawing_surface(), x, y, textstring, lib.text_scale, lib.colour);
 }
 
-// ---- the screen as the host and the tests see it ----
+// ---- the screen as the back ends and the tests see it ----
 
 namespace screen {
 

@@ -1,6 +1,6 @@
 // The graphics library that the program draws with: a BGI-style interface of free functions
 // with integer arguments. The surface holds colour numbers; showing or saving them is the
-// business of the host back ends, never of these calls.
+// business of the back ends (backend.h), never of these calls.
 #pragma once
 
 #include <cstdint>

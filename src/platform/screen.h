@@ -1,4 +1,4 @@
-// The graphics library's screen as the host back ends and the tests see it: the surface of
+// The graphics library's screen as the back ends and the tests see it: the surface of
 // colour numbers and the device mode it shows. Never included by the program.
 #pragma once
 

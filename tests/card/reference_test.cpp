@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/png_reader.h"
-#include "platform/host/png_writer.h"
+#include "platform/files/png_writer.h"
 #include "platform/raster/devices.h"
 #include "platform/raster/palettes.h"
+#include "tools/png_reader.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string picture_label(const testing::TestParamInfo<Picture>& info) {
 
 class ReferencePicture : public testing::TestWithParam<Picture> {};
 
-raster::Surface diff_of(const host::png::DecodedPng& a, const host::png::DecodedPng& b) {
+raster::Surface diff_of(const png_reader::DecodedPng& a, const png_reader::DecodedPng& b) {
     raster::Surface diff;
     diff.resize(a.width, a.height);
     for (int y = 0; y < a.height; ++y)
@@ -68,8 +68,8 @@ TEST_P(ReferencePicture, MatchesPixelForPixel) {
         fs::remove_all(out_dir);
         FAIL() << "no reference picture yet: wrote " << reference << "; look at it, then commit it";
     }
-    const auto got = host::png::decode_file(actual.string());
-    const auto want = host::png::decode_file(reference.string());
+    const auto got = png_reader::decode_file(actual.string());
+    const auto want = png_reader::decode_file(reference.string());
     ASSERT_TRUE(got && want);
     ASSERT_EQ(got->width, want->width);
     ASSERT_EQ(got->height, want->height);
@@ -82,7 +82,7 @@ TEST_P(ReferencePicture, MatchesPixelForPixel) {
         const fs::path diff = reference_dir / (picture.name + ".diff.png");
         fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
         const std::vector<uint8_t> bytes =
-            host::png::encode(diff_of(*got, *want), raster::palettes::black_and_white(), {});
+            files::png::encode(diff_of(*got, *want), raster::palettes::black_and_white(), {});
         FILE* f = std::fopen(diff.c_str(), "wb");
         if (f != nullptr) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -23,11 +23,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/host/png_reader.h"
 #include "select/tables.h"
 #include "support/crtcard_run.h"
 #include "support/pty_run.h"
 #include "support/xvfb.h"
+#include "tools/png_reader.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::optional<host::png::DecodedPng> decode(const std::string& bytes) {
-    return host::png::decode(
+std::optional<png_reader::DecodedPng> decode(const std::string& bytes) {
+    return png_reader::decode(
         std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 

@@ -19,12 +19,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/host/output_file.h"
-#include "platform/host/png_reader.h"
+#include "platform/files/output_file.h"
 #include "select/tables.h"
 #include "support/crtcard_run.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"
+#include "tools/png_reader.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ class KilledWhileWriting : public testing::Test {
 
     void SetUp() override {
         std::string error;
-        auto probe = host::OutputFile::prepare(scratch.path("probe"), error);
+        auto probe = files::OutputFile::prepare(scratch.path("probe"), error);
         ASSERT_TRUE(probe.has_value()) << error;
         if (!probe->is_anonymous())
             GTEST_SKIP() << "no anonymous files here, so a killed run must leave its temporary";
@@ -311,7 +311,7 @@ class KilledWhileWriting : public testing::Test {
                 .count();
         EXPECT_TRUE(whole.exited_with(0)) << whole.summary();
         const std::string new_picture = contents(card);
-        const auto decoded = host::png::decode_file(card);
+        const auto decoded = png_reader::decode_file(card);
         EXPECT_TRUE(decoded && decoded->width == 1024 && decoded->height == 768);
 
         Outcome outcome;
@@ -440,7 +440,7 @@ TEST(StandardDescriptors, ClosedOutputAndErrorKeepConsoleTextOutOfThePicture) {
     EXPECT_TRUE(result.exited_with(0)) << result.summary();
     const std::string picture = contents(card);
     EXPECT_EQ(picture.find("Select graph driver"), std::string::npos);
-    const auto decoded = host::png::decode_file(card);
+    const auto decoded = png_reader::decode_file(card);
     EXPECT_TRUE(decoded && decoded->width == 640 && decoded->height == 480);
 }
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/png_reader.h"
 #include "platform/raster/palettes.h"
 #include "support/crtcard_run.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"
+#include "tools/png_reader.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_P(SizeWords, ChooseTheModeOfThePicture) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const pty_run::Result result = run_crtcard(args);
     ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
-    const auto picture = host::png::decode_file(png);
+    const auto picture = png_reader::decode_file(png);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, c.width);
     EXPECT_EQ(picture->height, c.height);
@@ -90,7 +90,7 @@ TEST(SizePicture, NamesItsModeAndHasTheVgaColoursAndSquarePixels) {
     const pty_run::Result result =
         run_crtcard({"--png", png, "--clock", "12:00:00", "--size", "3840x2160"});
     ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
-    const auto picture = host::png::decode_file(png);
+    const auto picture = png_reader::decode_file(png);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->text("Driver"), "VGA (9)");
     EXPECT_EQ(picture->text("Size"), "3840x2160");

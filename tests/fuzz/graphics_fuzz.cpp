@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "pixel_model.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
-#include "platform/host/display.h"
-#include "platform/host/headless_display.h"
 #include "platform/raster/devices.h"
 #include "platform/screen.h"
+#include "platform/terminal/headless_display.h"
 
 namespace {
 
@@ -827,9 +827,9 @@ void run_call(Reader& in) {
     }
     case call_select_display:
         if (in.byte() % 2 == 0) {
-            host::display::select(nullptr);
+            backend::use(backend::none());
         } else {
-            host::headless::use_offscreen_display();
+            terminal::headless::use_offscreen_display();
         }
         return;
     case call_line_burst: {
@@ -852,8 +852,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     screen::reset_for_tests();
     model.start(0, 0, 2);
     calls_since_whole_check = 0;
-    host::headless::use_offscreen_display();
-    host::headless::save_picture_to(nullptr);
+    terminal::headless::use_offscreen_display();
+    terminal::headless::save_picture_to(nullptr);
     // Mostly every driver, sometimes only some, so that unregistered adapters are tried too.
     const uint8_t registered = in.byte();
     for (int i = 0; i < 6; ++i) {

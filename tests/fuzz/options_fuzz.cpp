@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/key_codes.h"
-#include "platform/host/options.h"
-#include "platform/host/run_time.h"
+#include "platform/command_line/key_script.h"
+#include "platform/command_line/options.h"
+#include "platform/run/key_codes.h"
+#include "platform/terminal/escape_sequences.h"
 
 namespace {
 
@@ -54,14 +55,15 @@ void fuzz_command_line(std::string_view input) {
     argv.shrink_to_fit();
     const int argc = static_cast<int>(buffers.size());
 
-    host::Options options;
+    command_line::Options options;
     std::string error;
-    const host::OptionsOutcome outcome = host::parse_options(argc, argv.data(), options, error);
-    if (outcome == host::OptionsOutcome::usage_error) {
+    const command_line::OptionsOutcome outcome =
+        command_line::parse_options(argc, argv.data(), options, error);
+    if (outcome == command_line::OptionsOutcome::usage_error) {
         require(!error.empty(), "a usage error without a reason");
         return;
     }
-    if (outcome != host::OptionsOutcome::run)
+    if (outcome != command_line::OptionsOutcome::run)
         return;
     // The program's words are the command line's own, in their order, the program's name first.
     require(!options.words.empty() && options.words[0] == argv[0], "word 0 is not the program");
@@ -76,14 +78,14 @@ void fuzz_command_line(std::string_view input) {
         require(*options.clock_seconds >= 0 && *options.clock_seconds < 24 * 3600,
                 "a time of day outside the day");
     }
-    const std::string help = host::help_text(argv[0]);
+    const std::string help = command_line::help_text(argv[0]);
     require(help.find("usage: crtcard") == 0, "the help does not begin with the usage");
 }
 
 // A script without '<' is one keystroke per byte; names take more bytes for one keystroke.
 void fuzz_key_script(std::string_view script) {
     std::string error;
-    const auto codes = host::key_codes::parse_key_script(script, error);
+    const auto codes = command_line::parse_key_script(script, error);
     if (!codes) {
         require(script.find('<') != std::string_view::npos, "a script without names refused");
         require(error.find("key name") != std::string::npos, "a refusal that names no key");
@@ -93,7 +95,7 @@ void fuzz_key_script(std::string_view script) {
     if (script.find('<') == std::string_view::npos) {
         require(codes->size() == script.size(), "not one keystroke per character");
         for (size_t i = 0; i < script.size(); ++i) {
-            require((*codes)[i] == host::key_codes::code_for_byte(static_cast<uint8_t>(script[i])),
+            require((*codes)[i] == run::key_codes::code_for_byte(static_cast<uint8_t>(script[i])),
                     "a character's keystroke is not its own code");
         }
     }
@@ -102,7 +104,7 @@ void fuzz_key_script(std::string_view script) {
 // A time that parses prints back as the same text.
 void fuzz_clock(std::string_view text) {
     const std::vector<char> bytes = terminated(text);
-    const std::optional<int> seconds = host::run_time::parse_clock(bytes.data());
+    const std::optional<int> seconds = command_line::parse_clock(bytes.data());
     if (!seconds)
         return;
     require(*seconds >= 0 && *seconds < 24 * 3600, "a time of day outside the day");
@@ -117,8 +119,9 @@ void fuzz_clock(std::string_view text) {
 void fuzz_escape_sequence(std::string_view tail) {
     std::string bytes = "\x1b";
     bytes.append(tail);
-    using host::key_codes::SequenceStatus;
-    const host::key_codes::SequenceMatch match = host::key_codes::match_escape_sequence(bytes);
+    using terminal::escape_sequences::SequenceStatus;
+    const terminal::escape_sequences::SequenceMatch match =
+        terminal::escape_sequences::match_escape_sequence(bytes);
     switch (match.status) {
     case SequenceStatus::incomplete:
         require(bytes.size() <= 32, "a sequence longer than 32 bytes still incomplete");
@@ -129,8 +132,9 @@ void fuzz_escape_sequence(std::string_view tail) {
     case SequenceStatus::key:
     case SequenceStatus::ignored: {
         require(match.length >= 2 && match.length <= bytes.size(), "a match of a wrong length");
-        const host::key_codes::SequenceMatch alone =
-            host::key_codes::match_escape_sequence(std::string_view(bytes).substr(0, match.length));
+        const terminal::escape_sequences::SequenceMatch alone =
+            terminal::escape_sequences::match_escape_sequence(
+                std::string_view(bytes).substr(0, match.length));
         // A key ends with its final byte, so it is the same key without what follows; an
         // ignored run may have been cut short by a control byte after it, and without that
         // byte it may still be waiting for more.

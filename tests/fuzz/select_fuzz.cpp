@@ -13,18 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "main/entry.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
-#include "platform/host/console.h"
-#include "platform/host/keyboard.h"
-#include "platform/host/run_time.h"
-#include "platform/host/terminal.h"
+#include "platform/run/console.h"
+#include "platform/run/keyboard.h"
+#include "platform/run/time.h"
 #include "select/select.h"
 #include "select/tables.h"
 
@@ -194,18 +192,23 @@ void require_legal_outcome(int16_t result, const std::string& console, int16_t c
     }
 }
 
+// Every key comes from the script. Should the script ever run dry, the keyboard would ask the
+// back end's console, which has no keys (its input has ended) and counts each time it is asked,
+// for the check after each run.
+int console_reads = 0;
+
+std::optional<uint16_t> no_key_left(int) {
+    ++console_reads;
+    return esc;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    host::run_time::use_virtual_time();
-    // Every key comes from the script. Should the script ever run dry, the keyboard would read
-    // standard input: there it finds its end at once instead of waiting on a terminal, and
-    // the check after each run notices.
-    const int null_device = open("/dev/null", O_RDONLY);
-    if (null_device >= 0) {
-        dup2(null_device, STDIN_FILENO);
-        close(null_device);
-    }
+    run::time::use_virtual_time();
+    backend::Backend scripted_only = backend::none();
+    scripted_only.read_key = no_key_left;
+    backend::use(scripted_only);
     return 0;
 }
 
@@ -244,16 +247,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto count = static_cast<int16_t>(buffers.size());
 
     std::string console;
-    host::keyboard::reset_for_tests();
-    host::keyboard::push_scripted(keys);
-    host::console::capture_for_tests(&console);
+    console_reads = 0;
+    run::keyboard::reset_for_tests();
+    run::keyboard::push_scripted(keys);
+    run::console::capture_for_tests(&console);
     graphdriver = DETECT;
     graphmode = 0;
     const int16_t result = selectgraph(count, words.data());
-    host::console::capture_for_tests(nullptr);
+    run::console::capture_for_tests(nullptr);
 
-    require(!host::terminal::input_ended(), "the selection read past the scripted keys");
+    require(console_reads == 0, "the selection read past the scripted keys");
     require_legal_outcome(result, console, count, words.data());
-    host::keyboard::reset_for_tests();
+    run::keyboard::reset_for_tests();
     return 0;
 }

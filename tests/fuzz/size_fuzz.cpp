@@ -16,14 +16,14 @@
 #include "card/geometry.h"
 #include "live/clock.h"
 #include "main/entry.h"
+#include "platform/command_line/options.h"
 #include "platform/graphics.h"
-#include "platform/host/headless_display.h"
-#include "platform/host/keyboard.h"
-#include "platform/host/options.h"
-#include "platform/host/run_time.h"
 #include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
+#include "platform/run/keyboard.h"
+#include "platform/run/time.h"
 #include "platform/screen.h"
+#include "platform/terminal/headless_display.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ constexpr int64_t max_drawn_pixels = 1200 * 800;
 void draw_card_at(int width, int height) {
     raster::use_custom_vga_mode(width, height);
     screen::reset_for_tests();
-    host::headless::use_offscreen_display();
-    host::headless::save_picture_to(nullptr);
+    terminal::headless::use_offscreen_display();
+    terminal::headless::save_picture_to(nullptr);
     registerdrivers();
     int16_t driver = 9;
     int16_t mode = 2;
@@ -52,11 +52,11 @@ void draw_card_at(int width, int height) {
     initgeometry();
     drawcard();
     // One key waiting: the clock draws its first face, takes the key and ends.
-    host::keyboard::reset_for_tests();
+    run::keyboard::reset_for_tests();
     const uint16_t enter[] = {0x1C0D};
-    host::keyboard::push_scripted(enter);
+    run::keyboard::push_scripted(enter);
     require(runclock() == 0, "the clock did not end on its key");
-    host::keyboard::reset_for_tests();
+    run::keyboard::reset_for_tests();
     screen::reset_for_tests();
     raster::clear_custom_vga_mode();
 }
@@ -64,7 +64,7 @@ void draw_card_at(int width, int height) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    host::run_time::use_virtual_time();
+    run::time::use_virtual_time();
     return 0;
 }
 
@@ -88,11 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(buffer.data());
     argv.push_back(nullptr);
 
-    host::Options options;
+    command_line::Options options;
     std::string error;
-    const host::OptionsOutcome outcome =
-        host::parse_options(static_cast<int>(argv.size() - 1), argv.data(), options, error);
-    if (outcome == host::OptionsOutcome::run) {
+    const command_line::OptionsOutcome outcome =
+        command_line::parse_options(static_cast<int>(argv.size() - 1), argv.data(), options, error);
+    if (outcome == command_line::OptionsOutcome::run) {
         require(options.size.has_value(), "a size taken but not kept");
         require(options.size->width >= 1 && options.size->height >= 1, "a size below one pixel");
         require(host::size_limits::accepted(options.size->width, options.size->height),
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             draw_card_at(options.size->width, options.size->height);
         return 0;
     }
-    require(outcome == host::OptionsOutcome::usage_error, "a size that asks for help");
+    require(outcome == command_line::OptionsOutcome::usage_error, "a size that asks for help");
     require(error.starts_with("--size "), "a refusal that does not name --size");
     return 0;
 }

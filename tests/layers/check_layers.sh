@@ -1,22 +1,35 @@
 #!/bin/bash
-# The layering of src/, checked on every `#include "..."` line. Run by `make test`; with
-# --graph it prints the include graph between units instead (a .h and its .cpp are one unit).
+# The layering of src/, checked on every `#include "..."` line, and on the `#include <...>` lines
+# of the layers that every back end links. Run by `make test`; with --graph it prints the
+# include graph between units instead (a .h and its .cpp are one unit).
 #
 # The layers, from the top:
-#   platform/startup  the process start-up: may include anything but the card's drawing
-#                     (card/ other than card/geometry.h), live/ and the run sequence (main/
-#                     other than main/run.h); the reference card for --measure reads where
-#                     the card put its parts from card/geometry.h
-#   platform/measure  the measurement module, reading a capture of the card back: only
-#                     measure/, raster/rgb.h and host/printable.h; it runs no card
-#   main, select,     the program: includes only platform/graphics.h and platform/pc.h
-#   card, live        besides its own headers; outside main/ only main/run.h of main/
-#   platform/sdl      the window module: may include sdl/, host/ and raster/
-#   platform/*        graphics.cpp, pc.cpp, screen.h: may include host/ and raster/
-#   platform/host     terminal, keys, time, files, headless display: host/, raster/ and
-#                     platform/screen.h; never sdl/
-#   platform/raster   the graphics library's drawing: nothing outside raster/
+#   platform/startup       the Linux process start-up: may include anything but the card's
+#                          drawing (card/ other than card/geometry.h), live/ and the run
+#                          sequence (main/ other than main/run.h); the reference card for
+#                          --measure reads where the card put its parts from card/geometry.h
+#   platform/measure       the measurement module, reading a capture of the card back: only
+#                          measure/, raster/rgb.h and terminal/printable.h; it runs no card
+#   main, select,          the program: includes only platform/graphics.h and platform/pc.h
+#   card, live             besides its own headers; outside main/ only main/run.h of main/
+#   platform/command_line  the command line: command_line/, run/key_codes.h, raster/, the
+#                          selection's tables (select/tables.h) and the size arithmetic (host/)
+#   platform/sdl           the window module: sdl/, raster/, platform/backend.h and the few
+#                          headers of what the start-up hands it (run/key_codes.h,
+#                          speaker/square_wave.h, command_line/window_settings.h)
+#   platform/terminal      the Linux back end: terminal/, files/, run/, raster/,
+#                          platform/backend.h and platform/screen.h
+#   platform/files         the files a run writes: files/ and raster/
+#   platform/*             graphics, pc, screen, backend: platform/, run/, speaker/, raster/
+#   platform/run           the run's services on every back end: run/, raster/,
+#                          platform/backend.h and platform/screen.h
+#   platform/speaker       the speaker: speaker/ and platform/backend.h
+#   platform/host          the card's size arithmetic: host/ only
+#   platform/raster        the graphics library's drawing: nothing outside raster/
 # and no unit may include, through any chain, a unit that includes it back.
+#
+# Every back end links platform/*, run/, speaker/ and command_line/, a browser's too: they
+# include no system header of a terminal, a file, dlopen, SDL or X11.
 #
 # usage: check_layers.sh SRC_DIR [--graph]
 set -euo pipefail
@@ -25,13 +38,19 @@ mode=${2:-check}
 cd "$src"
 
 find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort | while read -r file; do
-    sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" |
+    sed -n -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/"\1/p' \
+        -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/<\1/p' "$file" |
         while read -r target; do printf '%s %s\n' "$file" "$target"; done
 done | awk -v mode="$mode" '
 function unit(path) { sub(/\.(h|cpp)$/, "", path); return path }
 function layer(path) {
     if (path ~ /^(main|select|card|live)\//) return "program"
     if (path ~ /^platform\/raster\//) return "raster"
+    if (path ~ /^platform\/run\//) return "run"
+    if (path ~ /^platform\/speaker\//) return "speaker"
+    if (path ~ /^platform\/files\//) return "files"
+    if (path ~ /^platform\/terminal\//) return "terminal"
+    if (path ~ /^platform\/command_line\//) return "command_line"
     if (path ~ /^platform\/host\//) return "host"
     if (path ~ /^platform\/sdl\//) return "sdl"
     if (path ~ /^platform\/startup\//) return "startup"
@@ -39,10 +58,23 @@ function layer(path) {
     if (path ~ /^platform\/[^\/]*$/) return "platform"
     return "unknown"
 }
-function refuse(why) { if (mode != "--graph") printf "%s includes \"%s\": %s\n", from, to, why; bad++ }
+# The system headers of a terminal, a file, dlopen, SDL and X11.
+function system_only(header) {
+    return header ~ /^(termios|dlfcn|fcntl|unistd|poll|pthread|png|zlib|jpeglib)\.h$/ ||
+           header ~ /^(sys|SDL2?|X11)\// || header ~ /^SDL/ || header ~ /^(fstream|filesystem)$/
+}
+function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", from, shown, why; bad++ }
 {
-    from = $1; to = $2
-    fl = layer(from); tl = layer(to)
+    from = $1; to = substr($2, 2); fl = layer(from)
+    if (substr($2, 1, 1) == "<") {
+        shown = "<" to ">"
+        if ((fl == "platform" || fl == "run" || fl == "speaker" || fl == "command_line") &&
+            system_only(to))
+            refuse("every back end links this layer: no terminal, file, dlopen, SDL or X11 here")
+        next
+    }
+    shown = "\"" to "\""
+    tl = layer(to)
     if (fl == "unknown") refuse("the file lies outside every layer")
     else if (fl == "program") {
         if (tl != "program" && to != "platform/graphics.h" && to != "platform/pc.h")
@@ -53,19 +85,37 @@ function refuse(why) { if (mode != "--graph") printf "%s includes \"%s\": %s\n",
             refuse("main/run.h is a leaf: it includes only platform/pc.h")
     } else if (fl == "raster") {
         if (tl != "raster") refuse("the raster library includes nothing outside raster/")
-    } else if (fl == "host") {
-        if (tl == "sdl") refuse("the host never includes the window module")
-        else if (tl != "host" && tl != "raster" && to != "platform/screen.h")
-            refuse("the host includes only host/, raster/ and platform/screen.h")
+    } else if (fl == "speaker") {
+        if (tl != "speaker" && to != "platform/backend.h")
+            refuse("the speaker includes only speaker/ and platform/backend.h")
+    } else if (fl == "run") {
+        if (tl != "run" && tl != "raster" && to != "platform/backend.h" &&
+            to != "platform/screen.h")
+            refuse("the run includes only run/, raster/, platform/backend.h and platform/screen.h")
     } else if (fl == "platform") {
-        if (tl != "platform" && tl != "host" && tl != "raster")
-            refuse("graphics, pc and screen include only platform/, host/ and raster/")
+        if (tl != "platform" && tl != "run" && tl != "speaker" && tl != "raster")
+            refuse("graphics, pc, screen and backend include only platform/, run/, speaker/ and raster/")
+    } else if (fl == "files") {
+        if (tl != "files" && tl != "raster") refuse("the files include only files/ and raster/")
+    } else if (fl == "host") {
+        if (tl != "host") refuse("the size arithmetic includes only host/")
+    } else if (fl == "terminal") {
+        if (tl == "sdl") refuse("the terminal never includes the window module")
+        else if (tl != "terminal" && tl != "files" && tl != "run" && tl != "raster" &&
+                 to != "platform/backend.h" && to != "platform/screen.h")
+            refuse("the terminal includes only terminal/, files/, run/, raster/, platform/backend.h and platform/screen.h")
+    } else if (fl == "command_line") {
+        if (tl != "command_line" && tl != "raster" && tl != "host" &&
+            to != "platform/run/key_codes.h" && to != "select/tables.h")
+            refuse("the command line includes only command_line/, raster/, host/, run/key_codes.h and select/tables.h")
     } else if (fl == "sdl") {
-        if (tl != "sdl" && tl != "host" && tl != "raster")
-            refuse("the window module includes only sdl/, host/ and raster/")
+        if (tl != "sdl" && tl != "raster" && to != "platform/backend.h" &&
+            to != "platform/run/key_codes.h" && to != "platform/speaker/square_wave.h" &&
+            to != "platform/command_line/window_settings.h")
+            refuse("the window module includes only sdl/, raster/, platform/backend.h and the headers of what it is handed")
     } else if (fl == "measure") {
-        if (tl != "measure" && to != "platform/raster/rgb.h" && to != "platform/host/printable.h")
-            refuse("the measurement module includes only measure/, raster/rgb.h and host/printable.h")
+        if (tl != "measure" && to != "platform/raster/rgb.h" && to != "platform/terminal/printable.h")
+            refuse("the measurement module includes only measure/, raster/rgb.h and terminal/printable.h")
     } else if (fl == "startup") {
         if ((to ~ /^card\// && to != "card/geometry.h") || to ~ /^live\// ||
             (to ~ /^main\// && to != "main/run.h"))

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/key_codes.h"
+#include "platform/run/key_codes.h"
 
 namespace {
 
 using sdl::keys::Action;
 using sdl::keys::Translation;
 
-const sdl::keys::CodeTables tables{host::key_codes::code_for_byte, host::key_codes::function_key};
+const sdl::keys::CodeTables tables{run::key_codes::code_for_byte, run::key_codes::function_key};
 
 struct KeyCase {
     const char* what;

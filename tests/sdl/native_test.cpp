@@ -21,12 +21,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/options.h"
-#include "platform/host/png_reader.h"
+#include "platform/command_line/options.h"
 #include "platform/sdl/scaling.h"
 #include "support/child_process.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
+#include "tools/png_reader.h"
 
 namespace {
 
@@ -49,13 +49,13 @@ struct OptionCase {
     std::string error; // empty: the words are a run
 };
 
-host::OptionsOutcome parse(std::vector<std::string> words, host::Options& options,
-                           std::string& error) {
+command_line::OptionsOutcome parse(std::vector<std::string> words, command_line::Options& options,
+                                   std::string& error) {
     words.insert(words.begin(), "crtcard");
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
-    return host::parse_options(static_cast<int>(argv.size()), argv.data(), options, error);
+    return command_line::parse_options(static_cast<int>(argv.size()), argv.data(), options, error);
 }
 
 TEST(NativeOption, ExcludesThePictureFileTheSizeTheScaleAndTheAspectInAnyOrder) {
@@ -76,28 +76,28 @@ TEST(NativeOption, ExcludesThePictureFileTheSizeTheScaleAndTheAspectInAnyOrder) 
     };
     // clang-format on
     for (const OptionCase& c : cases) {
-        host::Options options;
+        command_line::Options options;
         std::string error;
-        const host::OptionsOutcome outcome = parse(c.words, options, error);
+        const command_line::OptionsOutcome outcome = parse(c.words, options, error);
         std::string words;
         for (const std::string& word : c.words)
             words += word + " ";
         if (c.error.empty()) {
-            EXPECT_EQ(outcome, host::OptionsOutcome::run) << words << error;
+            EXPECT_EQ(outcome, command_line::OptionsOutcome::run) << words << error;
             EXPECT_TRUE(options.window.native) << words;
         } else {
-            EXPECT_EQ(outcome, host::OptionsOutcome::usage_error) << words;
+            EXPECT_EQ(outcome, command_line::OptionsOutcome::usage_error) << words;
             EXPECT_EQ(error, c.error) << words;
         }
     }
-    host::Options options;
+    command_line::Options options;
     std::string error;
-    ASSERT_EQ(parse({"VGA"}, options, error), host::OptionsOutcome::run);
+    ASSERT_EQ(parse({"VGA"}, options, error), command_line::OptionsOutcome::run);
     EXPECT_FALSE(options.window.native);
 }
 
 TEST(NativeOption, IsInTheHelp) {
-    const std::string help = host::help_text("crtcard");
+    const std::string help = command_line::help_text("crtcard");
     EXPECT_NE(
         help.find("  --native                  full screen at the display's own resolution\n"),
         std::string::npos);
@@ -147,7 +147,7 @@ struct Block {
     int64_t area() const { return int64_t{right - left + 1} * (bottom - top + 1); }
 };
 
-Block clock_block(const host::png::DecodedPng& card, const host::png::DecodedPng& other) {
+Block clock_block(const png_reader::DecodedPng& card, const png_reader::DecodedPng& other) {
     Block block{card.width, card.height, -1, -1};
     for (int y = 0; y < card.height; ++y)
         for (int x = 0; x < card.width; ++x)
@@ -169,8 +169,8 @@ struct Comparison {
 // Every screen pixel against the card placed at (x0, y0) (negative when the card begins
 // before the screenshot), each card pixel a scale by scale block of its palette colour, black
 // around it; card pixels in the clock's block are left out.
-Comparison compare_exactly(const Picture& screen, const host::png::DecodedPng& card, int x0, int y0,
-                           int scale, const Block& clock) {
+Comparison compare_exactly(const Picture& screen, const png_reader::DecodedPng& card, int x0,
+                           int y0, int scale, const Block& clock) {
     Comparison result;
     for (int y = 0; y < screen.height; ++y) {
         for (int x = 0; x < screen.width; ++x) {
@@ -268,14 +268,14 @@ class NativeScreen : public testing::Test {
         return read_ppm(path);
     }
 
-    std::optional<host::png::DecodedPng> headless_card(std::vector<std::string> words,
-                                                       const std::string& clock) {
+    std::optional<png_reader::DecodedPng> headless_card(std::vector<std::string> words,
+                                                        const std::string& clock) {
         const std::string path = folder_ + "/headless_" + clock + ".png";
         words.insert(words.begin(), {CRTCARD_BINARY, "--png", path, "--clock", clock});
         ChildProcess run(words, window_test_environment(), folder_ + "/headless.out");
         if (exit_status(run.wait(60s)) != 0)
             return std::nullopt;
-        return host::png::decode_file(path);
+        return png_reader::decode_file(path);
     }
 
     std::unique_ptr<Xvfb> xvfb_;

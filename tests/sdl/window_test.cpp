@@ -26,12 +26,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/png_reader.h"
 #include "platform/raster/devices.h"
 #include "support/card_window.h"
 #include "support/child_process.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
+#include "tools/png_reader.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would break the headers above.
 #include <X11/Xlib.h>
@@ -126,7 +126,7 @@ class WindowTest : public testing::Test {
 
     // The card with the clock showing this time of day; with no time, the card as it is
     // before the clock (a key is waiting, which ends the clock before its first reading).
-    std::optional<host::png::DecodedPng>
+    std::optional<png_reader::DecodedPng>
     headless_card(const std::string& adapter, const std::string& mode, const std::string& clock) {
         const std::string path = folder_ + "/" + mode + "_" + clock + ".png";
         std::vector<std::string> args = {CRTCARD_BINARY, "--png", path};
@@ -139,7 +139,7 @@ class WindowTest : public testing::Test {
         const std::optional<int> status = run.wait(60s);
         if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
             return std::nullopt;
-        return host::png::decode_file(path);
+        return png_reader::decode_file(path);
     }
 
     // Closes the window as a window manager does when its close button is pressed.
@@ -333,8 +333,8 @@ bool is_blend(Rgb sample, Rgb own, Rgb other) {
     return true;
 }
 
-Comparison compare_with_headless(const Picture& screen, const host::png::DecodedPng& card,
-                                 const host::png::DecodedPng& other_clock,
+Comparison compare_with_headless(const Picture& screen, const png_reader::DecodedPng& card,
+                                 const png_reader::DecodedPng& other_clock,
                                  std::optional<Rgb> lit_colour) {
     // The clock's box: every pixel that another time of day changes, and a margin.
     int left = card.width, right = -1, top = card.height, bottom = -1;
@@ -405,7 +405,7 @@ struct CardCase {
 
 // The headless card as a picture of this height and the shape it must have on screen, each
 // screen pixel the colour of the mode pixel under its centre.
-Picture card_in_shape(const host::png::DecodedPng& card, Shape shape, int height,
+Picture card_in_shape(const png_reader::DecodedPng& card, Shape shape, int height,
                       std::optional<Rgb> lit_colour) {
     const int width = shape == Shape::four_by_three
                           ? (height * 4 + 1) / 3
@@ -543,7 +543,7 @@ std::string describe(Rgb colour) {
            std::to_string(colour.b);
 }
 
-Sharpness check_sharpness(const Picture& screen, Area picture, const host::png::DecodedPng& card) {
+Sharpness check_sharpness(const Picture& screen, Area picture, const png_reader::DecodedPng& card) {
     const auto colour = [&](int x, int y) { return rgb(card.palette[card.at(x, y)]); };
     const int64_t w = card.width, h = card.height, sw = picture.width, sh = picture.height;
     Sharpness result;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "main/entry.h"
-#include "platform/host/console.h"
-#include "platform/host/keyboard.h"
-#include "platform/host/run_time.h"
+#include "platform/run/console.h"
+#include "platform/run/keyboard.h"
+#include "platform/run/time.h"
 #include "select/select.h"
 #include "select/tables.h"
 
@@ -39,18 +39,18 @@ TEST(Namecmp, MatchesWhateverTheCaseAndThroughTheNamesTerminator) {
 class Selection : public testing::Test {
   protected:
     void SetUp() override {
-        host::run_time::use_virtual_time();
-        host::keyboard::reset_for_tests();
-        host::console::capture_for_tests(&console);
+        run::time::use_virtual_time();
+        run::keyboard::reset_for_tests();
+        run::console::capture_for_tests(&console);
         graphdriver = 0;
         graphmode = 0;
     }
     void TearDown() override {
-        host::console::capture_for_tests(nullptr);
-        host::keyboard::reset_for_tests();
+        run::console::capture_for_tests(nullptr);
+        run::keyboard::reset_for_tests();
     }
     int16_t select(std::vector<const char*> words, std::vector<uint16_t> keys = {}) {
-        host::keyboard::push_scripted(keys);
+        run::keyboard::push_scripted(keys);
         words.insert(words.begin(), "crtcard");
         std::vector<char*> argv;
         for (const char* w : words)
@@ -134,15 +134,15 @@ TEST_F(Selection, MenusEchoAfterThePromptsAndIgnoreOtherKeys) {
         console.clear();
         graphdriver = 0;
         graphmode = 0;
-        const int64_t start_ms = host::run_time::now_ms();
+        const int64_t start_ms = run::time::now_ms();
         EXPECT_EQ(select(c.words, c.keys), c.result) << c.echoes;
         EXPECT_EQ(graphdriver, c.driver) << c.echoes;
         EXPECT_EQ(graphmode, c.mode) << c.echoes;
         EXPECT_EQ(console, c.echoes);
         // The mode menu's answer, whatever it is, is followed by a pause of 300 ms.
         const bool asked_mode = c.echoes.find(mm) != std::string::npos;
-        EXPECT_EQ(host::run_time::now_ms() - start_ms, asked_mode ? 300 : 0) << c.echoes;
-        host::keyboard::reset_for_tests();
+        EXPECT_EQ(run::time::now_ms() - start_ms, asked_mode ? 300 : 0) << c.echoes;
+        run::keyboard::reset_for_tests();
     }
 }
 

@@ -3,17 +3,17 @@
 #include "card/geometry.h"
 #include "main/entry.h"
 #include "platform/graphics.h"
-#include "platform/host/headless_display.h"
-#include "platform/host/keyboard.h"
+#include "platform/run/keyboard.h"
 #include "platform/screen.h"
+#include "platform/terminal/headless_display.h"
 
 namespace test_support {
 
 int16_t start_graphics_only(int16_t driver, int16_t mode) {
     screen::reset_for_tests();
-    host::keyboard::reset_for_tests();
-    host::headless::use_offscreen_display();
-    host::headless::save_picture_to(nullptr);
+    run::keyboard::reset_for_tests();
+    terminal::headless::use_offscreen_display();
+    terminal::headless::save_picture_to(nullptr);
     registerdrivers();
     graphdriver = driver;
     graphmode = mode;

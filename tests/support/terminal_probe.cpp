@@ -1,5 +1,5 @@
 // A small program for the terminal tests, run on a pseudo-terminal: it reads keys or writes
-// console bytes through host::terminal, as its arguments say.
+// console bytes through platform/terminal, as its arguments say.
 //
 //   terminal_probe keys COUNT TIMEOUT_MS
 //       Writes "ready\r\n" to the console, then calls read_key(TIMEOUT_MS) COUNT times (-1:
@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "platform/host/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 
@@ -34,20 +34,20 @@ void emergency_cleanup() {
 
 void write_console(const char* text) {
     for (const char* byte = text; *byte != '\0'; ++byte)
-        host::terminal::write_byte(static_cast<uint8_t>(*byte));
+        terminal::write_byte(static_cast<uint8_t>(*byte));
 }
 
 int read_keys(int count, int timeout_ms) {
     write_console("ready\r\n");
     for (int done = 0; count < 0 || done < count; ++done) {
-        const std::optional<uint16_t> code = host::terminal::read_key(timeout_ms);
+        const std::optional<uint16_t> code = terminal::read_key(timeout_ms);
         char line[32];
         if (code)
             std::snprintf(line, sizeof line, "%04x", static_cast<unsigned>(*code));
         else
             std::snprintf(line, sizeof line, "none");
         std::string text = line;
-        if (host::terminal::input_ended())
+        if (terminal::input_ended())
             text += " ended";
         say(text + "\n");
     }
@@ -57,7 +57,7 @@ int read_keys(int count, int timeout_ms) {
 } // namespace
 
 int main(int count, char* words[]) {
-    host::terminal::install_signal_handlers(emergency_cleanup);
+    terminal::install_signal_handlers(emergency_cleanup);
     if (count == 4 && std::strcmp(words[1], "keys") == 0)
         return read_keys(std::atoi(words[2]), std::atoi(words[3]));
     if (count >= 2 && std::strcmp(words[1], "write") == 0) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/printable.h"
+#include "platform/terminal/printable.h"
 #include "platform/measure/annotation.h"
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
@@ -21,7 +21,7 @@ const measure_module::HostServices* services = nullptr;
 
 // As every message of the start-up: nothing it quotes can steer the terminal.
 void complain(const std::string& message) {
-    std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
+    std::fprintf(stderr, "crtcard: %s\n", terminal::printable(message).c_str());
 }
 
 // Reads the capture, measures it against the reference and writes the report on standard

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/host/printable.h"
+#include "platform/terminal/printable.h"
 #include "platform/measure/report.h"
 #include "platform/measure/report_fields.h"
 
@@ -79,7 +79,7 @@ std::string line_of(const Section& section, const Report& report) {
 
 std::string report_text(const Report& report) {
     if (!report.found)
-        return "No card found: " + host::printable(report.reason) + ".\n"; // quotes the path
+        return "No card found: " + terminal::printable(report.reason) + ".\n"; // quotes the path
     std::string text;
     for (const Section& section : report_fields::sections())
         if (section.shown == nullptr || section.shown(report))

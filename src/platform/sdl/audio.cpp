@@ -27,8 +27,8 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // Owned by the callback alone while the device runs.
 struct Generator {
     const sdl_module::HostServices* services = nullptr;
-    host::speaker::SquareWave wave;
-    host::speaker::DcBlocker dc_blocker;
+    speaker::SquareWave wave;
+    speaker::DcBlocker dc_blocker;
 };
 Generator generator;
 SDL_AudioDeviceID device = 0;
@@ -47,8 +47,8 @@ void fill(void* user_data, Uint8* stream, int length_bytes) {
     const int frequency =
         silenced.load(std::memory_order_relaxed) ? 0 : frequency_hz.load(std::memory_order_relaxed);
     // The wave's phase runs on through silences, so back-to-back notes join without a click.
-    state.services->generate(state.wave, frequency, sample_rate_hz,
-                             host::speaker::default_amplitude, samples);
+    state.services->generate(state.wave, frequency, sample_rate_hz, speaker::default_amplitude,
+                             samples);
     state.services->block_dc(state.dc_blocker, samples);
 }
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "platform/host/key_codes.h"
+#include "platform/run/key_codes.h"
 
 namespace sdl::keys {
 
 namespace {
 
-namespace codes = host::key_codes;
+namespace codes = run::key_codes;
 
 // Keys that type no character, as the terminal reads them too.
 struct NamedKey {

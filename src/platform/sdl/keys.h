@@ -9,7 +9,7 @@
 
 namespace sdl::keys {
 
-// The program's tables of codes, which the window module reaches through the host.
+// The program's tables of codes, which the window module is handed by the start-up.
 struct CodeTables {
     uint16_t (*code_for_byte)(uint8_t byte);
     uint16_t (*function_key)(int number);

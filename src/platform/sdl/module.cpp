@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "platform/host/key_codes.h"
+#include "platform/run/key_codes.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/module_interface.h"
@@ -38,7 +38,6 @@ bool open_display(const raster::DeviceMode& mode) {
         return false;
     open_mode = &mode;
     closed_by_user = false;
-    services->end_waits(false);
     changed_at_last_present = true;
     sound_device_wanted = true;
     return true;
@@ -131,8 +130,7 @@ std::optional<uint16_t> handle(const SDL_Event& event, bool& needs_redraw) {
     if (closed_by_user) {
         // Closing ends the run as a key would, and the melody stops at once.
         sdl::audio::set_frequency(0);
-        services->end_waits(true);
-        return host::key_codes::escape;
+        return run::key_codes::escape;
     }
     return std::nullopt;
 }
@@ -175,7 +173,7 @@ Wait next_event(SDL_Event& event, std::chrono::microseconds timeout) {
 
 std::optional<uint16_t> wait_for_key(std::chrono::microseconds timeout) {
     if (closed_by_user)
-        return host::key_codes::escape;
+        return run::key_codes::escape;
     sdl::audio::release_when_silent();
     // Timed to the microsecond: the melody's notes are made of dozens of waits each, and a
     // wait that ran on to the next whole millisecond would lengthen them audibly; the clock's
@@ -207,13 +205,24 @@ std::optional<uint16_t> wait_for_key(std::chrono::microseconds timeout) {
     return key;
 }
 
-const host::display::Backend window_backend{"window", open_display, present, wait_for_key,
-                                            close_display};
+bool closed() {
+    return closed_by_user;
+}
 
 void set_frequency(int frequency_hz) {
     if (!closed_by_user)
         sdl::audio::set_frequency(frequency_hz);
 }
+
+const backend::Display window_display{
+    .name = "window",
+    .open = open_display,
+    .present = present,
+    .wait_for_key = wait_for_key,
+    .closed = closed,
+    .set_frequency = set_frequency,
+    .close = close_display,
+};
 
 bool desktop_size(int display_index, int* width, int* height) {
     const std::optional<sdl::scaling::Size> size = sdl::window::desktop_size(display_index);
@@ -228,8 +237,8 @@ const char* failure() {
     return sdl::window::failure().c_str();
 }
 
-const sdl_module::WindowModule module_table{&window_backend, set_frequency, sdl::audio::silence,
-                                            desktop_size, failure};
+const sdl_module::WindowModule module_table{&window_display, sdl::audio::silence, desktop_size,
+                                            failure};
 
 } // namespace
 

@@ -10,22 +10,22 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/host/display.h"
-#include "platform/host/square_wave.h"
-#include "platform/host/window_settings.h"
+#include "platform/backend.h"
+#include "platform/command_line/window_settings.h"
 #include "platform/raster/surface.h"
+#include "platform/speaker/square_wave.h"
 
 namespace sdl_module {
 
-constexpr int interface_version = 4;
+constexpr int interface_version = 5;
 
 // The file next to the program's own binary, and the symbol the start-up looks up in it.
 constexpr const char* file_name = "crtcard_sdl.so";
 constexpr const char* entry_name = "crtcard_sdl_module";
 
 // The window's settings, handed over when the module is loaded.
-using Phosphor = host::Phosphor;
-using WindowSettings = host::WindowSettings;
+using Phosphor = command_line::Phosphor;
+using WindowSettings = command_line::WindowSettings;
 
 struct HostServices {
     int version;
@@ -37,11 +37,9 @@ struct HostServices {
     uint16_t (*code_for_byte)(uint8_t byte);
     uint16_t (*function_key)(int number);
     // The speaker's square wave and the live output's DC blocker.
-    void (*generate)(host::speaker::SquareWave& state, int frequency_hz, int sample_rate_hz,
+    void (*generate)(speaker::SquareWave& state, int frequency_hz, int sample_rate_hz,
                      int16_t amplitude, std::span<int16_t> out);
-    void (*block_dc)(host::speaker::DcBlocker& state, std::span<int16_t> samples);
-    // Tells the program that the user closed the window: its waits end at once.
-    void (*end_waits)(bool ended);
+    void (*block_dc)(speaker::DcBlocker& state, std::span<int16_t> samples);
     // Ctrl-C in the window: ends the run as SIGINT does at the terminal, also when SIGINT was
     // inherited as ignored. Does not return.
     void (*interrupt)();
@@ -52,9 +50,8 @@ struct HostServices {
 };
 
 struct WindowModule {
-    const host::display::Backend* backend;
-    // The speaker's live output: takes every change of frequency (0: silence). Never blocks.
-    void (*set_frequency)(int frequency_hz);
+    // The window, its keys and the speaker's live sound, as the back end's display.
+    const backend::Display* display;
     // Silences the speaker at once. Async-signal-safe, for the signal handlers.
     void (*silence)();
     // The size in physical pixels of the display that a window with this display number is

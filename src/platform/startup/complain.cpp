@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include "platform/host/printable.h"
-#include "platform/host/terminal.h"
+#include "platform/terminal/printable.h"
+#include "platform/terminal/terminal.h"
 
 namespace startup {
 
@@ -13,9 +13,9 @@ namespace startup {
 // can be made printable: a path or a value that the user typed, or a library's text, cannot
 // steer the terminal.
 void complain(const std::string& message) {
-    if (!host::terminal::console_line_ended() && isatty(STDERR_FILENO))
+    if (!terminal::console_line_ended() && isatty(STDERR_FILENO))
         std::fputc('\n', stderr);
-    std::fprintf(stderr, "crtcard: %s\n", host::printable(message).c_str());
+    std::fprintf(stderr, "crtcard: %s\n", terminal::printable(message).c_str());
 }
 
 } // namespace startup

@@ -1,4 +1,4 @@
-// The process start-up: takes its own options, sets up the host back ends, runs the program's
+// The process start-up: takes its own options, chooses the run's back end, runs the program's
 // entry routine and hands its status to the system. It sits above the program and the
 // platform alike: it may read the selection's words and tables, never the card's drawing. Each of
 // its jobs has a file of its own in this directory: the window module's loading, the size of VGA's
@@ -16,22 +16,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/host/headless_display.h"
-#include "platform/host/keyboard.h"
-#include "platform/host/options.h"
-#include "platform/host/output_file.h"
-#include "platform/host/printable.h"
-#include "platform/host/run_time.h"
-#include "platform/host/speaker_output.h"
-#include "platform/host/terminal.h"
+#include "platform/command_line/listing.h"
+#include "platform/command_line/options.h"
+#include "platform/files/output_file.h"
 #include "platform/pc.h"
 #include "platform/raster/palettes.h"
+#include "platform/run/keyboard.h"
+#include "platform/run/time.h"
+#include "platform/speaker/output.h"
 #include "platform/startup/complain.h"
-#include "platform/startup/listing.h"
 #include "platform/startup/measure_run.h"
 #include "platform/startup/mode_size.h"
 #include "platform/startup/output_files.h"
 #include "platform/startup/window_loader.h"
+#include "platform/terminal/headless_display.h"
+#include "platform/terminal/printable.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ constexpr int status_interrupted = 128 + SIGINT;
 // Runs from a signal handler: only async-signal-safe work.
 void emergency_cleanup() {
     startup::window_loader::silence();
-    host::OutputFile::emergency_cleanup();
+    files::OutputFile::emergency_cleanup();
 }
 
 // Ctrl-C in the window ends the run as SIGINT at the terminal does. It is the user's own key
@@ -51,7 +51,7 @@ void emergency_cleanup() {
 // shell's background job, nohup).
 [[noreturn]] void interrupt_from_window() {
     emergency_cleanup();
-    host::terminal::restore();
+    terminal::restore();
     _exit(status_interrupted);
 }
 
@@ -61,7 +61,7 @@ void emergency_cleanup() {
 [[noreturn]] void window_lost(const char* cause) {
     startup::window_loader::silence();
     nosound();
-    host::terminal::restore();
+    terminal::restore();
     startup::output_files::finish();
     startup::complain(cause);
     _exit(status_window_lost);
@@ -95,59 +95,59 @@ int print_result(const std::string& text) {
 }
 
 // The lit colour of a two-colour mode's picture: the phosphor's, or the mode's own white.
-std::optional<raster::Rgb> lit_colour(host::Phosphor phosphor) {
+std::optional<raster::Rgb> lit_colour(command_line::Phosphor phosphor) {
     switch (phosphor) {
-    case host::Phosphor::green:
+    case command_line::Phosphor::green:
         return raster::palettes::green_phosphor;
-    case host::Phosphor::amber:
+    case command_line::Phosphor::amber:
         return raster::palettes::amber_phosphor;
-    case host::Phosphor::white:
+    case command_line::Phosphor::white:
         break;
     }
     return std::nullopt;
 }
 
-void set_up_host(const host::Options& options) {
-    if (host::OutputFile* picture = startup::output_files::picture()) {
-        host::run_time::use_virtual_time();
-        host::headless::use_offscreen_display();
-        host::headless::save_picture_to(picture);
-        host::headless::use_lit_colour(lit_colour(options.window.phosphor));
+void set_up_run(const command_line::Options& options) {
+    if (files::OutputFile* picture = startup::output_files::picture()) {
+        run::time::use_virtual_time();
+        terminal::headless::use_offscreen_display();
+        terminal::headless::save_picture_to(picture);
+        terminal::headless::use_lit_colour(lit_colour(options.window.phosphor));
     } else {
         startup::window_loader::use_window(options.window);
     }
     if (options.clock_seconds)
-        host::run_time::start_clock_at(*options.clock_seconds);
+        run::time::start_clock_at(*options.clock_seconds);
     if (startup::output_files::recording())
-        host::speaker_output::start_recording();
-    host::keyboard::push_scripted(options.keys);
+        speaker::output::start_recording();
+    run::keyboard::push_scripted(options.keys);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     keep_standard_descriptors_taken();
-    host::Options options;
+    command_line::Options options;
     std::string error;
     const char* program = argc > 0 ? argv[0] : "crtcard";
-    switch (host::parse_options(argc, argv, options, error)) {
-    case host::OptionsOutcome::help:
-        return print_result(host::help_text(program));
-    case host::OptionsOutcome::version:
-        return print_result(host::version_text());
-    case host::OptionsOutcome::list:
-        return print_result(startup::listing::modes());
-    case host::OptionsOutcome::usage_error:
+    switch (command_line::parse_options(argc, argv, options, error)) {
+    case command_line::OptionsOutcome::help:
+        return print_result(command_line::help_text(program));
+    case command_line::OptionsOutcome::version:
+        return print_result(command_line::version_text());
+    case command_line::OptionsOutcome::list:
+        return print_result(command_line::listing::modes());
+    case command_line::OptionsOutcome::usage_error:
         startup::complain(error);
-        std::fputs(host::usage_line(host::printable(program).c_str()).c_str(), stderr);
+        std::fputs(command_line::usage_line(terminal::printable(program).c_str()).c_str(), stderr);
         return status_usage;
-    case host::OptionsOutcome::run:
+    case command_line::OptionsOutcome::run:
         break;
     }
 
     if (!startup::output_files::apart(options))
         return status_usage;
-    host::terminal::install_signal_handlers(emergency_cleanup);
+    terminal::install_signal_handlers(emergency_cleanup);
     if (options.measure_path)
         return startup::measure_run::run(options);
     startup::window_loader::set_endings({interrupt_from_window, window_lost});
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         return status_usage;
     if (!startup::output_files::prepare(options))
         return status_output_failed;
-    set_up_host(options);
+    set_up_run(options);
     startup::mode_size::use_size(options);
 
     // Like argv, the words end with a null pointer that the count leaves out.
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     nosound();
     // What is said after the run comes after the terminal is as it was found, so that its
     // line ends are the terminal's own.
-    host::terminal::restore();
+    terminal::restore();
     // The program has said that graphics could not start; this says why.
     if (!startup::window_loader::failure().empty())
         startup::complain(startup::window_loader::failure());

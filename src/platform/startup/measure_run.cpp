@@ -7,12 +7,12 @@
 #include <dlfcn.h>
 #include <strings.h>
 
-#include "platform/host/output_file.h"
-#include "platform/host/terminal.h"
+#include "platform/files/output_file.h"
 #include "platform/measure/module_interface.h"
 #include "platform/startup/complain.h"
 #include "platform/startup/module_files.h"
 #include "platform/startup/reference_card.h"
+#include "platform/terminal/terminal.h"
 
 namespace startup::measure_run {
 
@@ -22,7 +22,7 @@ constexpr int status_not_measured = 1;
 constexpr int status_usage = 2;
 
 // The --annotate file, prepared before anything is drawn.
-std::optional<host::OutputFile> annotation;
+std::optional<files::OutputFile> annotation;
 
 bool write_annotation(const uint8_t* bytes, size_t size) {
     std::string error;
@@ -70,7 +70,7 @@ void pass_on_console(const std::string& console) {
 
 // The words name the mode of the card in the capture, as for a run that shows it; ASK is
 // refused, since nothing is read from the keyboard.
-int run(const host::Options& options) {
+int run(const command_line::Options& options) {
     reference_card::Request wanted;
     for (size_t i = 1; i < options.words.size(); ++i)
         wanted.words.emplace_back(options.words[i]);
@@ -86,7 +86,7 @@ int run(const host::Options& options) {
         return status_not_measured;
     if (options.annotate_path) {
         std::string error;
-        annotation = host::OutputFile::prepare(*options.annotate_path, error);
+        annotation = files::OutputFile::prepare(*options.annotate_path, error);
         if (!annotation) {
             complain(error);
             return status_not_measured;
@@ -96,7 +96,7 @@ int run(const host::Options& options) {
     measure::Reference reference;
     std::string console;
     const int status = reference_card::render(wanted, reference, console);
-    host::terminal::restore();
+    terminal::restore();
     if (status != 0) {
         pass_on_console(console);
         return status;

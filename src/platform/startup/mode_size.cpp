@@ -16,14 +16,14 @@ namespace startup::mode_size {
 namespace {
 
 // The program's selection reads the words; it says whether they name a mode.
-bool names_a_mode(const host::Options& options) {
+bool names_a_mode(const command_line::Options& options) {
     const auto count = static_cast<int16_t>(std::min<size_t>(options.words.size(), INT16_MAX));
     return namesmode(count) != 0;
 }
 
 } // namespace
 
-bool use_native(const host::Options& options) {
+bool use_native(const command_line::Options& options) {
     if (!options.window.native || names_a_mode(options))
         return true;
     int width = 0;
@@ -40,7 +40,7 @@ bool use_native(const host::Options& options) {
     return true;
 }
 
-void use_size(const host::Options& options) {
+void use_size(const command_line::Options& options) {
     if (options.size && !names_a_mode(options))
         raster::use_custom_vga_mode(options.size->width, options.size->height);
 }

@@ -3,7 +3,7 @@
 // whether the words name one is for the program's selection to say.
 #pragma once
 
-#include "platform/host/options.h"
+#include "platform/command_line/options.h"
 
 namespace startup::mode_size {
 
@@ -11,10 +11,10 @@ namespace startup::mode_size {
 // chooses its mode from it. A display beyond the card's limits is refused with a message
 // (false). Where no window can be shown the mode keeps its classic size, and graphics
 // start-up finds no hardware as for any window.
-bool use_native(const host::Options& options);
+bool use_native(const command_line::Options& options);
 
 // --size, already checked against the card's limits, for detection and for the VGA driver
 // without a mode word.
-void use_size(const host::Options& options);
+void use_size(const command_line::Options& options);
 
 } // namespace startup::mode_size

@@ -8,23 +8,25 @@
 
 #include <unistd.h>
 
-#include "platform/host/headless_display.h"
-#include "platform/host/run_time.h"
-#include "platform/host/speaker_output.h"
+#include "platform/files/wav_writer.h"
+#include "platform/run/time.h"
+#include "platform/speaker/log.h"
+#include "platform/speaker/output.h"
 #include "platform/startup/complain.h"
+#include "platform/terminal/headless_display.h"
 
 namespace startup::output_files {
 
 namespace {
 
-std::optional<host::OutputFile> png_file;
-std::optional<host::OutputFile> wav_file;
+std::optional<files::OutputFile> png_file;
+std::optional<files::OutputFile> wav_file;
 
 } // namespace
 
-bool apart(const host::Options& options) {
+bool apart(const command_line::Options& options) {
     if (!options.png_path || !options.wav_path ||
-        !host::OutputFile::same_regular_file(*options.png_path, *options.wav_path))
+        !files::OutputFile::same_regular_file(*options.png_path, *options.wav_path))
         return true;
     complain("--png " + *options.png_path + " and --wav " + *options.wav_path +
              " name the same file");
@@ -32,12 +34,12 @@ bool apart(const host::Options& options) {
 }
 
 // A picture or a recording sent to standard output would land on the terminal as raw bytes.
-bool refuse_terminal_output(const host::Options& options) {
+bool refuse_terminal_output(const command_line::Options& options) {
     if (!isatty(STDOUT_FILENO))
         return true;
     for (const auto& [name, path] :
          {std::pair{"--png", &options.png_path}, std::pair{"--wav", &options.wav_path}}) {
-        if (*path == host::OutputFile::standard_output_name) {
+        if (*path == files::OutputFile::standard_output_name) {
             complain(std::string(name) +
                      " -: standard output is a terminal; send it to a file or a pipe");
             return false;
@@ -46,17 +48,17 @@ bool refuse_terminal_output(const host::Options& options) {
     return true;
 }
 
-bool prepare(const host::Options& options) {
+bool prepare(const command_line::Options& options) {
     std::string error;
     if (options.png_path) {
-        png_file = host::OutputFile::prepare(*options.png_path, error);
+        png_file = files::OutputFile::prepare(*options.png_path, error);
         if (!png_file) {
             complain(error);
             return false;
         }
     }
     if (options.wav_path) {
-        wav_file = host::OutputFile::prepare(*options.wav_path, error);
+        wav_file = files::OutputFile::prepare(*options.wav_path, error);
         if (!wav_file) {
             complain(error);
             return false;
@@ -65,7 +67,7 @@ bool prepare(const host::Options& options) {
     return true;
 }
 
-host::OutputFile* picture() {
+files::OutputFile* picture() {
     return png_file ? &*png_file : nullptr;
 }
 
@@ -77,17 +79,18 @@ bool finish() {
     bool ok = true;
     std::string error;
     if (png_file) {
-        if (!host::headless::save_error().empty()) {
-            complain(host::headless::save_error());
+        if (!terminal::headless::save_error().empty()) {
+            complain(terminal::headless::save_error());
             ok = false;
-        } else if (!host::headless::picture_saved()) {
+        } else if (!terminal::headless::picture_saved()) {
             complain("no card was drawn, so " + png_file->path() + " was not written");
             png_file->discard();
         }
     }
     if (wav_file) {
         const std::vector<uint8_t> wav =
-            host::speaker_output::recording_wav(host::run_time::now_ms());
+            files::wav::encode_wav(speaker::output::recorded_samples(run::time::now_ms()),
+                                   speaker::default_sample_rate_hz);
         if (!wav_file->commit(wav, error)) {
             complain(error);
             ok = false;

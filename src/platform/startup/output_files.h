@@ -2,23 +2,23 @@
 // are written whole or not at all; any failure is the run's failure.
 #pragma once
 
-#include "platform/host/options.h"
-#include "platform/host/output_file.h"
+#include "platform/command_line/options.h"
+#include "platform/files/output_file.h"
 
 namespace startup::output_files {
 
 // False after a message when --png and --wav name the same regular file, which one would
 // silently replace with the other.
-bool apart(const host::Options& options);
+bool apart(const command_line::Options& options);
 
 // False after a message when --png - or --wav - would write to a terminal.
-bool refuse_terminal_output(const host::Options& options);
+bool refuse_terminal_output(const command_line::Options& options);
 
 // Makes ready each file the options ask for; false after a message when one cannot be.
-bool prepare(const host::Options& options);
+bool prepare(const command_line::Options& options);
 
 // The picture's file, or nullptr without --png.
-host::OutputFile* picture();
+files::OutputFile* picture();
 // Whether the speaker is to be recorded.
 bool recording();
 

@@ -4,12 +4,12 @@
 #include <climits>
 
 #include "card/geometry.h"
-#include "platform/host/console.h"
-#include "platform/host/headless_display.h"
-#include "platform/host/run_time.h"
 #include "platform/pc.h"
 #include "platform/raster/devices.h"
+#include "platform/run/console.h"
+#include "platform/run/time.h"
 #include "platform/screen.h"
+#include "platform/terminal/headless_display.h"
 
 namespace startup::reference_card {
 
@@ -86,10 +86,10 @@ int render(const Request& request, Reference& reference, std::string& console) {
         raster::use_custom_vga_mode(request.size->first, request.size->second);
 
     // The card is drawn as --png draws it, in virtual time and offscreen; nothing is saved.
-    host::run_time::use_virtual_time();
-    host::headless::use_offscreen_display();
-    host::headless::save_picture_to(nullptr);
-    host::console::capture_for_tests(&console);
+    run::time::use_virtual_time();
+    terminal::headless::use_offscreen_display();
+    terminal::headless::save_picture_to(nullptr);
+    run::console::capture_for_tests(&console);
 
     std::vector<char*> argv;
     std::string program = "crtcard";
@@ -100,7 +100,7 @@ int render(const Request& request, Reference& reference, std::string& console) {
     argv.push_back(nullptr);
     const int16_t status = cardmain(count, argv.data());
     nosound();
-    host::console::capture_for_tests(nullptr);
+    run::console::capture_for_tests(nullptr);
     if (status != 0)
         return static_cast<uint8_t>(status);
 

@@ -1,25 +1,27 @@
 #include "platform/startup/window_loader.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include "platform/host/display.h"
-#include "platform/host/key_codes.h"
-#include "platform/host/speaker_output.h"
-#include "platform/host/square_wave.h"
+#include "platform/backend.h"
 #include "platform/raster/devices.h"
+#include "platform/run/key_codes.h"
 #include "platform/screen.h"
 #include "platform/sdl/module_interface.h"
+#include "platform/speaker/square_wave.h"
 #include "platform/startup/module_files.h"
+#include "platform/terminal/terminal_backend.h"
 
 namespace startup::window_loader {
 
 namespace {
 
-host::WindowSettings window_settings;
+command_line::WindowSettings window_settings;
 // Read by the signal handler.
 const sdl_module::WindowModule* volatile window_module = nullptr;
 
@@ -41,11 +43,10 @@ const sdl_module::HostServices window_services{
     sdl_module::interface_version,
     screen::surface,
     screen::drawing_calls,
-    host::key_codes::code_for_byte,
-    host::key_codes::function_key,
-    host::speaker::generate,
-    host::speaker::block_dc,
-    host::display::end_waits,
+    run::key_codes::code_for_byte,
+    run::key_codes::function_key,
+    speaker::generate,
+    speaker::block_dc,
     interrupt,
     window_lost,
 };
@@ -87,23 +88,57 @@ const sdl_module::WindowModule* loaded_window_module(std::string& failure) {
     return window_module;
 }
 
-// The back end chosen at start-up: graphics start-up loads the module, hands over to the
-// module's own back end, and opens the window through it.
+// The display of the back end chosen at start-up: graphics start-up loads the module and opens
+// the window through it; from then on each call goes to the module's own display.
+const backend::Display* module_display() {
+    const sdl_module::WindowModule* module = window_module;
+    return module != nullptr ? module->display : nullptr;
+}
+
 bool open_window(const raster::DeviceMode& mode) {
     const sdl_module::WindowModule* module = loaded_window_module(window_failure);
     if (module == nullptr)
         return false;
-    host::display::select(module->backend);
-    host::speaker_output::set_live_output(module->set_frequency);
-    if (module->backend->open(mode))
+    if (module->display->open(mode))
         return true;
     window_failure = std::string("no window can be shown: ") + module->failure();
     return false;
 }
 
-void close_nothing() {}
+void present_window() {
+    if (const backend::Display* display = module_display())
+        display->present();
+}
 
-const host::display::Backend window_loader{"window", open_window, nullptr, nullptr, close_nothing};
+std::optional<uint16_t> window_key(std::chrono::microseconds timeout) {
+    const backend::Display* display = module_display();
+    return display != nullptr ? display->wait_for_key(timeout) : std::nullopt;
+}
+
+bool window_closed() {
+    const backend::Display* display = module_display();
+    return display != nullptr && display->closed();
+}
+
+void window_sound(int frequency_hz) {
+    if (const backend::Display* display = module_display())
+        display->set_frequency(frequency_hz);
+}
+
+void close_window() {
+    if (const backend::Display* display = module_display())
+        display->close();
+}
+
+const backend::Display window_display{
+    .name = "window",
+    .open = open_window,
+    .present = present_window,
+    .wait_for_key = window_key,
+    .closed = window_closed,
+    .set_frequency = window_sound,
+    .close = close_window,
+};
 
 } // namespace
 
@@ -111,13 +146,13 @@ void set_endings(const Endings& run_endings) {
     endings = run_endings;
 }
 
-void use_window(const host::WindowSettings& settings) {
+void use_window(const command_line::WindowSettings& settings) {
     // Before the module is loaded: it takes its copy of the settings then.
     window_settings = settings;
-    host::display::select(&window_loader);
+    backend::use(terminal::backend_with(&window_display));
 }
 
-bool desktop_size(const host::WindowSettings& settings, int& width, int& height) {
+bool desktop_size(const command_line::WindowSettings& settings, int& width, int& height) {
     // Before the module is loaded: it takes its copy of the settings then.
     window_settings = settings;
     std::string failure; // said by graphics start-up, which fails the same way

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/host/window_settings.h"
+#include "platform/command_line/window_settings.h"
 
 namespace startup::window_loader {
 
@@ -19,13 +19,13 @@ struct Endings {
 };
 void set_endings(const Endings& endings);
 
-// Makes the window the display back end: graphics start-up loads the module with these
-// settings and opens the window through it.
-void use_window(const host::WindowSettings& settings);
+// Makes the terminal with the window the run's back end: graphics start-up loads the module
+// with these settings and opens the window through it.
+void use_window(const command_line::WindowSettings& settings);
 
 // The size in physical pixels of the display the settings name, from the module loaded now
 // with these settings; false when no window can be shown there.
-bool desktop_size(const host::WindowSettings& settings, int& width, int& height);
+bool desktop_size(const command_line::WindowSettings& settings, int& width, int& height);
 
 // Why graphics start-up found no window to show, in one line: no display named, the module
 // not loaded (with the loader's message), or the window system's own words; empty while no

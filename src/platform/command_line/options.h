@@ -1,0 +1,50 @@
+// The start-up's own options, taken from the command line before the program sees its words.
+// Every other word is passed on unchanged and in order; "--" ends the options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/command_line/window_settings.h"
+
+namespace command_line {
+
+// A screen size in pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct Options {
+    std::vector<char*> words; // the program's words, word 0 (the program) first
+    std::optional<std::string> png_path;
+    std::optional<std::string> wav_path;
+    std::optional<int> clock_seconds; // seconds after midnight
+    std::vector<uint16_t> keys;       // keystrokes waiting before anything is read
+    std::optional<PixelSize> size;    // --size: VGA's default mode at this size
+
+    // --measure CAPTURE: the card is read back from a capture instead of shown.
+    std::optional<std::string> measure_path;
+    bool measure_json = false;                // --json
+    bool measure_levels = false;              // --levels
+    std::optional<std::string> annotate_path; // --annotate OUT.png
+
+    // The window, when there is no --png, as the window module takes it.
+    WindowSettings window;
+};
+
+enum class OptionsOutcome { run, help, version, list, usage_error };
+
+// On usage_error, error holds the one-line reason.
+OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error);
+
+std::string help_text(const char* program);
+std::string usage_line(const char* program);
+std::string version_text();
+
+// "HH:MM:SS" to seconds after midnight; nullopt when malformed or out of range.
+std::optional<int> parse_clock(const char* text);
+
+} // namespace command_line
