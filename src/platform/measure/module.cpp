@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/printable.h"
 #include "platform/measure/annotation.h"
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
+#include "platform/terminal/printable.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/terminal/printable.h"
 #include "platform/measure/report.h"
 #include "platform/measure/report_fields.h"
+#include "platform/terminal/printable.h"
 
 namespace measure {
 
