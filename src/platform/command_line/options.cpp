@@ -1,3 +1,11 @@
+// The start-up's options: one table of rows that parsing, the checks between options and the
+// help all read. Sections:
+//   values    - whole numbers, sizes and the phosphors' names
+//   handlers  - what each option does with its value
+//   table     - the options, one row each
+//   checks    - the options that exclude others, read from the table's columns
+//   help      - the help and usage lines
+//   parsing   - the command line, the texts, --clock's time
 #include "platform/command_line/options.h"
 
 #include <algorithm>
@@ -6,7 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +24,8 @@
 namespace command_line {
 
 namespace {
+
+// ---- values ----
 
 // A whole number from lowest to highest, the whole word and nothing else.
 std::optional<int> parse_number(std::string_view text, int lowest, int highest) {
@@ -87,7 +96,9 @@ bool apply_size(const char* value, Options& options, std::string& error) {
     return true;
 }
 
-// ---- what each option does with its value ----
+// ---- handlers ----
+
+// What each option does with its value.
 
 bool take_png(const char* value, Options& options, std::string&) {
     options.png_path = value;
@@ -184,7 +195,7 @@ bool take_annotate(const char* value, Options& options, std::string&) {
     return true;
 }
 
-// ---- the table of options ----
+// ---- table ----
 //
 // Parsing, the checks between options and the help all read these rows, in this order.
 
@@ -196,6 +207,13 @@ enum class Kind {
 };
 
 enum class Section { general, window };
+
+// What an option is to --measure, which reads a capture and shows nothing.
+enum class Measure {
+    either,     // means the same with it or without it
+    only_with,  // is one of its own options
+    never_with, // belongs to a run that shows the card
+};
 
 using Handler = bool (*)(const char* value, Options& options, std::string& error);
 
@@ -210,6 +228,7 @@ struct OptionRow {
     OptionsOutcome outcome;     // Kind::answer
     const char* native_refusal; // why --native leaves no room for it, nullptr if it does
     const char* png_refusal;    // what it does that --png has no use for, nullptr if none
+    Measure measure;            // whether it goes with --measure
 };
 
 // clang-format off
@@ -218,69 +237,89 @@ constexpr OptionRow option_rows[] = {
      "draw offscreen, write the card to FILE as a PNG",
      take_png, OptionsOutcome::run,
      "shows the card full screen on a display; for a picture of a display's size use --png "
-     "with --size WIDTHxHEIGHT", nullptr},
+     "with --size WIDTHxHEIGHT", nullptr,
+     Measure::never_with},
     {"--wav", nullptr, Kind::value, "FILE", Section::general,
      "record the speaker to FILE (16-bit mono PCM)",
-     take_wav, OptionsOutcome::run, nullptr, nullptr},
+     take_wav, OptionsOutcome::run, nullptr, nullptr,
+     Measure::never_with},
     {"--clock", nullptr, Kind::value, "HH:MM:SS", Section::general,
      "start the time of day there",
-     take_clock, OptionsOutcome::run, nullptr, nullptr},
+     take_clock, OptionsOutcome::run, nullptr, nullptr,
+     Measure::never_with},
     {"--keys", nullptr, Kind::value, "TEXT", Section::general,
      "keystrokes waiting before anything is read",
-     take_keys, OptionsOutcome::run, nullptr, nullptr},
+     take_keys, OptionsOutcome::run, nullptr, nullptr,
+     Measure::never_with},
     {"--size", nullptr, Kind::value, "WxH", Section::general,
      "VGA's default mode at W by H square pixels",
-     apply_size, OptionsOutcome::run, "takes its size from the display, not from --size", nullptr},
+     apply_size, OptionsOutcome::run, "takes its size from the display, not from --size", nullptr,
+     Measure::either},
     {"--measure", nullptr, Kind::value, "CAPTURE", Section::general,
      "measure a PNG or JPEG capture of the card",
-     take_measure, OptionsOutcome::run, nullptr, nullptr},
+     take_measure, OptionsOutcome::run, nullptr, nullptr,
+     Measure::either},
     {"--json", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: the report as one JSON object",
-     take_json, OptionsOutcome::run, nullptr, nullptr},
+     take_json, OptionsOutcome::run, nullptr, nullptr,
+     Measure::only_with},
     {"--levels", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: also fit gain, offset and gamma",
-     take_levels, OptionsOutcome::run, nullptr, nullptr},
+     take_levels, OptionsOutcome::run, nullptr, nullptr,
+     Measure::only_with},
     {"--annotate", nullptr, Kind::value, "OUT.png", Section::general,
      "with --measure: draw what was found over it",
-     take_annotate, OptionsOutcome::run, nullptr, nullptr},
+     take_annotate, OptionsOutcome::run, nullptr, nullptr,
+     Measure::only_with},
     {"--list", nullptr, Kind::answer, nullptr, Section::general,
      "list the adapters and modes, tab-separated",
-     nullptr, OptionsOutcome::list, nullptr, nullptr},
+     nullptr, OptionsOutcome::list, nullptr, nullptr,
+     Measure::either},
     {"--help", "-h", Kind::answer, nullptr, Section::general,
      "show this help and exit",
-     nullptr, OptionsOutcome::help, nullptr, nullptr},
+     nullptr, OptionsOutcome::help, nullptr, nullptr,
+     Measure::either},
     {"--version", "-V", Kind::answer, nullptr, Section::general,
      "show the version and exit",
-     nullptr, OptionsOutcome::version, nullptr, nullptr},
+     nullptr, OptionsOutcome::version, nullptr, nullptr,
+     Measure::either},
     {"--", nullptr, Kind::end, nullptr, Section::general,
      "end of options",
-     nullptr, OptionsOutcome::run, nullptr, nullptr},
+     nullptr, OptionsOutcome::run, nullptr, nullptr,
+     Measure::either},
     {"--scale", nullptr, Kind::value, "N", Section::window,
      "the window N times the mode's width (1 to 16)",
      take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale",
-     "sets the window's size; the picture has one pixel per pixel of the mode"},
+     "sets the window's size; the picture has one pixel per pixel of the mode",
+     Measure::never_with},
     {"--fullscreen", nullptr, Kind::flag, nullptr, Section::window,
      "the desktop's full screen (Alt+Enter switches)",
      take_fullscreen, OptionsOutcome::run, nullptr,
-     "shows the window full screen; the picture is only written to the file"},
+     "shows the window full screen; the picture is only written to the file",
+     Measure::never_with},
     {"--native", nullptr, Kind::flag, nullptr, Section::window,
      "full screen at the display's own resolution",
-     take_native, OptionsOutcome::run, nullptr, nullptr},
+     take_native, OptionsOutcome::run, nullptr, nullptr,
+     Measure::never_with},
     {"--display", nullptr, Kind::value, "N", Section::window,
      "the display to show on, counted from 0",
      take_display, OptionsOutcome::run, nullptr,
-     "chooses the display the window is shown on; the picture is only written to the file"},
+     "chooses the display the window is shown on; the picture is only written to the file",
+     Measure::never_with},
     {"--aspect", nullptr, Kind::value, "on|off", Section::window,
      "every mode on a 4:3 area (on) or square pixels",
      take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect",
      "shapes the window's picture; the file keeps the mode's own pixels, with their aspect in "
-     "its pHYs chunk"},
+     "its pHYs chunk",
+     Measure::never_with},
     {"--mono", nullptr, Kind::value, "white|green|amber", Section::window,
      "the phosphor of two-colour modes, also in the PNG",
-     take_mono, OptionsOutcome::run, nullptr, nullptr},
+     take_mono, OptionsOutcome::run, nullptr, nullptr,
+     Measure::never_with},
     {"--mute", nullptr, Kind::flag, nullptr, Section::window,
      "no sound",
-     take_mute, OptionsOutcome::run, nullptr, nullptr},
+     take_mute, OptionsOutcome::run, nullptr, nullptr,
+     Measure::never_with},
 };
 // clang-format on
 
@@ -299,39 +338,37 @@ const OptionRow* find_alias(std::string_view word) {
     return nullptr;
 }
 
-// --native leaves no room for some options, in any order on the command line; the first of
-// them in the table's order is named.
-bool check_native(const Options& options, const std::vector<const OptionRow*>& given,
-                  std::string& error) {
-    if (!options.window.native)
-        return true;
-    for (const OptionRow& row : option_rows) {
-        if (row.native_refusal == nullptr)
-            continue;
-        if (std::find(given.begin(), given.end(), &row) != given.end()) {
-            error = std::string("--native ") + row.native_refusal;
-            return false;
-        }
-    }
-    return true;
+// ---- checks ----
+
+// The first option given, in the table's order, whose row has a refusal in column; nullptr when
+// none has.
+const OptionRow* first_refused(const char* OptionRow::*column,
+                               const std::vector<const OptionRow*>& given) {
+    for (const OptionRow& row : option_rows)
+        if (row.*column != nullptr && std::find(given.begin(), given.end(), &row) != given.end())
+            return &row;
+    return nullptr;
 }
 
-// --png draws no window, so the window's options would do nothing there; the first of them
-// in the table's order is named.
+// --native leaves no room for some options, in any order on the command line.
+bool check_native(const Options& options, const std::vector<const OptionRow*>& given,
+                  std::string& error) {
+    const OptionRow* row =
+        options.window.native ? first_refused(&OptionRow::native_refusal, given) : nullptr;
+    if (row != nullptr)
+        error = std::string("--native ") + row->native_refusal;
+    return row == nullptr;
+}
+
+// --png draws no window, so the window's options would do nothing there.
 bool check_png(const Options& options, const std::vector<const OptionRow*>& given,
                std::string& error) {
-    if (!options.png_path)
-        return true;
-    for (const OptionRow& row : option_rows) {
-        if (row.png_refusal == nullptr)
-            continue;
-        if (std::find(given.begin(), given.end(), &row) != given.end()) {
-            error = std::string(row.name) + " does nothing with --png, which draws no window: it " +
-                    row.png_refusal;
-            return false;
-        }
-    }
-    return true;
+    const OptionRow* row =
+        options.png_path ? first_refused(&OptionRow::png_refusal, given) : nullptr;
+    if (row != nullptr)
+        error = std::string(row->name) + " does nothing with --png, which draws no window: it " +
+                row->png_refusal;
+    return row == nullptr;
 }
 
 // Standard output can take one file only.
@@ -344,18 +381,13 @@ bool check_standard_output(const Options& options, std::string& error) {
 }
 
 // --measure reads a capture and shows nothing, so the options of a run that shows the card
-// mean nothing beside it, and its own options nothing without it.
+// mean nothing beside it, and its own options nothing without it; the first of them on the
+// command line is named.
 bool check_measure(const Options& options, const std::vector<const OptionRow*>& given,
                    std::string& error) {
-    static constexpr std::string_view measure_only[] = {"--json", "--levels", "--annotate"};
-    static constexpr std::string_view not_with_measure[] = {
-        "--png",    "--wav",     "--clock",  "--keys", "--scale", "--fullscreen",
-        "--native", "--display", "--aspect", "--mono", "--mute"};
-    const std::span<const std::string_view> refused =
-        options.measure_path ? std::span<const std::string_view>(not_with_measure)
-                             : std::span<const std::string_view>(measure_only);
+    const Measure refused = options.measure_path ? Measure::never_with : Measure::only_with;
     for (const OptionRow* row : given) {
-        if (std::find(refused.begin(), refused.end(), row->name) == refused.end())
+        if (row->measure != refused)
             continue;
         error = options.measure_path
                     ? std::string("--measure reads a capture and takes no ") + row->name
@@ -365,7 +397,7 @@ bool check_measure(const Options& options, const std::vector<const OptionRow*>& 
     return true;
 }
 
-// ---- the help ----
+// ---- help ----
 
 constexpr size_t help_column = 28; // where the options' descriptions begin
 
@@ -391,6 +423,11 @@ std::string help_lines(const OptionRow& row) {
     return text + "\n";
 }
 
+// "usage: PROGRAM [OPTIONS] ...", the first line of the help and of a usage error.
+std::string usage(const char* program) {
+    return std::string("usage: ") + program + " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n";
+}
+
 std::string help_section(Section section) {
     std::string text;
     for (const OptionRow& row : option_rows)
@@ -400,6 +437,8 @@ std::string help_section(Section section) {
 }
 
 } // namespace
+
+// ---- parsing ----
 
 OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error) {
     options = Options{};
@@ -456,17 +495,13 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
 }
 
 std::string usage_line(const char* program) {
-    return std::string("usage: ") + program +
-           " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n"
-           "Try '" +
-           program + " --help' for more.\n";
+    return usage(program) + "Try '" + program + " --help' for more.\n";
 }
 
 // Short: the words, one line per option and where the rest is told. The modes, the key
 // names of --keys, the sizes --size accepts and the exit statuses are in the manual page.
 std::string help_text(const char* program) {
-    std::string text = std::string("usage: ") + program +
-                       " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\n"
+    std::string text = usage(program) +
                        "Draws a display test card for a classic PC graphics adapter: the one\n"
                        "named (none: detected), in the mode named or its default, or chosen\n"
                        "from two menus (ASK).\n"

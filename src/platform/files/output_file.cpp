@@ -1,3 +1,11 @@
+// Files written whole or not at all. Sections:
+//   cleanup      - the table of named temporaries that a signal handler removes
+//   names        - messages, the umask and the temporaries' hidden names
+//   descriptors  - an open descriptor that closes itself; writing and closing with errors
+//   the target   - what a path names: a file to replace, a new one or one written straight
+//   pending      - what a prepared file holds until it is committed
+//   prepare      - checking the target and opening its directory and the temporary
+//   commit       - writing, syncing and renaming into place
 #include "platform/files/output_file.h"
 
 #include <atomic>
@@ -8,8 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
-#include <string_view>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +26,8 @@
 namespace files {
 
 namespace {
+
+// ---- cleanup ----
 
 // The emergency cleanup table: the named temporary files that a signal handler must remove.
 // It is plain static data with lock-free atomics, so the handler can read it at any moment;
@@ -63,6 +73,8 @@ void release_cleanup_slot(int& slot) {
     slot = -1;
 }
 
+// ---- names ----
+
 std::string message(const std::string& path, const std::string& reason) {
     return "cannot write " + path + ": " + reason;
 }
@@ -71,31 +83,18 @@ std::string system_reason(int error_number) {
     return std::strerror(error_number);
 }
 
-// The umask, read without changing it where the kernel reports it, so that other threads
-// creating files meanwhile are not affected. Read with plain system calls: the status file is
-// a few lines of "Name:\tvalue", and stdio's buffers and scanf's code would be the largest
-// things a headless run touches besides the picture.
+// The umask, read where the kernel reports it, without changing it: a thread that creates a
+// file meanwhile keeps its mode.
 mode_t current_umask() {
-    const int status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (status >= 0) {
-        char text[4096];
-        size_t length = 0;
-        for (ssize_t got = 1; got > 0 && length < sizeof text - 1;
-             length += static_cast<size_t>(got))
-            got = read(status, text + length, sizeof text - 1 - length);
-        close(status);
-        const std::string_view lines(text, length);
-        constexpr std::string_view key = "\nUmask:\t";
-        const size_t at = lines.find(key);
-        if (at != std::string_view::npos) {
-            unsigned value = 0;
-            size_t digits = 0;
-            for (size_t i = at + key.size(); i < lines.size() && lines[i] >= '0' && lines[i] <= '7';
-                 ++i, ++digits)
-                value = value * 8 + static_cast<unsigned>(lines[i] - '0');
-            if (digits > 0)
-                return static_cast<mode_t>(value & 0777);
-        }
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
     }
     const mode_t mask = umask(0);
     umask(mask);
@@ -103,24 +102,9 @@ mode_t current_umask() {
 }
 
 // "/proc/self/fd/N", the name by which the system reaches an open file's inode.
-struct ProcFdPath {
-    char text[32];
-    explicit ProcFdPath(int fd) {
-        constexpr std::string_view prefix = "/proc/self/fd/";
-        char digits[12];
-        int count = 0;
-        unsigned value = static_cast<unsigned>(fd);
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        std::memcpy(text, prefix.data(), prefix.size());
-        size_t at = prefix.size();
-        while (count > 0)
-            text[at++] = digits[--count];
-        text[at] = '\0';
-    }
-};
+std::string proc_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 // Six characters for a temporary name, as mkstemp would choose them.
 std::string random_suffix() {
@@ -159,6 +143,69 @@ std::string hidden_name(const std::string& name) {
 }
 
 constexpr int name_attempts = 100;
+
+// ---- descriptors ----
+
+// An open file descriptor, closed when it goes; moved, never copied.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+
+    int get() const { return fd_; }
+    bool is_open() const { return fd_ >= 0; }
+    // The descriptor, which the caller now closes.
+    int release() { return std::exchange(fd_, -1); }
+    void reset() {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+bool write_all(int fd, std::span<const uint8_t> bytes, int& error_number) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error_number = errno;
+            return false;
+        }
+        if (written == 0) {
+            error_number = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Linux frees the descriptor even when close reports EINTR, and the data were already
+// synced, so only other errors count.
+bool close_checked(int fd, int& error_number) {
+    if (close(fd) == 0 || errno == EINTR)
+        return true;
+    error_number = errno;
+    return false;
+}
+
+// ---- the target ----
 
 // The directory part of path as written, without following its last component.
 std::string directory_of(const std::string& path) {
@@ -212,306 +259,299 @@ std::string untrusted_link_reason(const std::string& path) {
            "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)";
 }
 
-bool write_all(int fd, std::span<const uint8_t> bytes, int& error_number) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error_number = errno;
-            return false;
-        }
-        if (written == 0) {
-            error_number = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(written);
+// What prepare finds at a path: a file to write straight through, one to replace, or a new one.
+struct Target {
+    enum class Kind { straight, replaced, created };
+    Kind kind = Kind::created;
+    std::string file;      // the file to replace or create, its symbolic links followed
+    struct stat status {}; // the replaced file's
+};
+
+// The target that path names, or the reason (after "cannot write PATH: ") why it cannot be
+// written. A symbolic link is followed, so that the link stays and its target receives the new
+// contents.
+std::optional<Target> classify(const std::string& path, std::string& reason) {
+    if (path.empty()) {
+        reason = system_reason(ENOENT);
+        return std::nullopt;
     }
-    return true;
+    reason = untrusted_link_reason(path);
+    if (!reason.empty())
+        return std::nullopt;
+    Target target;
+    target.file = path;
+    struct stat link_status {};
+    if (stat(path.c_str(), &target.status) == 0) {
+        if (S_ISDIR(target.status.st_mode)) {
+            reason = system_reason(EISDIR);
+            return std::nullopt;
+        }
+        const bool straight = S_ISCHR(target.status.st_mode) || S_ISFIFO(target.status.st_mode);
+        if (!S_ISREG(target.status.st_mode) && !straight) {
+            reason = "Not a regular file";
+            return std::nullopt;
+        }
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            reason = system_reason(errno);
+            return std::nullopt;
+        }
+        if (straight) {
+            target.kind = Target::Kind::straight;
+            return target;
+        }
+        if (lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
+            char resolved[PATH_MAX];
+            if (realpath(path.c_str(), resolved) == nullptr) {
+                reason = system_reason(errno);
+                return std::nullopt;
+            }
+            target.file = resolved;
+        }
+        target.kind = Target::Kind::replaced;
+    } else if (errno != ENOENT) {
+        reason = system_reason(errno);
+        return std::nullopt;
+    } else if (lstat(path.c_str(), &link_status) == 0) {
+        // A dangling link would make us create a file elsewhere, or replace the link; neither
+        // is what the user asked for.
+        reason = system_reason(ENOENT);
+        return std::nullopt;
+    }
+    const std::string name = target.file.substr(target.file.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..") {
+        // A path ending in a slash names a directory; one that exists was refused above.
+        reason = system_reason(ENOENT);
+        return std::nullopt;
+    }
+    return target;
 }
 
-// Linux frees the descriptor even when close reports EINTR, and the data were already
-// synced, so only other errors count.
-bool close_checked(int fd, int& error_number) {
-    if (close(fd) == 0 || errno == EINTR)
-        return true;
-    error_number = errno;
-    return false;
+// The target's directory, held open so that a later change of the working directory does not
+// matter; only as a path where it may not be read (commit needs no listing of it).
+FileDescriptor open_directory(const std::string& directory) {
+    FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.is_open() && errno == EACCES)
+        fd = FileDescriptor(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd;
 }
 
 } // namespace
+
+// ---- pending ----
+
+struct OutputFile::Pending {
+    std::string name;           // the target's name in its directory; for straight, its path
+    FileDescriptor directory;   // the target's directory
+    FileDescriptor temporary;   // the file that receives the bytes
+    std::string temporary_name; // the named temporary's name, empty for an anonymous one
+    int cleanup_slot = -1;      // its entry in the emergency cleanup table, or -1
+    unsigned file_mode = 0644;  // the replaced file's permissions, or 0666 less the umask
+    uid_t owner = 0;            // the replaced file's owner and group, when keeps_owner
+    gid_t group = 0;
+    bool keeps_owner = false;
+    bool anonymous = false;
+    bool straight = false; // written straight through: standard output, a FIFO, a device
+
+    // The temporary goes with the object, its name first, while the directory is still open.
+    ~Pending() {
+        temporary.reset();
+        if (!temporary_name.empty() && directory.is_open())
+            unlinkat(directory.get(), temporary_name.c_str(), 0);
+        release_cleanup_slot(cleanup_slot);
+    }
+
+    void name_temporary(std::string chosen) {
+        temporary_name = std::move(chosen);
+        cleanup_slot = claim_cleanup_slot(directory.get(), temporary_name);
+    }
+
+    // Opens the file that receives the bytes in the directory: an anonymous one where the
+    // file system has them and commit can link it into place, else a hidden named one. False,
+    // with the system's reason, when neither can be made.
+    bool open_temporary(Temporary kind, std::string& reason) {
+        if (kind == Temporary::automatic) {
+            temporary = FileDescriptor(
+                openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR));
+            if (temporary.is_open()) {
+                // Commit links the file into place through /proc; without it, a named
+                // temporary is the only way.
+                struct stat proc_status {};
+                if (stat(proc_path(temporary.get()).c_str(), &proc_status) == 0) {
+                    anonymous = true;
+                    return true;
+                }
+                temporary.reset();
+            } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                // EISDIR and EINVAL come from kernels that do not know O_TMPFILE, EOPNOTSUPP
+                // from file systems that do not; anything else is a real refusal.
+                reason = system_reason(errno);
+                return false;
+            }
+        }
+        for (int attempt = 0; attempt < name_attempts; ++attempt) {
+            std::string candidate = hidden_name(name);
+            temporary =
+                FileDescriptor(openat(directory.get(), candidate.c_str(),
+                                      O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR));
+            if (temporary.is_open()) {
+                name_temporary(std::move(candidate));
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        reason = system_reason(errno);
+        return false;
+    }
+};
+
+// ---- prepare ----
 
 bool OutputFile::same_regular_file(const std::string& first, const std::string& second) {
     const std::string identity = regular_file_identity(first);
     return !identity.empty() && identity == regular_file_identity(second);
 }
 
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)), pending_(std::make_unique<Pending>()) {}
+OutputFile::OutputFile(OutputFile&& other) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept = default;
+OutputFile::~OutputFile() = default;
+
 std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::string& error,
                                               Temporary temporary) {
-    if (path.empty()) {
-        error = message(path, system_reason(ENOENT));
-        return std::nullopt;
-    }
     if (path == standard_output_name) {
-        OutputFile file;
-        file.path_ = "standard output";
-        file.straight_ = true;
-        file.temporary_fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (file.temporary_fd_ < 0) {
+        OutputFile file("standard output");
+        file.pending_->straight = true;
+        file.pending_->temporary = FileDescriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+        if (!file.pending_->temporary.is_open()) {
             error = message(file.path_, system_reason(errno));
             return std::nullopt;
         }
         return file;
     }
-
-    if (std::string reason = untrusted_link_reason(path); !reason.empty()) {
+    std::string reason;
+    const std::optional<Target> target = classify(path, reason);
+    if (!target) {
         error = message(path, reason);
         return std::nullopt;
     }
-
-    // The file that will be replaced: a symbolic link is followed, so that the link stays
-    // and its target receives the new contents.
-    std::string target = path;
-    struct stat target_status {};
-    bool replaces = false;
-    if (stat(path.c_str(), &target_status) == 0) {
-        if (S_ISDIR(target_status.st_mode)) {
-            error = message(path, system_reason(EISDIR));
-            return std::nullopt;
-        }
-        const bool straight = S_ISCHR(target_status.st_mode) || S_ISFIFO(target_status.st_mode);
-        if (!S_ISREG(target_status.st_mode) && !straight) {
-            error = message(path, "Not a regular file");
-            return std::nullopt;
-        }
-        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-            error = message(path, system_reason(errno));
-            return std::nullopt;
-        }
-        if (straight) {
-            // Opened only when the bytes are there: a FIFO's open waits for its reader.
-            OutputFile file;
-            file.path_ = path;
-            file.name_ = path;
-            file.straight_ = true;
-            return file;
-        }
-        struct stat link_status {};
-        if (lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
-            char resolved[PATH_MAX];
-            if (realpath(path.c_str(), resolved) == nullptr) {
-                error = message(path, system_reason(errno));
-                return std::nullopt;
-            }
-            target = resolved;
-        }
-        replaces = true;
-    } else if (errno != ENOENT) {
-        error = message(path, system_reason(errno));
-        return std::nullopt;
+    OutputFile file(path);
+    Pending& pending = *file.pending_;
+    if (target->kind == Target::Kind::straight) {
+        // Opened only when the bytes are there: a FIFO's open waits for its reader.
+        pending.name = path;
+        pending.straight = true;
+        return file;
+    }
+    pending.name = target->file.substr(target->file.rfind('/') + 1);
+    if (target->kind == Target::Kind::replaced) {
+        pending.file_mode = target->status.st_mode & 0777;
+        pending.owner = target->status.st_uid;
+        pending.group = target->status.st_gid;
+        pending.keeps_owner = true;
     } else {
-        // A dangling link would make us create a file elsewhere, or replace the link; neither
-        // is what the user asked for.
-        struct stat link_status {};
-        if (lstat(path.c_str(), &link_status) == 0) {
-            error = message(path, system_reason(ENOENT));
-            return std::nullopt;
-        }
+        pending.file_mode = 0666 & ~current_umask();
     }
-
-    const std::string directory = directory_of(target);
-    std::string name = target.substr(target.rfind('/') + 1);
-    if (name.empty() || name == "." || name == "..") {
-        // A path ending in a slash names a directory; one that exists was refused above.
-        error = message(path, system_reason(ENOENT));
-        return std::nullopt;
-    }
-
-    OutputFile file;
-    file.path_ = path;
-    file.name_ = name;
-    if (replaces) {
-        file.file_mode_ = target_status.st_mode & 0777;
-        file.owner_ = target_status.st_uid;
-        file.group_ = target_status.st_gid;
-        file.keeps_owner_ = true;
-    } else {
-        file.file_mode_ = 0666 & ~current_umask();
-    }
-    file.directory_fd_ = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (file.directory_fd_ < 0 && errno == EACCES)
-        file.directory_fd_ = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (file.directory_fd_ < 0) {
+    pending.directory = open_directory(directory_of(target->file));
+    if (!pending.directory.is_open()) {
         error = message(path, system_reason(errno));
         return std::nullopt;
     }
-
-    if (temporary == Temporary::automatic) {
-        file.temporary_fd_ =
-            openat(file.directory_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (file.temporary_fd_ >= 0) {
-            // Commit links the file into place through /proc; without it, a named temporary
-            // is the only way.
-            const ProcFdPath proc_path(file.temporary_fd_);
-            struct stat proc_status {};
-            if (stat(proc_path.text, &proc_status) == 0) {
-                file.anonymous_ = true;
-                return file;
-            }
-            close(file.temporary_fd_);
-            file.temporary_fd_ = -1;
-        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            // EISDIR and EINVAL come from kernels that do not know O_TMPFILE, EOPNOTSUPP from
-            // file systems that do not; anything else is a real refusal.
-            error = message(path, system_reason(errno));
-            return std::nullopt;
-        }
+    if (!pending.open_temporary(temporary, reason)) {
+        error = message(path, reason);
+        return std::nullopt;
     }
-
-    for (int attempt = 0; attempt < name_attempts; ++attempt) {
-        std::string candidate = hidden_name(name);
-        file.temporary_fd_ = openat(file.directory_fd_, candidate.c_str(),
-                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (file.temporary_fd_ >= 0) {
-            file.temporary_name_ = std::move(candidate);
-            file.cleanup_slot_ = claim_cleanup_slot(file.directory_fd_, file.temporary_name_);
-            return file;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    error = message(path, system_reason(errno));
-    return std::nullopt;
+    return file;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), name_(std::move(other.name_)),
-      temporary_name_(std::move(other.temporary_name_)), directory_fd_(other.directory_fd_),
-      temporary_fd_(other.temporary_fd_), cleanup_slot_(other.cleanup_slot_),
-      file_mode_(other.file_mode_), owner_(other.owner_), group_(other.group_),
-      keeps_owner_(other.keeps_owner_), anonymous_(other.anonymous_), straight_(other.straight_) {
-    other.straight_ = false;
-    other.directory_fd_ = -1;
-    other.temporary_fd_ = -1;
-    other.cleanup_slot_ = -1;
-}
+// ---- commit ----
 
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        path_ = std::move(other.path_);
-        name_ = std::move(other.name_);
-        temporary_name_ = std::move(other.temporary_name_);
-        directory_fd_ = std::exchange(other.directory_fd_, -1);
-        temporary_fd_ = std::exchange(other.temporary_fd_, -1);
-        cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
-        file_mode_ = other.file_mode_;
-        owner_ = other.owner_;
-        group_ = other.group_;
-        keeps_owner_ = other.keeps_owner_;
-        anonymous_ = other.anonymous_;
-        straight_ = std::exchange(other.straight_, false);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() {
-    discard();
-}
-
-void OutputFile::close_all() noexcept {
-    straight_ = false;
-    if (temporary_fd_ >= 0)
-        close(temporary_fd_);
-    temporary_fd_ = -1;
-    if (!temporary_name_.empty() && directory_fd_ >= 0)
-        unlinkat(directory_fd_, temporary_name_.c_str(), 0);
-    temporary_name_.clear();
-    release_cleanup_slot(cleanup_slot_);
-    if (directory_fd_ >= 0)
-        close(directory_fd_);
-    directory_fd_ = -1;
+bool OutputFile::is_anonymous() const {
+    return pending_ != nullptr && pending_->anonymous;
 }
 
 void OutputFile::discard() {
-    close_all();
+    pending_.reset();
 }
 
 bool OutputFile::fail(const std::string& reason, std::string& error) {
     error = message(path_, reason);
-    close_all();
+    pending_.reset();
     return false;
 }
 
 bool OutputFile::commit(std::span<const uint8_t> bytes, std::string& error) {
-    if (straight_)
-        return commit_straight(bytes, error);
-    if (temporary_fd_ < 0)
+    if (pending_ == nullptr)
         return fail("the file was already written or given up", error);
+    if (pending_->straight)
+        return commit_straight(bytes, error);
+    Pending& pending = *pending_;
+    const int fd = pending.temporary.get();
 
     int error_number = 0;
-    if (!write_all(temporary_fd_, bytes, error_number))
+    if (!write_all(fd, bytes, error_number))
         return fail(system_reason(error_number), error);
     // A replaced file keeps its owner and group where we may give them, as careful editors
     // do: the owner only for root (or with CAP_CHOWN), the group when we belong to it.
     // Where neither is allowed the new file is ours, like any file we create.
-    if (keeps_owner_ && fchown(temporary_fd_, owner_, group_) != 0)
-        (void)!fchown(temporary_fd_, static_cast<uid_t>(-1), group_);
+    if (pending.keeps_owner && fchown(fd, pending.owner, pending.group) != 0)
+        (void)!fchown(fd, static_cast<uid_t>(-1), pending.group);
     // Set explicitly, after the owner (which may clear bits): the temporary was created
     // private, and the file should have the replaced file's permissions, or a new file's.
-    if (fchmod(temporary_fd_, file_mode_) != 0)
+    if (fchmod(fd, pending.file_mode) != 0)
         return fail(system_reason(errno), error);
-    if (fsync(temporary_fd_) != 0)
+    if (fsync(fd) != 0)
         return fail(system_reason(errno), error);
 
-    if (anonymous_) {
+    if (pending.anonymous) {
         // linkat cannot replace a file, so the anonymous file gets a hidden name first and
         // that name is then renamed over the target in one atomic step.
-        const ProcFdPath proc_path(temporary_fd_);
-        for (int attempt = 0; attempt < name_attempts && temporary_name_.empty(); ++attempt) {
-            std::string candidate = hidden_name(name_);
-            if (linkat(AT_FDCWD, proc_path.text, directory_fd_, candidate.c_str(),
+        const std::string fd_path = proc_path(fd);
+        for (int attempt = 0; attempt < name_attempts && pending.temporary_name.empty();
+             ++attempt) {
+            std::string candidate = hidden_name(pending.name);
+            if (linkat(AT_FDCWD, fd_path.c_str(), pending.directory.get(), candidate.c_str(),
                        AT_SYMLINK_FOLLOW) == 0) {
-                temporary_name_ = std::move(candidate);
-                cleanup_slot_ = claim_cleanup_slot(directory_fd_, temporary_name_);
+                pending.name_temporary(std::move(candidate));
             } else if (errno != EEXIST) {
                 return fail(system_reason(errno), error);
             }
         }
-        if (temporary_name_.empty())
+        if (pending.temporary_name.empty())
             return fail(system_reason(EEXIST), error);
     }
 
-    const int fd = std::exchange(temporary_fd_, -1);
-    if (!close_checked(fd, error_number))
+    if (!close_checked(pending.temporary.release(), error_number))
         return fail(system_reason(error_number), error);
-    if (renameat(directory_fd_, temporary_name_.c_str(), directory_fd_, name_.c_str()) != 0)
+    if (renameat(pending.directory.get(), pending.temporary_name.c_str(), pending.directory.get(),
+                 pending.name.c_str()) != 0)
         return fail(system_reason(errno), error);
     // The temporary name is now the target's: nothing is left to remove.
-    temporary_name_.clear();
-    release_cleanup_slot(cleanup_slot_);
+    pending.temporary_name.clear();
+    release_cleanup_slot(pending.cleanup_slot);
     // The rename is durable once the directory is synced. The file is already in place, so a
     // failure here (or a directory opened only as a path) changes nothing we could report.
-    fsync(directory_fd_);
-    close_all();
+    fsync(pending.directory.get());
+    pending_.reset();
     return true;
 }
 
 // Standard output, a pipe, a FIFO or a device takes the bytes as they come: there is no file
 // to replace, so nothing can be kept whole, and nothing is left to remove.
 bool OutputFile::commit_straight(std::span<const uint8_t> bytes, std::string& error) {
-    if (temporary_fd_ < 0)
-        temporary_fd_ = open(name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (temporary_fd_ < 0)
+    Pending& pending = *pending_;
+    if (!pending.temporary.is_open())
+        pending.temporary =
+            FileDescriptor(open(pending.name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!pending.temporary.is_open())
         return fail(system_reason(errno), error);
     int error_number = 0;
-    if (!write_all(temporary_fd_, bytes, error_number))
+    if (!write_all(pending.temporary.get(), bytes, error_number))
         return fail(system_reason(error_number), error);
-    const int fd = std::exchange(temporary_fd_, -1);
-    if (!close_checked(fd, error_number))
+    if (!close_checked(pending.temporary.release(), error_number))
         return fail(system_reason(error_number), error);
-    close_all();
+    pending_.reset();
     return true;
 }
 

@@ -15,10 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace files {
 
@@ -79,9 +79,9 @@ class OutputFile {
     // The path as it was given to prepare ("standard output" for "-"), for messages.
     const std::string& path() const { return path_; }
     // True between prepare and commit or discard.
-    bool is_pending() const { return temporary_fd_ >= 0 || straight_; }
+    bool is_pending() const { return pending_ != nullptr; }
     // True when the bytes are held in an anonymous file, which no crash can leave behind.
-    bool is_anonymous() const { return anonymous_; }
+    bool is_anonymous() const;
 
     // Removes every named temporary file of every pending OutputFile (and the short-lived
     // hidden link that commit makes). Only async-signal-safe calls are made, so a signal
@@ -94,23 +94,16 @@ class OutputFile {
     static constexpr const char* standard_output_name = "-";
 
   private:
-    OutputFile() = default;
-    void close_all() noexcept;
+    // What a file holds between prepare and commit: its descriptors, names and the mode it
+    // is to get. It cleans up after itself when it goes.
+    struct Pending;
+
+    explicit OutputFile(std::string path);
     bool commit_straight(std::span<const uint8_t> bytes, std::string& error);
     bool fail(const std::string& reason, std::string& error);
 
-    std::string path_;           // as given, for messages
-    std::string name_;           // the target's name inside its directory
-    std::string temporary_name_; // the named temporary's name, empty for an anonymous one
-    int directory_fd_ = -1;      // the target's directory, held so that cwd does not matter
-    int temporary_fd_ = -1;      // the file that receives the bytes
-    int cleanup_slot_ = -1;      // this file's entry in the emergency cleanup table, or -1
-    unsigned file_mode_ = 0644;  // the replaced file's permissions, or 0666 less the umask
-    uid_t owner_ = 0;            // the replaced file's owner and group, when keeps_owner_
-    gid_t group_ = 0;
-    bool keeps_owner_ = false;
-    bool anonymous_ = false;
-    bool straight_ = false; // written straight through: standard output, a FIFO, a device
+    std::string path_;                 // as given, for messages
+    std::unique_ptr<Pending> pending_; // null once committed or given up
 };
 
 } // namespace files
