@@ -6,8 +6,8 @@
 #
 #     scripts/valgrind-all-modes.sh [CRTCARD_BINARY]
 #
-# Without a binary, a release build with debug information (for readable reports) is made in
-# build/valgrind; a sanitizer build cannot run under valgrind. Reports are kept in
+# Without a binary, a release build with debug information (for readable reports) is made by
+# scripts/release-build.sh; a sanitizer build cannot run under valgrind. Reports are kept in
 # VALGRIND_LOGS (default build/valgrind/logs).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,11 +40,7 @@ command -v valgrind >/dev/null || { echo "valgrind-all-modes: valgrind is not in
 if [ $# -ge 1 ]; then
   CRTCARD_BINARY=$1
 else
-  build="$root/build/valgrind"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
-    -DCRTCARD_TESTS=OFF -DCRTCARD_SANITIZE=OFF >/dev/null
-  cmake --build "$build" --target crtcard -j "$(nproc)" >/dev/null
-  CRTCARD_BINARY="$build/crtcard"
+  CRTCARD_BINARY=$("$root/scripts/release-build.sh")
 fi
 VALGRIND_LOGS=${VALGRIND_LOGS:-$root/build/valgrind/logs}
 rm -rf "$VALGRIND_LOGS"

@@ -260,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--measure", "/no\x1b[2Jsuch.png"},
                  "",
                  1,
+                 "crtcard: cannot open /no\\033[2Jsuch.png: No such file or directory\n",
                  "",
-                 "",
-                 "No card found: cannot open /no\\033[2Jsuch.png: No such file or directory.\n"},
+                 ""},
         LineCase{"ControlBytesInAnOptionName",
                  {"--\x1b[31m"},
                  "",
@@ -285,6 +285,17 @@ TEST(StandardOutput, AtATerminalIsRefusedForPictureAndRecording) {
         EXPECT_EQ(result.terminal, "");
         EXPECT_EQ(result.termios_after_text, result.termios_before_text);
     }
+}
+
+// --measure - reads the capture from standard input, which a terminal cannot give; the card
+// drawn to measure against reads no key from it either, so nothing waits for one.
+TEST(StandardInput, AtATerminalIsNoCaptureToMeasure) {
+    const pty_run::Result result = pty_run::run(crtcard({"--measure", "-"}));
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    EXPECT_EQ(result.standard_error, "crtcard: --measure -: standard input is a terminal; send "
+                                     "the capture through a pipe or name its file\n");
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
 // ---- the picture through a pipe, a FIFO and /dev/stdout ----

@@ -241,6 +241,27 @@ TEST(MeasureCommand, ExitStatuses) {
     }
 }
 
+// A shell loop that reads its list on standard input runs the measurement once for every
+// line: the measurement reads standard input only for "-".
+TEST(MeasureCommand, LeavesStandardInputToALoopOverAList) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string list = card + ".list";
+    {
+        std::ofstream file(list);
+        for (int line = 0; line < 12; ++line)
+            file << card << "\n";
+    }
+    const std::string counted = card + ".count";
+    const std::string command = "n=0; while read -r f; do '" + std::string(CRTCARD_BINARY) +
+                                "' --measure \"$f\" VGA VGAHI >/dev/null && n=$((n+1)); done <'" +
+                                list + "'; echo $n >'" + counted + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(counted);
+    int measured = 0;
+    file >> measured;
+    EXPECT_EQ(measured, 12);
+}
+
 TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
     const std::string card = test_support::card_picture("VGA VGAHI");
     const std::string out = card + ".annotated.png";

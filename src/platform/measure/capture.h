@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/measure/capture_budget.h"
+
 namespace measure {
 
 struct Capture {
@@ -20,14 +22,11 @@ struct Capture {
     }
 };
 
-// The largest capture taken, on each side and in pixels, so that a hostile header cannot ask
-// for gigabytes. PNG and JPEG captures are held to the same limits.
-constexpr int64_t largest_capture_side = 16384;
-constexpr int64_t largest_capture_pixels = largest_capture_side * largest_capture_side;
-
 // nullopt with a one-line reason when the bytes are neither a PNG nor a JPEG that can be
-// read whole.
+// read whole within the budget (capture_budget.h). Nothing throws: a failure to allocate is
+// a reason too.
 std::optional<Capture> decode_capture(std::span<const uint8_t> bytes, std::string& reason);
+// The same from a file, or from standard input when the path is "-"; the reason names it.
 std::optional<Capture> read_capture(const std::string& path, std::string& reason);
 
 // A PNG of the picture (8-bit RGB), for the annotated copy.

@@ -3,6 +3,8 @@
 #include "platform/measure/module_interface.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,14 +29,21 @@ void complain(const std::string& message) {
 // Reads the capture, measures it against the reference and writes the report on standard
 // output; when asked, also the annotated copy when the card was found. The process's exit
 // status: 0 measured, 1 no card found or the capture or an output could not be written.
-int measure_request(const measure_module::MeasureRequest* request,
-                    const measure::Reference* reference) {
+int measure_and_report(const measure_module::MeasureRequest* request,
+                       const measure::Reference* reference) {
     measure::Report report;
     measure::Placement placement;
     std::optional<measure::Capture> capture =
         measure::read_capture(request->capture_path, report.reason);
-    if (capture)
-        report = measure::measure_capture(*capture, *reference, request->levels, &placement);
+    if (!capture) {
+        // Not a measurement: an error, said as every other one is. JSON still gets its object.
+        complain(report.reason);
+        if (request->json)
+            std::fputs(measure::report_json(report).c_str(), stdout);
+        std::fflush(stdout);
+        return status_not_found;
+    }
+    report = measure::measure_capture(*capture, *reference, request->levels, &placement);
     const std::string text =
         request->json ? measure::report_json(report) : measure::report_text(report);
     std::fputs(text.c_str(), stdout);
@@ -53,6 +62,21 @@ int measure_request(const measure_module::MeasureRequest* request,
         return status_not_found;
     }
     return report.found ? status_measured : status_not_found;
+}
+
+// No exception leaves the module: the readers turn their own failures into reasons, and
+// whatever the measurement's later steps cannot allocate ends it here with a message.
+int measure_request(const measure_module::MeasureRequest* request,
+                    const measure::Reference* reference) {
+    try {
+        return measure_and_report(request, reference);
+    } catch (const std::bad_alloc&) {
+        std::fputs("crtcard: out of memory while measuring the capture\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "crtcard: the measurement failed: %s\n",
+                     terminal::printable(error.what()).c_str());
+    }
+    return status_not_found;
 }
 
 const measure_module::MeasureModule module_table{measure_request};

@@ -13,6 +13,7 @@ namespace {
 
 std::deque<uint16_t> buffer;
 bool headless_poll_came_up_empty = false;
+bool standard_input_left_alone = false;
 
 bool in_graphics_mode() {
     return screen::active();
@@ -32,6 +33,8 @@ bool pipe_has_more() {
 // Looks for one more keystroke, waiting up to timeout_ms (negative: until one comes).
 // Returns false when no source can ever give one in this mode.
 bool fetch(int timeout_ms) {
+    if (standard_input_left_alone && !(in_graphics_mode() && display_with_keys() != nullptr))
+        return false;
     const backend::Backend& console = backend::current();
     if (in_graphics_mode()) {
         if (const backend::Display* display = display_with_keys()) {
@@ -58,6 +61,10 @@ bool fetch(int timeout_ms) {
 
 void push_scripted(std::span<const uint16_t> codes) {
     buffer.insert(buffer.end(), codes.begin(), codes.end());
+}
+
+void read_no_standard_input() {
+    standard_input_left_alone = true;
 }
 
 bool key_waiting() {
@@ -109,6 +116,7 @@ bool wait_in_display(std::chrono::microseconds timeout) {
 void reset_for_tests() {
     buffer.clear();
     headless_poll_came_up_empty = false;
+    standard_input_left_alone = false;
 }
 
 } // namespace run::keyboard

@@ -13,6 +13,11 @@ namespace run::keyboard {
 
 void push_scripted(std::span<const uint16_t> codes);
 
+// From now on no key is read from standard input or the terminal, only the scripted ones:
+// the measurement draws its reference card headless while standard input is the user's
+// (the capture itself with "--measure -", the rest of a loop's list).
+void read_no_standard_input();
+
 // bioskey(1): true when a keystroke is waiting; it stays in the buffer.
 bool key_waiting();
 // bioskey(0): waits for a keystroke and removes it.

@@ -1,6 +1,7 @@
 #include "platform/startup/measure_run.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -95,7 +96,14 @@ int run(const command_line::Options& options) {
 
     measure::Reference reference;
     std::string console;
-    const int status = reference_card::render(wanted, reference, console);
+    int status = 0;
+    try {
+        status = reference_card::render(wanted, reference, console);
+    } catch (const std::bad_alloc&) {
+        terminal::restore();
+        complain("out of memory while drawing the card to measure against");
+        return status_not_measured;
+    }
     terminal::restore();
     if (status != 0) {
         pass_on_console(console);

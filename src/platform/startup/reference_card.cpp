@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 #include "platform/raster/devices.h"
 #include "platform/run/console.h"
+#include "platform/run/keyboard.h"
 #include "platform/run/time.h"
 #include "platform/screen.h"
 #include "platform/terminal/headless_display.h"
@@ -89,6 +90,7 @@ int render(const Request& request, Reference& reference, std::string& console) {
     run::time::use_virtual_time();
     terminal::headless::use_offscreen_display();
     terminal::headless::save_picture_to(nullptr);
+    run::keyboard::read_no_standard_input();
     run::console::capture_for_tests(&console);
 
     std::vector<char*> argv;
