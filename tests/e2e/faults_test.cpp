@@ -194,20 +194,30 @@ TEST(OutputThroughAPlantedLink, IsRefusedAndTheFileItPointsToIsKept) {
 TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
     Scratch scratch;
     fs::create_directory(scratch.path("locked"));
-    fs::permissions(scratch.path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
-                                                fs::perms::group_read | fs::perms::group_exec |
-                                                fs::perms::others_read | fs::perms::others_exec);
     put(scratch.path("read-only.png"), "earlier");
     fs::permissions(scratch.path("read-only.png"),
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // A file anyone may write, in the folder that nobody but its owner may change: the folder
+    // is what refuses, so the message names it.
+    put(scratch.path("locked/open.png"), "earlier");
+    fs::permissions(scratch.path("locked/open.png"), fs::perms::all);
+    fs::permissions(scratch.path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                                fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
     std::vector<std::string> prefix;
     if (geteuid() == 0) {
         if (access("/usr/bin/setpriv", X_OK) != 0)
             GTEST_SKIP() << "running as root without setpriv to become an ordinary user";
         prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", CRTCARD_BINARY};
     }
-    for (const std::string& bad :
-         {scratch.path("locked/card.png"), scratch.path("read-only.png")}) {
+    const std::string folder_refuses =
+        "cannot create files in " + scratch.path("locked") + ": Permission denied";
+    const std::pair<std::string, std::string> cases[] = {
+        {scratch.path("locked/card.png"), folder_refuses},
+        {scratch.path("locked/open.png"), folder_refuses},
+        {scratch.path("read-only.png"), "Permission denied"},
+    };
+    for (const auto& [bad, reason] : cases) {
         for (const char* option : {"--png", "--wav"}) {
             SCOPED_TRACE(std::string(option) + " " + bad);
             pty_run::Options options = crtcard({});
@@ -219,14 +229,15 @@ TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
             const pty_run::Result result = pty_run::run(options);
             expect_ended_cleanly(result);
             EXPECT_TRUE(result.exited_with(1)) << result.summary();
-            EXPECT_EQ(result.standard_error,
-                      "crtcard: cannot write " + bad + ": Permission denied\n");
+            EXPECT_EQ(result.standard_error, "crtcard: cannot write " + bad + ": " + reason + "\n");
             EXPECT_EQ(result.terminal, "");
         }
     }
     EXPECT_EQ(contents(scratch.path("read-only.png")), "earlier");
+    EXPECT_EQ(contents(scratch.path("locked/open.png")), "earlier");
     EXPECT_EQ(scratch.entries(), (std::set<std::string>{"locked", "read-only.png"}));
-    EXPECT_TRUE(fs::is_empty(scratch.path("locked")));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(scratch.path("locked")), fs::directory_iterator()), 1);
 }
 
 // A file system that runs out of room while the file is written, as a file size limit makes it:
@@ -348,23 +359,10 @@ TEST_F(KilledWhileWriting, LeavesTheEarlierFileOrTheWholeNewOneAndNoVisibleTempo
     EXPECT_EQ(outcome.visible_leftovers, std::set<std::string>{});
 }
 
-// A kill at each step of writing the picture, made exact by strace, which sends SIGKILL as the
-// run enters the system call: writing the bytes, setting the mode, syncing them, giving the
-// finished file its hidden name, and renaming that over the target. Before the rename, the
-// earlier file must be intact and nothing else in the folder.
-struct CommitStep {
-    const char* call;
-};
-
-class KilledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
-
-TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
-    if (access("/usr/bin/strace", X_OK) != 0)
-        GTEST_SKIP() << "no strace to stop the run at one system call";
-    Scratch scratch;
-    const std::string card = scratch.path("card.png");
-    put(card, "earlier");
-    const std::string call = GetParam().call;
+// A signal at one step of writing the picture, made exact by strace, which sends it as the run
+// enters that system call for the first time.
+pty_run::Result run_signalled_at(const std::string& call, const std::string& signal_name,
+                                 const std::string& card) {
     pty_run::Options options = crtcard({});
     options.program = "/usr/bin/strace";
     options.args = {"-f",
@@ -373,7 +371,7 @@ TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
                     "-e",
                     "trace=" + call,
                     "-e",
-                    "inject=" + call + ":signal=SIGKILL:when=1",
+                    "inject=" + call + ":signal=" + signal_name + ":when=1",
                     CRTCARD_BINARY,
                     "--png",
                     card,
@@ -381,31 +379,88 @@ TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
                     "12:00:00",
                     "IBM8514",
                     "IBM8514HI"};
-    // LeakSanitizer cannot work under a tracer; the run is killed before its end anyway.
+    // LeakSanitizer cannot work under a tracer; the run is ended before its end anyway.
     options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-    const pty_run::Result result = pty_run::run(options);
+    return pty_run::run(options);
+}
+
+// Ended by the signal itself, or by strace passing on the status it gave.
+bool ended_by(const pty_run::Result& result, int signal_number) {
+    return (result.signaled && result.signal_number == signal_number) ||
+           result.exited_with(128 + signal_number);
+}
+
+struct CommitStep {
+    const char* call;
+    int signal_number;
+    const char* signal_name;
+};
+
+std::string step_name(const testing::TestParamInfo<CommitStep>& info) {
+    return std::string(info.param.call) + "_" + (info.param.signal_name + 3);
+}
+
+// A kill at each step of writing the picture: writing the bytes, setting the mode, syncing
+// them, giving the finished file its hidden name, and renaming that over the target. Before the
+// rename, the earlier file must be intact and nothing else in the folder.
+class KilledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
+
+TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "no strace to stop the run at one system call";
+    Scratch scratch;
+    const std::string card = scratch.path("card.png");
+    put(card, "earlier");
+    const pty_run::Result result = run_signalled_at(GetParam().call, GetParam().signal_name, card);
     EXPECT_FALSE(result.timed_out) << result.summary();
-    EXPECT_TRUE((result.signaled && result.signal_number == SIGKILL) ||
-                result.exited_with(128 + SIGKILL))
-        << result.summary();
+    EXPECT_TRUE(ended_by(result, GetParam().signal_number)) << result.summary();
     EXPECT_EQ(contents(card), "earlier");
     EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KilledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"write"}, CommitStep{"fchmod"},
-                                         CommitStep{"fsync"}, CommitStep{"linkat"}),
-                         [](const testing::TestParamInfo<CommitStep>& info) {
-                             return std::string(info.param.call);
-                         });
+                         testing::Values(CommitStep{"write", SIGKILL, "SIGKILL"},
+                                         CommitStep{"fchmod", SIGKILL, "SIGKILL"},
+                                         CommitStep{"fsync", SIGKILL, "SIGKILL"},
+                                         CommitStep{"linkat", SIGKILL, "SIGKILL"}),
+                         step_name);
 
 // Killed between the hidden name and the rename, the finished picture stays behind under its
-// hidden name for good. Enable once the output file cannot leave it there.
+// hidden name for good. It cannot be otherwise while a file is replaced: no system call puts
+// an anonymous file in place of another, so the rename needs a name to move, and nothing runs
+// after SIGKILL to remove it. Every signal that can be caught is handled (below).
 INSTANTIATE_TEST_SUITE_P(DISABLED_BeforeTheRename, KilledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"renameat"}),
-                         [](const testing::TestParamInfo<CommitStep>& info) {
-                             return std::string(info.param.call);
-                         });
+                         testing::Values(CommitStep{"renameat", SIGKILL, "SIGKILL"}), step_name);
+
+// A signal that ends the run as it enters linkat or renameat is handled as the call returns,
+// as when a debugger stops the run after linkat and sends SIGTERM. The hidden name that linkat
+// makes was entered for cleanup before the call, so the handler removes it: the earlier file
+// stays, or after the rename the whole new picture is there, and nothing else.
+class SignalledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
+
+TEST_P(SignalledAtAStepOfTheCommit, LeavesOneWholeFileAndNothingElse) {
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "no strace to stop the run at one system call";
+    Scratch scratch;
+    const std::string card = scratch.path("card.png");
+    put(card, "earlier");
+    const pty_run::Result result = run_signalled_at(GetParam().call, GetParam().signal_name, card);
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    EXPECT_TRUE(ended_by(result, GetParam().signal_number)) << result.summary();
+    if (std::string(GetParam().call) == "renameat" && contents(card) != "earlier") {
+        const auto decoded = png_reader::decode_file(card);
+        EXPECT_TRUE(decoded && decoded->width == 1024 && decoded->height == 768);
+    } else {
+        EXPECT_EQ(contents(card), "earlier");
+    }
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalledAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"linkat", SIGTERM, "SIGTERM"},
+                                         CommitStep{"linkat", SIGHUP, "SIGHUP"},
+                                         CommitStep{"renameat", SIGTERM, "SIGTERM"}),
+                         step_name);
 
 // ---- Standard input that closes, ends or hangs up ----
 
