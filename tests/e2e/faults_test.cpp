@@ -118,6 +118,8 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
     Scratch scratch;
     put(scratch.path("kept"), "earlier");
     fs::create_symlink("kept", scratch.path("link"));
+    // A dangling link names the file that writing through it would make.
+    fs::create_symlink("o2", scratch.path("dangling"));
     struct Case {
         std::string png;
         std::string wav;
@@ -126,6 +128,8 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
         {scratch.path("o"), scratch.path("o")},
         {scratch.path("o"), (scratch.dir() / "." / "o").string()},
         {scratch.path("kept"), scratch.path("link")},
+        {scratch.path("o2"), scratch.path("dangling")},
+        {scratch.path("dangling"), scratch.path("o2")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png + " " + c.wav);
@@ -138,7 +142,27 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
         EXPECT_EQ(result.terminal, "");
     }
     EXPECT_EQ(contents(scratch.path("kept")), "earlier");
-    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"kept", "link"}));
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"dangling", "kept", "link"}));
+}
+
+// A dangling link is written through, as a shell's redirection would write it: the file it
+// names is made and the link stays.
+TEST(OutputThroughADanglingLink, MakesTheFileItNames) {
+    Scratch scratch;
+    fs::create_directory(scratch.path("pictures"));
+    fs::create_symlink("pictures/card.png", scratch.path("card.png"));
+    fs::create_symlink("pictures/sound.wav", scratch.path("sound.wav"));
+    const pty_run::Result result =
+        pty_run::run(crtcard({"--png", scratch.path("card.png"), "--wav", scratch.path("sound.wav"),
+                              "--keys", "x", "CGA"}));
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(result.standard_error, "");
+    const auto decoded = png_reader::decode_file(scratch.path("pictures/card.png"));
+    EXPECT_TRUE(decoded && decoded->width == 320 && decoded->height == 200);
+    EXPECT_EQ(contents(scratch.path("pictures/sound.wav")).substr(0, 4), "RIFF");
+    EXPECT_TRUE(fs::is_symlink(scratch.path("card.png")));
+    EXPECT_TRUE(fs::is_symlink(scratch.path("sound.wav")));
 }
 
 // Standard output redirected to the file that the other output names is that file.
@@ -166,28 +190,39 @@ TEST(OutputsInOneFile, TwoDevicesAreNotRefusedAsTheSameFile) {
 }
 
 // A link that another user planted in a sticky world-writable directory is not followed, even
-// where the kernel's fs.protected_symlinks is off: the file it points to stays as it was.
+// where the kernel's fs.protected_symlinks is off, wherever it stands on the path: as the
+// picture's own name, as a folder on the way (D/evildir -> victimdir), or at the end of a link
+// of our own. The files it points to stay as they were.
 TEST(OutputThroughAPlantedLink, IsRefusedAndTheFileItPointsToIsKept) {
     if (geteuid() != 0)
         GTEST_SKIP() << "planting another user's link needs root";
     Scratch scratch;
     put(scratch.path("root-only"), "secret");
     fs::permissions(scratch.path("root-only"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(scratch.path("victimdir"));
+    put(scratch.path("victimdir/card.png"), "secret");
     fs::create_directory(scratch.path("shared"));
     fs::permissions(scratch.path("shared"), fs::perms::all | fs::perms::sticky_bit);
-    const std::string link = scratch.path("shared/card.png");
-    fs::create_symlink("../root-only", link);
-    ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
-    const pty_run::Result result = pty_run::run(crtcard({"--png", link, "CGA"}));
-    expect_ended_cleanly(result);
-    EXPECT_TRUE(result.exited_with(1)) << result.summary();
-    EXPECT_EQ(
-        result.standard_error,
-        "crtcard: cannot write " + link +
-            ": a symbolic link in a sticky world-writable directory is followed only when it "
-            "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)\n");
-    EXPECT_EQ(result.terminal, "");
+    fs::create_symlink("../root-only", scratch.path("shared/card.png"));
+    fs::create_symlink("../victimdir", scratch.path("shared/evildir"));
+    for (const char* planted : {"shared/card.png", "shared/evildir"})
+        ASSERT_EQ(lchown(scratch.path(planted).c_str(), 12345, 12345), 0);
+    fs::create_symlink("shared/card.png", scratch.path("mine.png"));
+    for (const char* name : {"shared/card.png", "shared/evildir/card.png", "mine.png"}) {
+        const std::string path = scratch.path(name);
+        SCOPED_TRACE(path);
+        const pty_run::Result result = pty_run::run(crtcard({"--png", path, "CGA"}));
+        expect_ended_cleanly(result);
+        EXPECT_TRUE(result.exited_with(1)) << result.summary();
+        EXPECT_EQ(
+            result.standard_error,
+            "crtcard: cannot write " + path +
+                ": a symbolic link in a sticky world-writable directory is followed only when it "
+                "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)\n");
+        EXPECT_EQ(result.terminal, "");
+    }
     EXPECT_EQ(contents(scratch.path("root-only")), "secret");
+    EXPECT_EQ(contents(scratch.path("victimdir/card.png")), "secret");
 }
 
 // Permissions do not bind root, so as root the binary runs as the user nobody.
