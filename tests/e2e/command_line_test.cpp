@@ -144,6 +144,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "crtcard: write error: No space left on device\n",
                  "",
                  ""},
+        // Standard output closed by the caller: what was meant for it is not lost silently.
+        LineCase{"HelpToAClosedOutput",
+                 {"--help"},
+                 "&-",
+                 1,
+                 "crtcard: write error: Bad file descriptor\n",
+                 "",
+                 ""},
+        LineCase{"VersionToAClosedOutput",
+                 {"-V"},
+                 "&-",
+                 1,
+                 "crtcard: write error: Bad file descriptor\n",
+                 "",
+                 ""},
+        LineCase{"ListToAClosedOutput",
+                 {"--list"},
+                 "&-",
+                 1,
+                 "crtcard: write error: Bad file descriptor\n",
+                 "",
+                 ""},
+        LineCase{"PictureToAClosedOutput",
+                 {"--png", "-", "--keys", "x", "VGA"},
+                 "&-",
+                 1,
+                 "crtcard: write error: Bad file descriptor\n",
+                 "",
+                 ""},
+        LineCase{"RecordingToAClosedOutput",
+                 {"--wav", "-", "--png", "/dev/null", "--keys", "x"},
+                 "&-",
+                 1,
+                 "crtcard: write error: Bad file descriptor\n",
+                 "",
+                 ""},
         LineCase{"BothOutputsOnStandardOutput",
                  {"--png", "-", "--wav", "-", "VGA"},
                  "",
@@ -272,17 +308,45 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
-// A picture for standard output is refused at a terminal, where it would be raw bytes.
-TEST(StandardOutput, AtATerminalIsRefusedForPictureAndRecording) {
-    for (const char* option : {"--png", "--wav"}) {
-        pty_run::Options options = crtcard({option, "-", "--keys", "x"});
-        options.standard_output = pty_run::Output::terminal;
+// A picture, a recording or an annotated copy for a terminal is refused, by whatever name the
+// terminal is given: it would be raw bytes there.
+TEST(StandardOutput, AtATerminalIsRefusedForEveryBinaryOutput) {
+    struct Case {
+        const char* option;
+        const char* path;
+        bool output_at_terminal; // standard output is the terminal, not a pipe
+        const char* what;        // as the message names it
+        std::vector<std::string> more;
+    };
+    const std::vector<std::string> run = {"--keys", "x"};
+    // Refused before the capture is read, so it need not be there.
+    const std::vector<std::string> measure = {"--measure", "/nonexistent/capture.png"};
+    // clang-format off
+    const Case cases[] = {
+        {"--png",      "-",           true,  "standard output", run},
+        {"--wav",      "-",           true,  "standard output", run},
+        {"--png",      "/dev/stdout", true,  "/dev/stdout",     run},
+        {"--wav",      "/dev/fd/1",   true,  "/dev/fd/1",       run},
+        {"--png",      "/dev/tty",    false, "/dev/tty",        run},
+        {"--wav",      "/dev/tty",    false, "/dev/tty",        run},
+        {"--annotate", "-",           true,  "standard output", measure},
+        {"--annotate", "/dev/tty",    false, "/dev/tty",        measure},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.path);
+        std::vector<std::string> args = {c.option, c.path};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        pty_run::Options options = crtcard(args);
+        if (c.output_at_terminal)
+            options.standard_output = pty_run::Output::terminal;
         const pty_run::Result result = pty_run::run(options);
         EXPECT_TRUE(result.exited_with(2)) << result.summary();
-        EXPECT_EQ(result.standard_error,
-                  std::string("crtcard: ") + option +
-                      " -: standard output is a terminal; send it to a file or a pipe\n");
+        EXPECT_EQ(result.standard_error, std::string("crtcard: ") + c.option + " " + c.path + ": " +
+                                             c.what +
+                                             " is a terminal; send it to a file or a pipe\n");
         EXPECT_EQ(result.terminal, "");
+        EXPECT_EQ(result.standard_output, "");
         EXPECT_EQ(result.termios_after_text, result.termios_before_text);
     }
 }

@@ -118,6 +118,8 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
     Scratch scratch;
     put(scratch.path("kept"), "earlier");
     fs::create_symlink("kept", scratch.path("link"));
+    // A dangling link names the file that writing through it would make.
+    fs::create_symlink("o2", scratch.path("dangling"));
     struct Case {
         std::string png;
         std::string wav;
@@ -126,6 +128,8 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
         {scratch.path("o"), scratch.path("o")},
         {scratch.path("o"), (scratch.dir() / "." / "o").string()},
         {scratch.path("kept"), scratch.path("link")},
+        {scratch.path("o2"), scratch.path("dangling")},
+        {scratch.path("dangling"), scratch.path("o2")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png + " " + c.wav);
@@ -138,7 +142,27 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
         EXPECT_EQ(result.terminal, "");
     }
     EXPECT_EQ(contents(scratch.path("kept")), "earlier");
-    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"kept", "link"}));
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"dangling", "kept", "link"}));
+}
+
+// A dangling link is written through, as a shell's redirection would write it: the file it
+// names is made and the link stays.
+TEST(OutputThroughADanglingLink, MakesTheFileItNames) {
+    Scratch scratch;
+    fs::create_directory(scratch.path("pictures"));
+    fs::create_symlink("pictures/card.png", scratch.path("card.png"));
+    fs::create_symlink("pictures/sound.wav", scratch.path("sound.wav"));
+    const pty_run::Result result =
+        pty_run::run(crtcard({"--png", scratch.path("card.png"), "--wav", scratch.path("sound.wav"),
+                              "--keys", "x", "CGA"}));
+    expect_ended_cleanly(result);
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(result.standard_error, "");
+    const auto decoded = png_reader::decode_file(scratch.path("pictures/card.png"));
+    EXPECT_TRUE(decoded && decoded->width == 320 && decoded->height == 200);
+    EXPECT_EQ(contents(scratch.path("pictures/sound.wav")).substr(0, 4), "RIFF");
+    EXPECT_TRUE(fs::is_symlink(scratch.path("card.png")));
+    EXPECT_TRUE(fs::is_symlink(scratch.path("sound.wav")));
 }
 
 // Standard output redirected to the file that the other output names is that file.
@@ -166,48 +190,69 @@ TEST(OutputsInOneFile, TwoDevicesAreNotRefusedAsTheSameFile) {
 }
 
 // A link that another user planted in a sticky world-writable directory is not followed, even
-// where the kernel's fs.protected_symlinks is off: the file it points to stays as it was.
+// where the kernel's fs.protected_symlinks is off, wherever it stands on the path: as the
+// picture's own name, as a folder on the way (D/evildir -> victimdir), or at the end of a link
+// of our own. The files it points to stay as they were.
 TEST(OutputThroughAPlantedLink, IsRefusedAndTheFileItPointsToIsKept) {
     if (geteuid() != 0)
         GTEST_SKIP() << "planting another user's link needs root";
     Scratch scratch;
     put(scratch.path("root-only"), "secret");
     fs::permissions(scratch.path("root-only"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(scratch.path("victimdir"));
+    put(scratch.path("victimdir/card.png"), "secret");
     fs::create_directory(scratch.path("shared"));
     fs::permissions(scratch.path("shared"), fs::perms::all | fs::perms::sticky_bit);
-    const std::string link = scratch.path("shared/card.png");
-    fs::create_symlink("../root-only", link);
-    ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
-    const pty_run::Result result = pty_run::run(crtcard({"--png", link, "CGA"}));
-    expect_ended_cleanly(result);
-    EXPECT_TRUE(result.exited_with(1)) << result.summary();
-    EXPECT_EQ(
-        result.standard_error,
-        "crtcard: cannot write " + link +
-            ": a symbolic link in a sticky world-writable directory is followed only when it "
-            "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)\n");
-    EXPECT_EQ(result.terminal, "");
+    fs::create_symlink("../root-only", scratch.path("shared/card.png"));
+    fs::create_symlink("../victimdir", scratch.path("shared/evildir"));
+    for (const char* planted : {"shared/card.png", "shared/evildir"})
+        ASSERT_EQ(lchown(scratch.path(planted).c_str(), 12345, 12345), 0);
+    fs::create_symlink("shared/card.png", scratch.path("mine.png"));
+    for (const char* name : {"shared/card.png", "shared/evildir/card.png", "mine.png"}) {
+        const std::string path = scratch.path(name);
+        SCOPED_TRACE(path);
+        const pty_run::Result result = pty_run::run(crtcard({"--png", path, "CGA"}));
+        expect_ended_cleanly(result);
+        EXPECT_TRUE(result.exited_with(1)) << result.summary();
+        EXPECT_EQ(
+            result.standard_error,
+            "crtcard: cannot write " + path +
+                ": a symbolic link in a sticky world-writable directory is followed only when it "
+                "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)\n");
+        EXPECT_EQ(result.terminal, "");
+    }
     EXPECT_EQ(contents(scratch.path("root-only")), "secret");
+    EXPECT_EQ(contents(scratch.path("victimdir/card.png")), "secret");
 }
 
 // Permissions do not bind root, so as root the binary runs as the user nobody.
 TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
     Scratch scratch;
     fs::create_directory(scratch.path("locked"));
-    fs::permissions(scratch.path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
-                                                fs::perms::group_read | fs::perms::group_exec |
-                                                fs::perms::others_read | fs::perms::others_exec);
     put(scratch.path("read-only.png"), "earlier");
     fs::permissions(scratch.path("read-only.png"),
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // A file anyone may write, in the folder that nobody but its owner may change: the folder
+    // is what refuses, so the message names it.
+    put(scratch.path("locked/open.png"), "earlier");
+    fs::permissions(scratch.path("locked/open.png"), fs::perms::all);
+    fs::permissions(scratch.path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                                fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
     std::vector<std::string> prefix;
     if (geteuid() == 0) {
         if (access("/usr/bin/setpriv", X_OK) != 0)
             GTEST_SKIP() << "running as root without setpriv to become an ordinary user";
         prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", CRTCARD_BINARY};
     }
-    for (const std::string& bad :
-         {scratch.path("locked/card.png"), scratch.path("read-only.png")}) {
+    const std::string folder_refuses =
+        "cannot create files in " + scratch.path("locked") + ": Permission denied";
+    const std::pair<std::string, std::string> cases[] = {
+        {scratch.path("locked/card.png"), folder_refuses},
+        {scratch.path("locked/open.png"), folder_refuses},
+        {scratch.path("read-only.png"), "Permission denied"},
+    };
+    for (const auto& [bad, reason] : cases) {
         for (const char* option : {"--png", "--wav"}) {
             SCOPED_TRACE(std::string(option) + " " + bad);
             pty_run::Options options = crtcard({});
@@ -219,14 +264,15 @@ TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
             const pty_run::Result result = pty_run::run(options);
             expect_ended_cleanly(result);
             EXPECT_TRUE(result.exited_with(1)) << result.summary();
-            EXPECT_EQ(result.standard_error,
-                      "crtcard: cannot write " + bad + ": Permission denied\n");
+            EXPECT_EQ(result.standard_error, "crtcard: cannot write " + bad + ": " + reason + "\n");
             EXPECT_EQ(result.terminal, "");
         }
     }
     EXPECT_EQ(contents(scratch.path("read-only.png")), "earlier");
+    EXPECT_EQ(contents(scratch.path("locked/open.png")), "earlier");
     EXPECT_EQ(scratch.entries(), (std::set<std::string>{"locked", "read-only.png"}));
-    EXPECT_TRUE(fs::is_empty(scratch.path("locked")));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(scratch.path("locked")), fs::directory_iterator()), 1);
 }
 
 // A file system that runs out of room while the file is written, as a file size limit makes it:
@@ -348,23 +394,10 @@ TEST_F(KilledWhileWriting, LeavesTheEarlierFileOrTheWholeNewOneAndNoVisibleTempo
     EXPECT_EQ(outcome.visible_leftovers, std::set<std::string>{});
 }
 
-// A kill at each step of writing the picture, made exact by strace, which sends SIGKILL as the
-// run enters the system call: writing the bytes, setting the mode, syncing them, giving the
-// finished file its hidden name, and renaming that over the target. Before the rename, the
-// earlier file must be intact and nothing else in the folder.
-struct CommitStep {
-    const char* call;
-};
-
-class KilledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
-
-TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
-    if (access("/usr/bin/strace", X_OK) != 0)
-        GTEST_SKIP() << "no strace to stop the run at one system call";
-    Scratch scratch;
-    const std::string card = scratch.path("card.png");
-    put(card, "earlier");
-    const std::string call = GetParam().call;
+// A signal at one step of writing the picture, made exact by strace, which sends it as the run
+// enters that system call for the first time.
+pty_run::Result run_signalled_at(const std::string& call, const std::string& signal_name,
+                                 const std::string& card) {
     pty_run::Options options = crtcard({});
     options.program = "/usr/bin/strace";
     options.args = {"-f",
@@ -373,7 +406,7 @@ TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
                     "-e",
                     "trace=" + call,
                     "-e",
-                    "inject=" + call + ":signal=SIGKILL:when=1",
+                    "inject=" + call + ":signal=" + signal_name + ":when=1",
                     CRTCARD_BINARY,
                     "--png",
                     card,
@@ -381,31 +414,88 @@ TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
                     "12:00:00",
                     "IBM8514",
                     "IBM8514HI"};
-    // LeakSanitizer cannot work under a tracer; the run is killed before its end anyway.
+    // LeakSanitizer cannot work under a tracer; the run is ended before its end anyway.
     options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-    const pty_run::Result result = pty_run::run(options);
+    return pty_run::run(options);
+}
+
+// Ended by the signal itself, or by strace passing on the status it gave.
+bool ended_by(const pty_run::Result& result, int signal_number) {
+    return (result.signaled && result.signal_number == signal_number) ||
+           result.exited_with(128 + signal_number);
+}
+
+struct CommitStep {
+    const char* call;
+    int signal_number;
+    const char* signal_name;
+};
+
+std::string step_name(const testing::TestParamInfo<CommitStep>& info) {
+    return std::string(info.param.call) + "_" + (info.param.signal_name + 3);
+}
+
+// A kill at each step of writing the picture: writing the bytes, setting the mode, syncing
+// them, giving the finished file its hidden name, and renaming that over the target. Before the
+// rename, the earlier file must be intact and nothing else in the folder.
+class KilledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
+
+TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "no strace to stop the run at one system call";
+    Scratch scratch;
+    const std::string card = scratch.path("card.png");
+    put(card, "earlier");
+    const pty_run::Result result = run_signalled_at(GetParam().call, GetParam().signal_name, card);
     EXPECT_FALSE(result.timed_out) << result.summary();
-    EXPECT_TRUE((result.signaled && result.signal_number == SIGKILL) ||
-                result.exited_with(128 + SIGKILL))
-        << result.summary();
+    EXPECT_TRUE(ended_by(result, GetParam().signal_number)) << result.summary();
     EXPECT_EQ(contents(card), "earlier");
     EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KilledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"write"}, CommitStep{"fchmod"},
-                                         CommitStep{"fsync"}, CommitStep{"linkat"}),
-                         [](const testing::TestParamInfo<CommitStep>& info) {
-                             return std::string(info.param.call);
-                         });
+                         testing::Values(CommitStep{"write", SIGKILL, "SIGKILL"},
+                                         CommitStep{"fchmod", SIGKILL, "SIGKILL"},
+                                         CommitStep{"fsync", SIGKILL, "SIGKILL"},
+                                         CommitStep{"linkat", SIGKILL, "SIGKILL"}),
+                         step_name);
 
 // Killed between the hidden name and the rename, the finished picture stays behind under its
-// hidden name for good. Enable once the output file cannot leave it there.
+// hidden name for good. It cannot be otherwise while a file is replaced: no system call puts
+// an anonymous file in place of another, so the rename needs a name to move, and nothing runs
+// after SIGKILL to remove it. Every signal that can be caught is handled (below).
 INSTANTIATE_TEST_SUITE_P(DISABLED_BeforeTheRename, KilledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"renameat"}),
-                         [](const testing::TestParamInfo<CommitStep>& info) {
-                             return std::string(info.param.call);
-                         });
+                         testing::Values(CommitStep{"renameat", SIGKILL, "SIGKILL"}), step_name);
+
+// A signal that ends the run as it enters linkat or renameat is handled as the call returns,
+// as when a debugger stops the run after linkat and sends SIGTERM. The hidden name that linkat
+// makes was entered for cleanup before the call, so the handler removes it: the earlier file
+// stays, or after the rename the whole new picture is there, and nothing else.
+class SignalledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
+
+TEST_P(SignalledAtAStepOfTheCommit, LeavesOneWholeFileAndNothingElse) {
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "no strace to stop the run at one system call";
+    Scratch scratch;
+    const std::string card = scratch.path("card.png");
+    put(card, "earlier");
+    const pty_run::Result result = run_signalled_at(GetParam().call, GetParam().signal_name, card);
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    EXPECT_TRUE(ended_by(result, GetParam().signal_number)) << result.summary();
+    if (std::string(GetParam().call) == "renameat" && contents(card) != "earlier") {
+        const auto decoded = png_reader::decode_file(card);
+        EXPECT_TRUE(decoded && decoded->width == 1024 && decoded->height == 768);
+    } else {
+        EXPECT_EQ(contents(card), "earlier");
+    }
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalledAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"linkat", SIGTERM, "SIGTERM"},
+                                         CommitStep{"linkat", SIGHUP, "SIGHUP"},
+                                         CommitStep{"renameat", SIGTERM, "SIGTERM"}),
+                         step_name);
 
 // ---- Standard input that closes, ends or hangs up ----
 

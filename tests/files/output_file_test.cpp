@@ -237,7 +237,8 @@ TEST_F(OutputFileTest, RefusesPathsThatCannotBeWritten) {
     ASSERT_LT(socket_path.size(), sizeof address.sun_path);
     socket_path.copy(address.sun_path, socket_path.size());
     ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(symlink("missing-target", at("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop-b", at("loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", at("loop-b").c_str()), 0);
     struct Case {
         std::string path;
         std::string reason;
@@ -248,8 +249,10 @@ TEST_F(OutputFileTest, RefusesPathsThatCannotBeWritten) {
         {directory_ + "/", "Is a directory"},
         {at("new-folder/"), "No such file or directory"},
         {at("plain/card.png"), "Not a directory"},
+        {at("plain/"), "Not a directory"},
         {socket_path, "Not a regular file"},
-        {at("dangling"), "No such file or directory"},
+        {at("loop-a"), "Too many levels of symbolic links"},
+        {at("loop-a/card.png"), "Too many levels of symbolic links"},
         {"", "No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -258,7 +261,7 @@ TEST_F(OutputFileTest, RefusesPathsThatCannotBeWritten) {
         EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason);
     }
     close(listening);
-    EXPECT_EQ(entries(), (std::set<std::string>{"dangling", "plain", "socket"}));
+    EXPECT_EQ(entries(), (std::set<std::string>{"loop-a", "loop-b", "plain", "socket"}));
 }
 
 // A FIFO has no file to replace: its reader gets the bytes as they are written, and no
@@ -331,9 +334,18 @@ TEST_F(OutputFileTest, DashIsStandardOutput) {
 TEST_F(OutputFileTest, RefusesWhatPermissionsForbid) {
     put(at("read-only.png"), "earlier");
     ASSERT_EQ(chmod(at("read-only.png").c_str(), 0444), 0);
-    ASSERT_EQ(mkdir(at("locked").c_str(), 0555), 0);
+    ASSERT_EQ(mkdir(at("locked").c_str(), 0755), 0);
+    put(at("locked/open.png"), "earlier");
+    ASSERT_EQ(chmod(at("locked/open.png").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(at("locked").c_str(), 0555), 0);
     ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
-    const std::string paths[] = {at("read-only.png"), at("locked/card.png")};
+    // A file that may be written in a folder that may not: the folder is the cause.
+    const std::string folder = "cannot create files in " + at("locked") + ": Permission denied";
+    const std::pair<std::string, std::string> cases[] = {
+        {at("read-only.png"), "Permission denied"},
+        {at("locked/card.png"), folder},
+        {at("locked/open.png"), folder},
+    };
     // Permissions do not bind root, so a child run as root becomes an ordinary user first.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -341,20 +353,25 @@ TEST_F(OutputFileTest, RefusesWhatPermissionsForbid) {
         constexpr uid_t nobody = 65534;
         if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
             _exit(10);
-        for (int i = 0; i < 2; ++i) {
+        int i = 0;
+        for (const auto& [path, reason] : cases) {
             std::string error;
-            if (OutputFile::prepare(paths[i], error).has_value())
+            if (OutputFile::prepare(path, error).has_value())
                 _exit(1 + 2 * i);
-            if (error != "cannot write " + paths[i] + ": Permission denied")
+            if (error != "cannot write " + path + ": " + reason)
                 _exit(2 + 2 * i);
+            ++i;
         }
         _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1, 2: the read-only file; 3, 4: the locked folder";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1, 2: the read-only file; 3, 4: a new file in the locked folder; 5, 6: a writable "
+           "file there";
     EXPECT_EQ(contents(at("read-only.png")), "earlier");
+    EXPECT_EQ(contents(at("locked/open.png")), "earlier");
     EXPECT_EQ(entries(), (std::set<std::string>{"locked", "read-only.png"}));
 }
 
@@ -372,6 +389,35 @@ TEST_F(OutputFileTest, WritesThroughASymbolicLink) {
     EXPECT_EQ(entries(), (std::set<std::string>{"link.png", "real.png"}));
 }
 
+// A dangling link is written through, creating the file it names, as a shell's redirection
+// does; the link stays. Relative links are read from the link's own folder.
+TEST_F(OutputFileTest, WritesThroughADanglingLink) {
+    ASSERT_EQ(mkdir(at("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("new.png", at("relative").c_str()), 0);
+    ASSERT_EQ(symlink(at("sub/absolute.png").c_str(), at("absolute").c_str()), 0);
+    ASSERT_EQ(symlink("../chained.png", at("sub/second").c_str()), 0);
+    ASSERT_EQ(symlink("sub/second", at("chain").c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"relative", "new.png"},
+        {"absolute", "sub/absolute.png"},
+        {"chain", "chained.png"},
+    };
+    for (const auto& [link, target] : cases) {
+        for (const Temporary temporary : {Temporary::automatic, Temporary::named}) {
+            std::string error;
+            std::optional<OutputFile> file = OutputFile::prepare(at(link), error, temporary);
+            ASSERT_TRUE(file.has_value()) << link << ": " << error;
+            ASSERT_TRUE(file->commit(bytes_of(link), error)) << link << ": " << error;
+            EXPECT_EQ(contents(at(target)), link);
+            struct stat status {};
+            ASSERT_EQ(lstat(at(link).c_str(), &status), 0);
+            EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+            ASSERT_EQ(unlink(at(target).c_str()), 0);
+        }
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"absolute", "chain", "relative", "sub"}));
+}
+
 TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
     put(at("card"), "x");
     put(at("other"), "x");
@@ -379,6 +425,8 @@ TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
     ASSERT_EQ(link(at("card").c_str(), at("hard").c_str()), 0);
     ASSERT_EQ(mkdir(at("sub").c_str(), 0755), 0);
     ASSERT_EQ(symlink(".", at("here").c_str()), 0);
+    ASSERT_EQ(symlink("new", at("to-new").c_str()), 0);
+    ASSERT_EQ(symlink("sub/../to-new", at("to-to-new").c_str()), 0);
     struct Case {
         std::string first;
         std::string second;
@@ -393,9 +441,13 @@ TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
         {at("new"), at("new"), true}, // neither exists yet
         {at("new"), at("here/new"), true},
         {at("new"), at("sub/../new"), true},
+        {at("new"), at("to-new"), true}, // a dangling link makes the file it names
+        {at("new"), at("to-to-new"), true},
+        {at("to-new"), at("here/to-to-new"), true},
         {at("card"), at("other"), false},
         {at("new"), at("newer"), false},
         {at("new"), at("sub/new"), false},
+        {at("to-new"), at("newer"), false},
         {"/dev/null", "/dev/null", false},             // not regular: both outputs may go there
         {at("missing/new"), at("missing/new"), false}, // refused later for its own reason
     };
@@ -416,7 +468,9 @@ TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
 }
 
 // A symbolic link in a sticky world-writable directory, such as /tmp, is followed only when it
-// belongs to the runner or to the directory's owner, whatever fs.protected_symlinks says.
+// belongs to the runner or to the directory's owner, whatever fs.protected_symlinks says, and
+// wherever the link stands on the path: the file's own name, a folder on the way to it, the end
+// of a link of our own, or a dangling link that would create a file.
 TEST_F(OutputFileTest, RefusesALinkThatAnotherUserPlantedInAStickyOpenDirectory) {
     if (geteuid() != 0)
         GTEST_SKIP() << "giving a link to another user needs root";
@@ -435,26 +489,158 @@ TEST_F(OutputFileTest, RefusesALinkThatAnotherUserPlantedInAStickyOpenDirectory)
         {"a stranger's link, directory not sticky", 0777, 0, stranger, false},
         {"a stranger's link, directory sticky but closed", 01755, 0, stranger, false},
     };
+    struct Shape {
+        const char* name;
+        const char* path;    // what is written
+        const char* planted; // the link in the shared directory
+    };
+    const Shape shapes[] = {
+        {"the file's own name", "shared/card.png", "shared/card.png"},
+        {"a folder on the way", "shared/folder/card.png", "shared/folder"},
+        {"the end of our own link", "ours.png", "shared/card.png"},
+        {"a dangling link", "shared/dangling.png", "shared/dangling.png"},
+    };
     put(at("root-only"), "secret");
     ASSERT_EQ(chmod(at("root-only").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(at("victim").c_str(), 0700), 0);
+    put(at("victim/card.png"), "secret");
     ASSERT_EQ(mkdir(at("shared").c_str(), 0755), 0);
     ASSERT_EQ(symlink("../root-only", at("shared/card.png").c_str()), 0);
-    for (const Case& c : cases) {
-        ASSERT_EQ(chown(at("shared").c_str(), c.directory_owner, 0), 0);
-        ASSERT_EQ(chmod(at("shared").c_str(), c.directory_mode), 0);
-        ASSERT_EQ(lchown(at("shared/card.png").c_str(), c.link_owner, 0), 0);
-        std::string error;
-        std::optional<OutputFile> file = OutputFile::prepare(at("shared/card.png"), error);
-        EXPECT_EQ(!file.has_value(), c.refused) << c.name << ": " << error;
-        if (c.refused) {
-            EXPECT_EQ(error, "cannot write " + at("shared/card.png") +
-                                 ": a symbolic link in a sticky world-writable directory is "
-                                 "followed only when it belongs to you or to the directory's "
-                                 "owner (the rule of fs.protected_symlinks)")
-                << c.name;
+    ASSERT_EQ(symlink("../victim", at("shared/folder").c_str()), 0);
+    ASSERT_EQ(symlink("../made-by-the-link.png", at("shared/dangling.png").c_str()), 0);
+    ASSERT_EQ(symlink("shared/card.png", at("ours.png").c_str()), 0);
+    for (const Shape& shape : shapes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + c.name);
+            ASSERT_EQ(chown(at("shared").c_str(), c.directory_owner, 0), 0);
+            ASSERT_EQ(chmod(at("shared").c_str(), c.directory_mode), 0);
+            ASSERT_EQ(lchown(at(shape.planted).c_str(), c.link_owner, 0), 0);
+            std::string error;
+            std::optional<OutputFile> file = OutputFile::prepare(at(shape.path), error);
+            EXPECT_EQ(!file.has_value(), c.refused) << error;
+            if (c.refused) {
+                EXPECT_EQ(error, "cannot write " + at(shape.path) +
+                                     ": a symbolic link in a sticky world-writable directory is "
+                                     "followed only when it belongs to you or to the directory's "
+                                     "owner (the rule of fs.protected_symlinks)");
+            }
+            ASSERT_EQ(lchown(at(shape.planted).c_str(), 0, 0), 0);
         }
     }
     EXPECT_EQ(contents(at("root-only")), "secret");
+    EXPECT_EQ(contents(at("victim/card.png")), "secret");
+    EXPECT_EQ(entries().count("made-by-the-link.png"), 0u);
+}
+
+// The cleanup removes a hidden name only while it holds the file that was made there: a file
+// that another writer put under that name since is left alone, by the emergency cleanup and by
+// the ordinary one alike.
+TEST_F(OutputFileTest, CleanupLeavesAnotherWritersFileUnderTheHiddenName) {
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("card.png"), error, Temporary::named);
+    ASSERT_TRUE(file.has_value()) << error;
+    ASSERT_EQ(entries().size(), 1u);
+    const std::string hidden = *entries().begin();
+    put(at("other"), "another writer's");
+    ASSERT_EQ(rename(at("other").c_str(), at(hidden).c_str()), 0);
+    OutputFile::emergency_cleanup();
+    EXPECT_EQ(contents(at(hidden)), "another writer's");
+    file->discard();
+    EXPECT_EQ(contents(at(hidden)), "another writer's");
+    EXPECT_EQ(entries(), std::set<std::string>{hidden});
+}
+
+// A FIFO or a device is opened again by its path when the bytes are there; a regular file put in
+// its place meanwhile is not written over.
+TEST_F(OutputFileTest, RefusesAStraightTargetThatWasSwappedForAFile) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::prepare(at("fifo"), error);
+    ASSERT_TRUE(file.has_value()) << error;
+    ASSERT_EQ(unlink(at("fifo").c_str()), 0);
+    put(at("fifo"), "someone's file");
+    EXPECT_FALSE(file->commit(bytes_of("picture"), error));
+    EXPECT_EQ(error, "cannot write " + at("fifo") + ": the file changed after it was checked");
+    EXPECT_EQ(contents(at("fifo")), "someone's file");
+}
+
+// Which names are terminals: standard output when it is one, and a terminal's device by any
+// name; files, pipes and other devices are not.
+TEST_F(OutputFileTest, TellsWhichNamesAreTerminals) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    ASSERT_EQ(symlink(terminal.c_str(), at("link-to-terminal").c_str()), 0);
+    put(at("plain"), "x");
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    EXPECT_TRUE(OutputFile::is_terminal(terminal));
+    EXPECT_TRUE(OutputFile::is_terminal(at("link-to-terminal")));
+    for (const std::string& path :
+         {at("plain"), at("fifo"), at("missing"), std::string("/dev/null")})
+        EXPECT_FALSE(OutputFile::is_terminal(path)) << path;
+    // "-", /dev/stdout and /dev/fd/1 in a child whose standard output is the terminal, then a
+    // pipe.
+    for (const bool at_terminal : {true, false}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int pipe_fds[2];
+            const int out = at_terminal ? open(terminal.c_str(), O_WRONLY | O_NOCTTY)
+                                        : (pipe(pipe_fds) == 0 ? pipe_fds[1] : -1);
+            if (out < 0 || dup2(out, STDOUT_FILENO) < 0)
+                _exit(10);
+            for (const char* name : {"-", "/dev/stdout", "/dev/fd/1"})
+                if (OutputFile::is_terminal(name) != at_terminal)
+                    _exit(1);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at_terminal;
+    }
+    close(master);
+}
+
+// What replaces the file being read: the same file by any name, or the file that standard input
+// is redirected from for "-"; never a file that is not there or not regular.
+TEST_F(OutputFileTest, TellsWhenAnOutputReplacesTheInput) {
+    put(at("capture.png"), "x");
+    put(at("other.png"), "x");
+    ASSERT_EQ(symlink("capture.png", at("link.png").c_str()), 0);
+    ASSERT_EQ(link(at("capture.png").c_str(), at("hard.png").c_str()), 0);
+    struct Case {
+        std::string output;
+        std::string input;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {at("capture.png"), at("capture.png"), true},
+        {at("link.png"), at("capture.png"), true},
+        {at("capture.png"), at("link.png"), true},
+        {at("hard.png"), at("capture.png"), true},
+        {at("other.png"), at("capture.png"), false},
+        {at("new.png"), at("new.png"), false}, // nothing to read, nothing replaced
+        {"/dev/null", "/dev/null", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputFile::replaces(c.output, c.input), c.replaces)
+            << c.output << " over " << c.input;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int in = open(at("capture.png").c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+            _exit(10);
+        _exit(OutputFile::replaces(at("hard.png"), "-") &&
+                      !OutputFile::replaces(at("other.png"), "-")
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(OutputFileTest, WritesARelativePathAfterTheWorkingDirectoryMoves) {

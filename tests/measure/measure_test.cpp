@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
@@ -280,6 +283,82 @@ TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
     EXPECT_EQ(corner[1], 255);
     EXPECT_EQ(corner[2], 0);
     EXPECT_NE(annotated->rgb, original->rgb);
+}
+
+// The whole of a file, and a command's exit status.
+std::string file_bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+int exit_status(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// --annotate onto the capture itself, by any name, would replace what was measured: refused
+// with status 2, and the capture stays as it was.
+TEST(MeasureCommand, AnnotatingOntoTheCaptureIsRefused) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string capture = card + ".capture.png";
+    std::filesystem::copy_file(card, capture, std::filesystem::copy_options::overwrite_existing);
+    const std::string link = capture + ".link.png", hard = capture + ".hard.png";
+    std::filesystem::remove(link);
+    std::filesystem::remove(hard);
+    std::filesystem::create_symlink(capture, link);
+    std::filesystem::create_hard_link(capture, hard);
+    const std::string said = capture + ".said.txt";
+    for (const std::string& out : {capture, link, hard}) {
+        SCOPED_TRACE(out);
+        EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + capture +
+                              "' --annotate '" + out + "' >/dev/null 2>'" + said + "'"),
+                  2);
+        EXPECT_EQ(file_bytes(said), "crtcard: --annotate " + out + " and --measure " + capture +
+                                        " name the same file\n");
+        EXPECT_EQ(file_bytes(capture), file_bytes(card));
+    }
+}
+
+// --annotate -: the annotated picture alone goes to standard output, the report to standard
+// error.
+TEST(MeasureCommand, AnnotatedCopyOnStandardOutputSendsTheReportToStandardError) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string out = card + ".stdout.png", said = card + ".stderr.txt";
+    ASSERT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + card +
+                          "' --annotate - >'" + out + "' 2>'" + said + "' </dev/null"),
+              0);
+    std::string reason;
+    const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
+    ASSERT_TRUE(annotated) << reason;
+    EXPECT_EQ(annotated->width, 640);
+    EXPECT_EQ(annotated->height, 480);
+    EXPECT_EQ(file_bytes(said).rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u) << file_bytes(said);
+}
+
+// A report for a standard output that the caller closed is not lost in silence.
+TEST(MeasureCommand, AReportToAClosedOutputIsAWriteError) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string said = card + ".closed.txt";
+    for (const char* more : {"", " --json", " --annotate -"}) {
+        SCOPED_TRACE(more);
+        EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + card + "'" + more +
+                              " >&- 2>'" + said + "' </dev/null"),
+                  1);
+        EXPECT_EQ(file_bytes(said), "crtcard: write error: Bad file descriptor\n");
+    }
+}
+
+// A capture's name that is not UTF-8 leaves the JSON report JSON: the byte becomes U+FFFD.
+TEST(MeasureCommand, TheJsonReportStaysJsonForANameThatIsNotUtf8) {
+    const std::string missing = ::testing::TempDir() + "crtcard-\xff.png";
+    const std::string out = ::testing::TempDir() + "crtcard-not-utf8.json";
+    EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + missing + "' --json >'" +
+                          out + "' 2>/dev/null </dev/null"),
+              1);
+    const std::string json = file_bytes(out);
+    EXPECT_EQ(json.rfind("{\"found\": false, \"reason\": \"", 0), 0u) << json;
+    EXPECT_NE(json.find("crtcard-\\ufffd.png"), std::string::npos) << json;
+    EXPECT_EQ(json.find('\xff'), std::string::npos) << json;
 }
 
 } // namespace

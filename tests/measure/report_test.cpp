@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/measure/report.h"
 #include "platform/measure/report_fields.h"
@@ -166,6 +167,29 @@ TEST(ReportFields, EveryLineNamesOnlyItsOwnFields) {
                 EXPECT_TRUE(named.count(field.key)) << section.key << "." << field.key;
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whatever bytes the reason quotes (a file name is any bytes but the slash and NUL), the JSON
+// parses: a byte that is not UTF-8 becomes U+FFFD, control characters are escaped, C1 and DEL
+// among them, and UTF-8 text is kept.
+TEST(ReportJson, StaysJsonWhateverTheReasonQuotes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"cannot open \xff.png", "cannot open \\ufffd.png"},
+        {"\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"},
+        {"\xc3(\xc0\xaf\xed\xa0\x80", "\\ufffd(\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd"},
+        {"\x9b[2J\xc2\x9b\xc2\x80\x7f\x1b", "\\ufffd[2J\\u009b\\u0080\\u007f\\u001b"},
+    };
+    for (const auto& [reason, escaped] : cases) {
+        measure::Report report;
+        report.reason = reason;
+        EXPECT_EQ(measure::report_json(report),
+                  "{\"found\": false, \"reason\": \"" + escaped + "\"}\n")
+            << escaped;
     }
 }
 

@@ -1,27 +1,37 @@
 // Files written whole or not at all. Sections:
 //   cleanup      - the table of named temporaries that a signal handler removes
 //   names        - messages, the umask and the temporaries' hidden names
-//   descriptors  - an open descriptor that closes itself; writing and closing with errors
+//   descriptors  - an open descriptor that closes itself; writing and closing with errors;
+//                  signals held back while a name is made
+//   the path     - walking a path one component at a time, with the rule for links in
+//                  sticky world-writable directories
 //   the target   - what a path names: a file to replace, a new one or one written straight
 //   pending      - what a prepared file holds until it is committed
 //   prepare      - checking the target and opening its directory and the temporary
 //   commit       - writing, syncing and renaming into place
 #include "platform/files/output_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace files {
 
@@ -40,6 +50,9 @@ struct CleanupSlot {
     pid_t owner = 0;
     int directory_fd = -1;
     char name[NAME_MAX + 1] = {};
+    // The file that the name is to hold: a name is removed only while it holds this one.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 CleanupSlot cleanup_slots[cleanup_slot_count];
 std::once_flag cleanup_at_exit_registered;
@@ -48,9 +61,19 @@ void run_emergency_cleanup_at_exit() {
     OutputFile::emergency_cleanup();
 }
 
-// Returns the slot now holding (directory_fd, name), or -1 when the table is full; the file
-// then lacks only the emergency cleanup, not the ordinary one.
-int claim_cleanup_slot(int directory_fd, const std::string& name) {
+// Removes name from the directory only while it is still our file (device and inode): another
+// writer may have taken a candidate name first, or put a file of its own there since. Only
+// async-signal-safe calls.
+void remove_if_ours(int directory_fd, const char* name, dev_t device, ino_t inode) noexcept {
+    struct stat status {};
+    if (fstatat(directory_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev == device &&
+        status.st_ino == inode)
+        unlinkat(directory_fd, name, 0);
+}
+
+// Returns the slot now holding (directory_fd, name) for the file (device, inode), or -1 when the
+// table is full; the file then lacks only the emergency cleanup, not the ordinary one.
+int claim_cleanup_slot(int directory_fd, const std::string& name, dev_t device, ino_t inode) {
     std::call_once(cleanup_at_exit_registered, [] { std::atexit(run_emergency_cleanup_at_exit); });
     if (name.size() > NAME_MAX)
         return -1;
@@ -61,6 +84,8 @@ int claim_cleanup_slot(int directory_fd, const std::string& name) {
         cleanup_slots[slot].owner = getpid();
         cleanup_slots[slot].directory_fd = directory_fd;
         std::memcpy(cleanup_slots[slot].name, name.c_str(), name.size() + 1);
+        cleanup_slots[slot].device = device;
+        cleanup_slots[slot].inode = inode;
         cleanup_slots[slot].state.store(slot_active, std::memory_order_release);
         return slot;
     }
@@ -205,134 +230,253 @@ bool close_checked(int fd, int& error_number) {
     return false;
 }
 
-// ---- the target ----
+// Holds back every signal that can be held while a named file is made and entered in the cleanup
+// table, so that a handler never runs between the two and misses the name.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &saved_);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
-// The directory part of path as written, without following its last component.
-std::string directory_of(const std::string& path) {
+  private:
+    sigset_t saved_{};
+};
+
+// ---- the path ----
+
+// The kernel's own limit on the links of one walk, past which it says ELOOP.
+constexpr int link_limit = 40;
+
+// Puts the components of text, in their order, in front of those still to walk. A trailing
+// slash becomes a last "." so that the name must be a directory, as for the kernel.
+void push_components(const std::string& text, std::deque<std::string>& rest) {
+    std::vector<std::string> components;
+    for (size_t start = 0; start < text.size();) {
+        const size_t slash = std::min(text.find('/', start), text.size());
+        if (slash > start)
+            components.push_back(text.substr(start, slash - start));
+        start = slash + 1;
+    }
+    if (components.empty() || text.back() == '/')
+        components.emplace_back(".");
+    rest.insert(rest.begin(), components.begin(), components.end());
+}
+
+// The kernel's fs.protected_symlinks rule, applied whatever the sysctl says, to every link met
+// along the path: a symbolic link in a sticky world-writable directory (such as /tmp) is
+// followed only when it belongs to us or to the directory's owner. Anyone may plant a link
+// there, and following one that another user planted would let them choose which of our files
+// gets overwritten, whether it is the file's own name or a directory on the way to it.
+bool followed_by_the_rule(const struct stat& directory, const struct stat& link) {
+    const bool sticky_and_open =
+        (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+    return !sticky_and_open || link.st_uid == geteuid() || link.st_uid == directory.st_uid;
+}
+
+constexpr const char* untrusted_link =
+    "a symbolic link in a sticky world-writable directory is followed only when it belongs to "
+    "you or to the directory's owner (the rule of fs.protected_symlinks)";
+
+bool in_proc(int directory_fd) {
+    struct statfs file_system {};
+    return fstatfs(directory_fd, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
+}
+
+// The text of the symbolic link that fd (opened with O_PATH | O_NOFOLLOW) is, or nullopt with
+// errno set.
+std::optional<std::string> link_text(int fd) {
+    char text[PATH_MAX];
+    const ssize_t length = readlinkat(fd, "", text, sizeof text);
+    if (length < 0)
+        return std::nullopt;
+    if (static_cast<size_t>(length) >= sizeof text) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    return std::string(text, static_cast<size_t>(length));
+}
+
+// Where a walk along a path ends: the directory that holds (or is to hold) the last component,
+// its name there and what it is. A link in /proc to an open file that has no path (a pipe, a
+// socket, a deleted file) can be followed only by the kernel: then the directory is not open
+// and only the status tells what the file is.
+struct Walked {
+    FileDescriptor directory;
+    std::string name;
+    bool exists = false;
+    struct stat status {};
+};
+
+std::nullopt_t walk_failed(int error_number, std::string& reason) {
+    reason = std::strerror(error_number);
+    return std::nullopt;
+}
+
+// Walks path as the kernel would, one component at a time, so that every symbolic link on the
+// way is seen, held to the rule above and followed by its text. A missing last component (also
+// at the end of a dangling link) is a file to create there. Each directory is held open, so
+// what was checked is what gets written. Returns nullopt with the reason for refusing.
+std::optional<Walked> walk(const std::string& path, std::string& reason) {
+    std::deque<std::string> rest;
+    push_components(path, rest);
+    FileDescriptor here(open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!here.is_open())
+        return walk_failed(errno, reason);
+    for (int links = 0;;) {
+        std::string name = std::move(rest.front());
+        rest.pop_front();
+        const bool last = rest.empty();
+        FileDescriptor node(openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!node.is_open()) {
+            if (errno == ENOENT && last)
+                return Walked{std::move(here), std::move(name), false, {}};
+            return walk_failed(errno, reason);
+        }
+        struct stat status {};
+        if (fstat(node.get(), &status) != 0)
+            return walk_failed(errno, reason);
+        if (!S_ISLNK(status.st_mode)) {
+            if (last)
+                return Walked{std::move(here), std::move(name), true, status};
+            if (!S_ISDIR(status.st_mode))
+                return walk_failed(ENOTDIR, reason);
+            here = std::move(node);
+            continue;
+        }
+        struct stat directory {};
+        if (++links > link_limit)
+            return walk_failed(ELOOP, reason);
+        if (fstat(here.get(), &directory) != 0)
+            return walk_failed(errno, reason);
+        if (!followed_by_the_rule(directory, status)) {
+            reason = untrusted_link;
+            return std::nullopt;
+        }
+        const std::optional<std::string> text = link_text(node.get());
+        if (!text)
+            return walk_failed(errno, reason);
+        const std::string deleted = " (deleted)";
+        const bool nameless =
+            (*text)[0] != '/' || (text->size() > deleted.size() && text->ends_with(deleted));
+        if (nameless && in_proc(here.get())) {
+            FileDescriptor object(openat(here.get(), name.c_str(), O_PATH | O_CLOEXEC));
+            struct stat object_status {};
+            if (!object.is_open() || fstat(object.get(), &object_status) != 0)
+                return walk_failed(errno, reason);
+            if (last)
+                return Walked{FileDescriptor(), std::move(name), true, object_status};
+            if (!S_ISDIR(object_status.st_mode))
+                return walk_failed(ENOTDIR, reason);
+            here = std::move(object);
+            continue;
+        }
+        push_components(*text, rest);
+        if ((*text)[0] == '/') {
+            here = FileDescriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!here.is_open())
+                return walk_failed(errno, reason);
+        }
+    }
+}
+
+// A name for the directory in messages: where the kernel has it, else as the path wrote it.
+std::string directory_name(int directory_fd, const std::string& path) {
+    char name[PATH_MAX];
+    const ssize_t length = readlink(proc_path(directory_fd).c_str(), name, sizeof name);
+    if (length > 0 && static_cast<size_t>(length) < sizeof name && name[0] == '/')
+        return std::string(name, static_cast<size_t>(length));
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// What names the regular file that path would write: "file DEVICE INODE" for one that exists,
-// "name DIRECTORY/NAME" with the directory resolved for one that does not; empty for anything
-// else (a device, a FIFO, a path that prepare will refuse).
-std::string regular_file_identity(const std::string& path) {
-    struct stat status {};
-    // Standard output redirected to a file is that file.
-    const bool exists = path == OutputFile::standard_output_name
-                            ? fstat(STDOUT_FILENO, &status) == 0
-                            : stat(path.c_str(), &status) == 0;
-    if (exists) {
-        if (!S_ISREG(status.st_mode))
-            return {};
-        return "file " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino);
-    }
-    if (path == OutputFile::standard_output_name || errno != ENOENT || path.empty() ||
-        path.back() == '/')
-        return {};
-    char resolved[PATH_MAX];
-    if (realpath(directory_of(path).c_str(), resolved) == nullptr)
-        return {};
-    return "name " + std::string(resolved) + "/" + path.substr(path.rfind('/') + 1);
-}
-
-// The kernel's fs.protected_symlinks rule, applied whatever the sysctl says: a symbolic link
-// in a sticky world-writable directory (such as /tmp) is followed only when it belongs to us
-// or to the directory's owner. Anyone may plant a link there, and following one that another
-// user planted would let them choose which of our files gets overwritten. Returns the reason
-// for refusing path, or an empty string.
-std::string untrusted_link_reason(const std::string& path) {
-    struct stat link_status {};
-    if (lstat(path.c_str(), &link_status) != 0 || !S_ISLNK(link_status.st_mode))
-        return {};
-    struct stat directory_status {};
-    if (stat(directory_of(path).c_str(), &directory_status) != 0)
-        return {};
-    const bool sticky_and_open =
-        (directory_status.st_mode & S_ISVTX) != 0 && (directory_status.st_mode & S_IWOTH) != 0;
-    if (!sticky_and_open || link_status.st_uid == geteuid() ||
-        link_status.st_uid == directory_status.st_uid)
-        return {};
-    return "a symbolic link in a sticky world-writable directory is followed only when it "
-           "belongs to you or to the directory's owner (the rule of fs.protected_symlinks)";
-}
+// ---- the target ----
 
 // What prepare finds at a path: a file to write straight through, one to replace, or a new one.
 struct Target {
     enum class Kind { straight, replaced, created };
     Kind kind = Kind::created;
-    std::string file;      // the file to replace or create, its symbolic links followed
-    struct stat status {}; // the replaced file's
+    FileDescriptor directory; // for replaced and created: the directory that holds the file
+    std::string name;         // the file's name there
+    struct stat status {};    // for replaced and straight: the file's
 };
 
 // The target that path names, or the reason (after "cannot write PATH: ") why it cannot be
-// written. A symbolic link is followed, so that the link stays and its target receives the new
-// contents.
+// written. Symbolic links are followed, so that a link stays and the file it leads to receives
+// the new contents; a dangling one is written through, creating the file it names, as a
+// shell's redirection does.
 std::optional<Target> classify(const std::string& path, std::string& reason) {
-    if (path.empty()) {
-        reason = system_reason(ENOENT);
-        return std::nullopt;
-    }
-    reason = untrusted_link_reason(path);
-    if (!reason.empty())
+    if (path.empty())
+        return walk_failed(ENOENT, reason);
+    std::optional<Walked> walked = walk(path, reason);
+    if (!walked)
         return std::nullopt;
     Target target;
-    target.file = path;
-    struct stat link_status {};
-    if (stat(path.c_str(), &target.status) == 0) {
-        if (S_ISDIR(target.status.st_mode)) {
-            reason = system_reason(EISDIR);
-            return std::nullopt;
-        }
-        const bool straight = S_ISCHR(target.status.st_mode) || S_ISFIFO(target.status.st_mode);
-        if (!S_ISREG(target.status.st_mode) && !straight) {
-            reason = "Not a regular file";
-            return std::nullopt;
-        }
-        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-            reason = system_reason(errno);
-            return std::nullopt;
-        }
-        if (straight) {
-            target.kind = Target::Kind::straight;
-            return target;
-        }
-        if (lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
-            char resolved[PATH_MAX];
-            if (realpath(path.c_str(), resolved) == nullptr) {
-                reason = system_reason(errno);
-                return std::nullopt;
-            }
-            target.file = resolved;
-        }
-        target.kind = Target::Kind::replaced;
-    } else if (errno != ENOENT) {
-        reason = system_reason(errno);
-        return std::nullopt;
-    } else if (lstat(path.c_str(), &link_status) == 0) {
-        // A dangling link would make us create a file elsewhere, or replace the link; neither
-        // is what the user asked for.
-        reason = system_reason(ENOENT);
+    target.directory = std::move(walked->directory);
+    target.name = std::move(walked->name);
+    target.status = walked->status;
+    if (!walked->exists)
+        return target;
+    const mode_t mode = target.status.st_mode;
+    if (S_ISDIR(mode))
+        return walk_failed(EISDIR, reason);
+    const bool straight = S_ISCHR(mode) || S_ISFIFO(mode);
+    if (!S_ISREG(mode) && !straight) {
+        reason = "Not a regular file";
         return std::nullopt;
     }
-    const std::string name = target.file.substr(target.file.rfind('/') + 1);
-    if (name.empty() || name == "." || name == "..") {
-        // A path ending in a slash names a directory; one that exists was refused above.
-        reason = system_reason(ENOENT);
-        return std::nullopt;
+    if (straight) {
+        // Opened again by its path when the bytes are there: a FIFO's open waits for a reader.
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return walk_failed(errno, reason);
+        target.kind = Target::Kind::straight;
+        return target;
     }
+    // A regular file that only /proc still shows has no name to put the new one under.
+    if (!target.directory.is_open())
+        return walk_failed(ENOENT, reason);
+    if (faccessat(target.directory.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0)
+        return walk_failed(errno, reason);
+    target.kind = Target::Kind::replaced;
     return target;
 }
 
-// The target's directory, held open so that a later change of the working directory does not
-// matter; only as a path where it may not be read (commit needs no listing of it).
-FileDescriptor open_directory(const std::string& directory) {
-    FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.is_open() && errno == EACCES)
-        fd = FileDescriptor(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return fd;
+std::string file_identity(const struct stat& status) {
+    return "file " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino);
+}
+
+// What names the regular file that path would write: "file DEVICE INODE" for one that exists,
+// "name DEVICE INODE NAME" with its directory's device and inode for one that does not; empty
+// for anything else (a device, a FIFO, a path that prepare will refuse).
+std::string regular_file_identity(const std::string& path) {
+    struct stat status {};
+    // Standard output redirected to a file is that file.
+    if (path == OutputFile::standard_output_name)
+        return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) ? file_identity(status)
+                                                                             : std::string();
+    std::string reason;
+    const std::optional<Target> target = classify(path, reason);
+    if (!target)
+        return {};
+    if (target->kind == Target::Kind::replaced)
+        return file_identity(target->status);
+    if (target->kind == Target::Kind::created && fstat(target->directory.get(), &status) == 0)
+        return "name " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + " " +
+               target->name;
+    return {};
+}
+
+// The directory, opened so that it can be synced; only as a path where it may not be read
+// (commit needs no listing of it).
+FileDescriptor readable_directory(FileDescriptor directory) {
+    FileDescriptor readable(openat(directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return readable.is_open() ? std::move(readable) : std::move(directory);
 }
 
 } // namespace
@@ -344,31 +488,50 @@ struct OutputFile::Pending {
     FileDescriptor directory;   // the target's directory
     FileDescriptor temporary;   // the file that receives the bytes
     std::string temporary_name; // the named temporary's name, empty for an anonymous one
+    dev_t device = 0;           // the temporary's device and inode: its name is removed
+    ino_t inode = 0;            // only while it holds this file
     int cleanup_slot = -1;      // its entry in the emergency cleanup table, or -1
     unsigned file_mode = 0644;  // the replaced file's permissions, or 0666 less the umask
     uid_t owner = 0;            // the replaced file's owner and group, when keeps_owner
     gid_t group = 0;
     bool keeps_owner = false;
     bool anonymous = false;
-    bool straight = false; // written straight through: standard output, a FIFO, a device
+    bool straight = false;          // written straight through: standard output, a FIFO, a device
+    struct stat straight_status {}; // for straight: what prepare found there
 
     // The temporary goes with the object, its name first, while the directory is still open.
     ~Pending() {
         temporary.reset();
         if (!temporary_name.empty() && directory.is_open())
-            unlinkat(directory.get(), temporary_name.c_str(), 0);
+            remove_if_ours(directory.get(), temporary_name.c_str(), device, inode);
         release_cleanup_slot(cleanup_slot);
     }
 
+    // Learns which file the temporary is, so that only that file's name is ever removed.
+    bool identify_temporary() {
+        struct stat status {};
+        if (fstat(temporary.get(), &status) != 0)
+            return false;
+        device = status.st_dev;
+        inode = status.st_ino;
+        return true;
+    }
+
+    // Enters chosen as the temporary's name, for the ordinary cleanup and the emergency one.
     void name_temporary(std::string chosen) {
         temporary_name = std::move(chosen);
-        cleanup_slot = claim_cleanup_slot(directory.get(), temporary_name);
+        cleanup_slot = claim_cleanup_slot(directory.get(), temporary_name, device, inode);
+    }
+
+    void forget_temporary_name() {
+        release_cleanup_slot(cleanup_slot);
+        temporary_name.clear();
     }
 
     // Opens the file that receives the bytes in the directory: an anonymous one where the
     // file system has them and commit can link it into place, else a hidden named one. False,
     // with the system's reason, when neither can be made.
-    bool open_temporary(Temporary kind, std::string& reason) {
+    bool open_temporary(Temporary kind, int& error_number) {
         if (kind == Temporary::automatic) {
             temporary = FileDescriptor(
                 openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR));
@@ -376,7 +539,8 @@ struct OutputFile::Pending {
                 // Commit links the file into place through /proc; without it, a named
                 // temporary is the only way.
                 struct stat proc_status {};
-                if (stat(proc_path(temporary.get()).c_str(), &proc_status) == 0) {
+                if (stat(proc_path(temporary.get()).c_str(), &proc_status) == 0 &&
+                    identify_temporary()) {
                     anonymous = true;
                     return true;
                 }
@@ -384,23 +548,30 @@ struct OutputFile::Pending {
             } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
                 // EISDIR and EINVAL come from kernels that do not know O_TMPFILE, EOPNOTSUPP
                 // from file systems that do not; anything else is a real refusal.
-                reason = system_reason(errno);
+                error_number = errno;
                 return false;
             }
         }
         for (int attempt = 0; attempt < name_attempts; ++attempt) {
             std::string candidate = hidden_name(name);
+            // The name is entered for cleanup before any signal can end the run.
+            const SignalsHeld held;
             temporary =
                 FileDescriptor(openat(directory.get(), candidate.c_str(),
                                       O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR));
             if (temporary.is_open()) {
+                if (!identify_temporary()) {
+                    error_number = errno;
+                    unlinkat(directory.get(), candidate.c_str(), 0);
+                    return false;
+                }
                 name_temporary(std::move(candidate));
                 return true;
             }
-            if (errno != EEXIST)
-                break;
+            error_number = errno;
+            if (error_number != EEXIST)
+                return false;
         }
-        reason = system_reason(errno);
         return false;
     }
 };
@@ -410,6 +581,25 @@ struct OutputFile::Pending {
 bool OutputFile::same_regular_file(const std::string& first, const std::string& second) {
     const std::string identity = regular_file_identity(first);
     return !identity.empty() && identity == regular_file_identity(second);
+}
+
+bool OutputFile::replaces(const std::string& output, const std::string& input) {
+    struct stat status {};
+    const bool exists = input == standard_input_name ? fstat(STDIN_FILENO, &status) == 0
+                                                     : stat(input.c_str(), &status) == 0;
+    return exists && S_ISREG(status.st_mode) &&
+           regular_file_identity(output) == file_identity(status);
+}
+
+bool OutputFile::is_terminal(const std::string& path) {
+    if (path == standard_output_name)
+        return isatty(STDOUT_FILENO) == 1;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    // Opened only to ask, without waiting and without becoming our controlling terminal.
+    const FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    return fd.is_open() && isatty(fd.get()) == 1;
 }
 
 OutputFile::OutputFile(std::string path)
@@ -431,7 +621,7 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
         return file;
     }
     std::string reason;
-    const std::optional<Target> target = classify(path, reason);
+    std::optional<Target> target = classify(path, reason);
     if (!target) {
         error = message(path, reason);
         return std::nullopt;
@@ -439,12 +629,12 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
     OutputFile file(path);
     Pending& pending = *file.pending_;
     if (target->kind == Target::Kind::straight) {
-        // Opened only when the bytes are there: a FIFO's open waits for its reader.
         pending.name = path;
         pending.straight = true;
+        pending.straight_status = target->status;
         return file;
     }
-    pending.name = target->file.substr(target->file.rfind('/') + 1);
+    pending.name = target->name;
     if (target->kind == Target::Kind::replaced) {
         pending.file_mode = target->status.st_mode & 0777;
         pending.owner = target->status.st_uid;
@@ -453,13 +643,13 @@ std::optional<OutputFile> OutputFile::prepare(const std::string& path, std::stri
     } else {
         pending.file_mode = 0666 & ~current_umask();
     }
-    pending.directory = open_directory(directory_of(target->file));
-    if (!pending.directory.is_open()) {
-        error = message(path, system_reason(errno));
-        return std::nullopt;
-    }
-    if (!pending.open_temporary(temporary, reason)) {
-        error = message(path, reason);
+    pending.directory = readable_directory(std::move(target->directory));
+    int error_number = 0;
+    if (!pending.open_temporary(temporary, error_number)) {
+        // The file may be writable; what refuses is its directory, so the message says so.
+        error = message(path, "cannot create files in " +
+                                  directory_name(pending.directory.get(), path) + ": " +
+                                  system_reason(error_number));
         return std::nullopt;
     }
     return file;
@@ -506,32 +696,38 @@ bool OutputFile::commit(std::span<const uint8_t> bytes, std::string& error) {
 
     if (pending.anonymous) {
         // linkat cannot replace a file, so the anonymous file gets a hidden name first and
-        // that name is then renamed over the target in one atomic step.
+        // that name is then renamed over the target in one atomic step. Each candidate is
+        // entered for cleanup before the link is made, so that a signal during linkat cannot
+        // miss it; a candidate that another writer took first is not ours, and the cleanup,
+        // which checks the inode, leaves it alone.
         const std::string fd_path = proc_path(fd);
         for (int attempt = 0; attempt < name_attempts && pending.temporary_name.empty();
              ++attempt) {
-            std::string candidate = hidden_name(pending.name);
-            if (linkat(AT_FDCWD, fd_path.c_str(), pending.directory.get(), candidate.c_str(),
-                       AT_SYMLINK_FOLLOW) == 0) {
-                pending.name_temporary(std::move(candidate));
-            } else if (errno != EEXIST) {
-                return fail(system_reason(errno), error);
-            }
+            pending.name_temporary(hidden_name(pending.name));
+            if (linkat(AT_FDCWD, fd_path.c_str(), pending.directory.get(),
+                       pending.temporary_name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                break;
+            error_number = errno;
+            pending.forget_temporary_name();
+            if (error_number != EEXIST)
+                return fail(system_reason(error_number), error);
         }
         if (pending.temporary_name.empty())
             return fail(system_reason(EEXIST), error);
     }
 
-    if (!close_checked(pending.temporary.release(), error_number))
-        return fail(system_reason(error_number), error);
+    // Only a SIGKILL from here to the rename can leave the hidden name behind.
     if (renameat(pending.directory.get(), pending.temporary_name.c_str(), pending.directory.get(),
                  pending.name.c_str()) != 0)
         return fail(system_reason(errno), error);
     // The temporary name is now the target's: nothing is left to remove.
     pending.temporary_name.clear();
     release_cleanup_slot(pending.cleanup_slot);
-    // The rename is durable once the directory is synced. The file is already in place, so a
-    // failure here (or a directory opened only as a path) changes nothing we could report.
+    // Closed after the rename, outside that window; the bytes were synced, so the close has
+    // nothing left to report. The rename is durable once the directory is synced. The file is
+    // already in place, so a failure here (or a directory opened only as a path) changes
+    // nothing we could report.
+    pending.temporary.reset();
     fsync(pending.directory.get());
     pending_.reset();
     return true;
@@ -541,11 +737,24 @@ bool OutputFile::commit(std::span<const uint8_t> bytes, std::string& error) {
 // to replace, so nothing can be kept whole, and nothing is left to remove.
 bool OutputFile::commit_straight(std::span<const uint8_t> bytes, std::string& error) {
     Pending& pending = *pending_;
-    if (!pending.temporary.is_open())
+    if (!pending.temporary.is_open()) {
         pending.temporary =
             FileDescriptor(open(pending.name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (!pending.temporary.is_open())
-        return fail(system_reason(errno), error);
+        if (!pending.temporary.is_open())
+            return fail(system_reason(errno), error);
+        // The path is opened again, so it must still lead to what prepare found there: a
+        // regular file put in its place would be written over in place, not replaced whole.
+        struct stat status {};
+        const struct stat& found = pending.straight_status;
+        if (fstat(pending.temporary.get(), &status) != 0)
+            return fail(system_reason(errno), error);
+        const bool same = (status.st_mode & S_IFMT) == (found.st_mode & S_IFMT) &&
+                          (S_ISCHR(status.st_mode)
+                               ? status.st_rdev == found.st_rdev
+                               : status.st_dev == found.st_dev && status.st_ino == found.st_ino);
+        if (!same)
+            return fail("the file changed after it was checked", error);
+    }
     int error_number = 0;
     if (!write_all(pending.temporary.get(), bytes, error_number))
         return fail(system_reason(error_number), error);
@@ -559,7 +768,7 @@ void OutputFile::emergency_cleanup() noexcept {
     const pid_t self = getpid();
     for (CleanupSlot& slot : cleanup_slots)
         if (slot.state.load(std::memory_order_acquire) == slot_active && slot.owner == self)
-            unlinkat(slot.directory_fd, slot.name, 0);
+            remove_if_ours(slot.directory_fd, slot.name, slot.device, slot.inode);
 }
 
 } // namespace files

@@ -36,12 +36,15 @@ class OutputFile {
 
     // Checks that path can be written and opens the temporary file that will receive it.
     // The target must be a regular file (followed through symbolic links) that we may write,
-    // or not exist; its directory must exist and let us create files. On refusal, returns
-    // nullopt and sets error to "cannot write PATH: REASON", REASON being the system's text
-    // for the failure ("No such file or directory", "Is a directory", "Permission denied")
-    // or "Not a regular file" for block devices and sockets. A symbolic link as the last
-    // component in a sticky world-writable directory is refused unless it belongs to us or
-    // to the directory's owner, as the kernel's fs.protected_symlinks would.
+    // or not exist; its directory must exist and let us create files. A dangling symbolic link
+    // is written through: the file it names is created, as a shell's redirection does. On
+    // refusal, returns nullopt and sets error to "cannot write PATH: REASON", REASON being the
+    // system's text for the failure ("No such file or directory", "Is a directory",
+    // "Permission denied"), "Not a regular file" for block devices and sockets, or "cannot
+    // create files in DIRECTORY: ..." when the directory refuses the new file. Every
+    // symbolic link met along the path (the last component or a directory on the way) that
+    // lies in a sticky world-writable directory is refused unless it belongs to us or to the
+    // directory's owner, as the kernel's fs.protected_symlinks would do for the last one.
     //
     // "-" is standard output, and a character device or a FIFO (/dev/stdout, a named pipe)
     // that we may write is written straight through when committed: such a target has no
@@ -52,10 +55,18 @@ class OutputFile {
 
     // True when first and second would write the same regular file: the same file (the same
     // device and inode, through links or not) where it exists, the same directory and name
-    // where it does not yet; "-" is the file that standard output is redirected to. Devices,
-    // FIFOs and other files that are not regular are never the same here, so that /dev/null
-    // may take both of two outputs.
+    // where it does not yet (a dangling link counts as the file it names); "-" is the file
+    // that standard output is redirected to. Devices, FIFOs and other files that are not
+    // regular are never the same here, so that /dev/null may take both of two outputs.
     static bool same_regular_file(const std::string& first, const std::string& second);
+
+    // True when writing output would replace the regular file that input names (the file
+    // being read, "-" for the file that standard input is redirected from).
+    static bool replaces(const std::string& output, const std::string& input);
+
+    // True when path names a terminal: "-" when standard output is one, or a character
+    // device that is one (/dev/tty, /dev/stdout at a terminal).
+    static bool is_terminal(const std::string& path);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
@@ -84,14 +95,16 @@ class OutputFile {
     bool is_anonymous() const;
 
     // Removes every named temporary file of every pending OutputFile (and the short-lived
-    // hidden link that commit makes). Only async-signal-safe calls are made, so a signal
-    // handler for SIGINT, SIGTERM, SIGHUP and the like should call this before the process
-    // ends. It also runs at exit, for a process that ends by exit() without unwinding.
+    // hidden link that commit makes), each only while its name still holds the file that was
+    // made there (never a file another writer put under that name). Only async-signal-safe
+    // calls are made, so a signal handler for SIGINT, SIGTERM, SIGHUP and the like should call
+    // this before the process ends. It also runs at exit, for a process that ends by exit() without unwinding.
     // Anonymous files need no help: the kernel drops them with the last descriptor.
     static void emergency_cleanup() noexcept;
 
-    // The name that stands for standard output.
+    // The names that stand for standard output and, in replaces, standard input.
     static constexpr const char* standard_output_name = "-";
+    static constexpr const char* standard_input_name = "-";
 
   private:
     // What a file holds between prepare and commit: its descriptors, names and the mode it

@@ -26,9 +26,10 @@ void complain(const std::string& message) {
     std::fprintf(stderr, "crtcard: %s\n", terminal::printable(message).c_str());
 }
 
-// Reads the capture, measures it against the reference and writes the report on standard
-// output; when asked, also the annotated copy when the card was found. The process's exit
-// status: 0 measured, 1 no card found or the capture or an output could not be written.
+// Reads the capture, measures it against the reference and writes the report (on standard
+// output, or standard error when the annotated copy takes standard output); when asked, also the
+// annotated copy when the card was found. The process's exit status: 0 measured, 1 no card found
+// or the capture or an output could not be written.
 int measure_and_report(const measure_module::MeasureRequest* request,
                        const measure::Reference* reference) {
     measure::Report report;
@@ -38,15 +39,16 @@ int measure_and_report(const measure_module::MeasureRequest* request,
     if (!capture) {
         // Not a measurement: an error, said as every other one is. JSON still gets its object.
         complain(report.reason);
-        if (request->json)
-            std::fputs(measure::report_json(report).c_str(), stdout);
-        std::fflush(stdout);
+        if (request->json) {
+            const std::string json = measure::report_json(report);
+            services->write_report(json.data(), json.size());
+        }
         return status_not_found;
     }
     report = measure::measure_capture(*capture, *reference, request->levels, &placement);
     const std::string text =
         request->json ? measure::report_json(report) : measure::report_text(report);
-    std::fputs(text.c_str(), stdout);
+    const bool reported = services->write_report(text.data(), text.size());
     if (report.found && request->annotate) {
         const std::vector<uint8_t> bytes =
             measure::encode_png(measure::annotated(*capture, *reference, placement));
@@ -57,10 +59,8 @@ int measure_and_report(const measure_module::MeasureRequest* request,
         if (!services->write_annotation(bytes.data(), bytes.size()))
             return status_not_found;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        complain("cannot write the report to standard output");
+    if (!reported)
         return status_not_found;
-    }
     return report.found ? status_measured : status_not_found;
 }
 

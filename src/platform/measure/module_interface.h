@@ -16,7 +16,7 @@
 
 namespace measure_module {
 
-constexpr int interface_version = 1;
+constexpr int interface_version = 2;
 
 // The file in the program's module folder, and the symbol the start-up looks up in it.
 constexpr const char* file_name = "crtcard_measure.so";
@@ -27,6 +27,10 @@ struct HostServices {
     // Puts the annotated copy (a PNG's bytes) in the file that --annotate named, prepared at
     // start-up; false when it could not be written, the reason already on standard error.
     bool (*write_annotation)(const uint8_t* bytes, size_t size);
+    // Puts the report where it belongs: on standard output, or on standard error when the
+    // annotated copy goes to standard output; false when it could not be written (also when
+    // standard output was closed), the reason already on standard error.
+    bool (*write_report)(const char* text, size_t size);
 };
 
 struct MeasureRequest {
@@ -37,7 +41,7 @@ struct MeasureRequest {
 };
 
 struct MeasureModule {
-    // Reads the capture, finds the reference in it and writes the report on standard output;
+    // Reads the capture, finds the reference in it and hands the report to write_report;
     // returns the process's exit status (0 measured, 1 no card or no capture).
     int (*measure)(const MeasureRequest* request, const measure::Reference* reference);
 };

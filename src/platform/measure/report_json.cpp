@@ -7,6 +7,7 @@
 
 #include "platform/measure/report.h"
 #include "platform/measure/report_fields.h"
+#include "platform/terminal/printable.h"
 
 namespace measure {
 
@@ -16,19 +17,29 @@ using report_fields::Field;
 using report_fields::Section;
 using report_fields::Value;
 
+// text as a JSON string. JSON holds Unicode text, so a byte that is not part of well-formed
+// UTF-8 (a file name in another encoding) becomes U+FFFD, the replacement character, and the
+// output always parses; control characters, C1 among them and DEL, are written as escapes.
 std::string json_string(const std::string& text) {
     std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = terminal::utf8_sequence_length(text, at);
+        if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += static_cast<char>(byte);
+        } else if (length == 0) {
+            out += "\\ufffd";
+        } else if (byte < 0x20 || byte == 0x7F || terminal::is_c1_control(text, at, length)) {
+            // A C1 control is U+0080 to U+009F: its second byte is its code.
+            const unsigned code = length == 1 ? byte : static_cast<unsigned char>(text[at + 1]);
             char escape[8];
-            std::snprintf(escape, sizeof(escape), "\\u%04x", c);
+            std::snprintf(escape, sizeof(escape), "\\u%04x", code);
             out += escape;
         } else {
-            out += c;
+            out.append(text, at, length);
         }
+        at += length == 0 ? 1 : length;
     }
     return out + "\"";
 }

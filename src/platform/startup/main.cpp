@@ -2,18 +2,15 @@
 // entry routine and hands its status to the system. It sits above the program and the
 // platform alike: it may read the selection's words and tables, never the card's drawing. Each of
 // its jobs has a file of its own in this directory: the window module's loading, the size of VGA's
-// default mode, the output files.
+// default mode, the output files, standard output as the caller left it.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/command_line/listing.h"
@@ -28,6 +25,7 @@
 #include "platform/startup/measure_run.h"
 #include "platform/startup/mode_size.h"
 #include "platform/startup/output_files.h"
+#include "platform/startup/standard_output.h"
 #include "platform/startup/window_loader.h"
 #include "platform/terminal/headless_display.h"
 #include "platform/terminal/printable.h"
@@ -67,31 +65,10 @@ void emergency_cleanup() {
     _exit(status_window_lost);
 }
 
-// A standard descriptor that the caller left closed is opened on /dev/null: otherwise the next
-// file the run opens (the terminal, a picture) would take its number, and console text or
-// keys would go to the wrong place. A closed input then reads as ended input.
-void keep_standard_descriptors_taken() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
 // Text for standard output (help, version, the listing) counts only once it is written: a
-// full disk or a closed pipe is an error, as for any output.
+// full disk, a closed pipe or a standard output that was closed is an error, as for any output.
 int print_result(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error_number = errno;
-        startup::complain(std::string("write error: ") + std::strerror(error_number));
-        return status_output_failed;
-    }
-    return 0;
+    return startup::standard_output::write(text, stdout) ? 0 : status_output_failed;
 }
 
 // The lit colour of a two-colour mode's picture: the phosphor's, or the mode's own white.
@@ -126,7 +103,7 @@ void set_up_run(const command_line::Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    keep_standard_descriptors_taken();
+    startup::standard_output::keep_descriptors_taken();
     command_line::Options options;
     std::string error;
     const char* program = argc > 0 ? argv[0] : "crtcard";
@@ -145,15 +122,14 @@ int main(int argc, char** argv) {
         break;
     }
 
-    if (!startup::output_files::apart(options))
+    if (!startup::output_files::apart(options) ||
+        !startup::output_files::refuse_terminal_output(options))
         return status_usage;
     terminal::install_signal_handlers(emergency_cleanup);
     if (options.measure_path)
         return startup::measure_run::run(options);
     startup::window_loader::set_endings({interrupt_from_window, window_lost});
     if (!startup::mode_size::use_native(options))
-        return status_usage;
-    if (!startup::output_files::refuse_terminal_output(options))
         return status_usage;
     if (!startup::output_files::prepare(options))
         return status_output_failed;

@@ -12,7 +12,9 @@
 #include "platform/measure/module_interface.h"
 #include "platform/startup/complain.h"
 #include "platform/startup/module_files.h"
+#include "platform/startup/output_files.h"
 #include "platform/startup/reference_card.h"
+#include "platform/startup/standard_output.h"
 #include "platform/terminal/terminal.h"
 
 namespace startup::measure_run {
@@ -33,9 +35,17 @@ bool write_annotation(const uint8_t* bytes, size_t size) {
     return false;
 }
 
+// The report's stream: standard output, unless the annotated copy goes there.
+std::FILE* report_stream = stdout;
+
+bool write_report(const char* text, size_t size) {
+    return standard_output::write({text, size}, report_stream);
+}
+
 const measure_module::HostServices measure_services{
     measure_module::interface_version,
     write_annotation,
+    write_report,
 };
 
 // The measurement module, or nullptr with the reason said. It stays loaded until the process
@@ -86,12 +96,11 @@ int run(const command_line::Options& options) {
     if (module == nullptr)
         return status_not_measured;
     if (options.annotate_path) {
-        std::string error;
-        annotation = files::OutputFile::prepare(*options.annotate_path, error);
-        if (!annotation) {
-            complain(error);
+        annotation = output_files::prepare_file(*options.annotate_path);
+        if (!annotation)
             return status_not_measured;
-        }
+        if (*options.annotate_path == files::OutputFile::standard_output_name)
+            report_stream = stderr;
     }
 
     measure::Reference reference;

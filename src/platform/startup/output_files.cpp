@@ -6,13 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/files/wav_writer.h"
 #include "platform/run/time.h"
 #include "platform/speaker/log.h"
 #include "platform/speaker/output.h"
 #include "platform/startup/complain.h"
+#include "platform/startup/standard_output.h"
 #include "platform/terminal/headless_display.h"
 
 namespace startup::output_files {
@@ -25,45 +24,54 @@ std::optional<files::OutputFile> wav_file;
 } // namespace
 
 bool apart(const command_line::Options& options) {
-    if (!options.png_path || !options.wav_path ||
-        !files::OutputFile::same_regular_file(*options.png_path, *options.wav_path))
-        return true;
-    complain("--png " + *options.png_path + " and --wav " + *options.wav_path +
-             " name the same file");
-    return false;
-}
-
-// A picture or a recording sent to standard output would land on the terminal as raw bytes.
-bool refuse_terminal_output(const command_line::Options& options) {
-    if (!isatty(STDOUT_FILENO))
-        return true;
-    for (const auto& [name, path] :
-         {std::pair{"--png", &options.png_path}, std::pair{"--wav", &options.wav_path}}) {
-        if (*path == files::OutputFile::standard_output_name) {
-            complain(std::string(name) +
-                     " -: standard output is a terminal; send it to a file or a pipe");
-            return false;
-        }
+    if (options.png_path && options.wav_path &&
+        files::OutputFile::same_regular_file(*options.png_path, *options.wav_path)) {
+        complain("--png " + *options.png_path + " and --wav " + *options.wav_path +
+                 " name the same file");
+        return false;
+    }
+    if (options.annotate_path && options.measure_path &&
+        files::OutputFile::replaces(*options.annotate_path, *options.measure_path)) {
+        complain("--annotate " + *options.annotate_path + " and --measure " +
+                 *options.measure_path + " name the same file");
+        return false;
     }
     return true;
 }
 
-bool prepare(const command_line::Options& options) {
+// A picture or a recording sent to a terminal would land there as raw bytes.
+bool refuse_terminal_output(const command_line::Options& options) {
+    for (const auto& [name, path] :
+         {std::pair{"--png", &options.png_path}, std::pair{"--wav", &options.wav_path},
+          std::pair{"--annotate", &options.annotate_path}}) {
+        if (!*path || !files::OutputFile::is_terminal(**path))
+            continue;
+        const std::string what =
+            **path == files::OutputFile::standard_output_name ? "standard output" : **path;
+        complain(std::string(name) + " " + **path + ": " + what +
+                 " is a terminal; send it to a file or a pipe");
+        return false;
+    }
+    return true;
+}
+
+std::optional<files::OutputFile> prepare_file(const std::string& path) {
+    if (path == files::OutputFile::standard_output_name && standard_output::was_closed()) {
+        complain(standard_output::closed_message());
+        return std::nullopt;
+    }
     std::string error;
-    if (options.png_path) {
-        png_file = files::OutputFile::prepare(*options.png_path, error);
-        if (!png_file) {
-            complain(error);
-            return false;
-        }
-    }
-    if (options.wav_path) {
-        wav_file = files::OutputFile::prepare(*options.wav_path, error);
-        if (!wav_file) {
-            complain(error);
-            return false;
-        }
-    }
+    std::optional<files::OutputFile> file = files::OutputFile::prepare(path, error);
+    if (!file)
+        complain(error);
+    return file;
+}
+
+bool prepare(const command_line::Options& options) {
+    if (options.png_path && !(png_file = prepare_file(*options.png_path)))
+        return false;
+    if (options.wav_path && !(wav_file = prepare_file(*options.wav_path)))
+        return false;
     return true;
 }
 
