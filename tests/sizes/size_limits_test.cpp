@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
+#include "sizes/size_limits.h"
 
 namespace {
 
-using host::size_limits::accepted;
-using host::size_limits::accepted_heights;
-using host::size_limits::accepted_widths;
-using host::size_limits::first_overflow;
-using host::size_limits::first_shortfall;
-using host::size_limits::refusal;
-using host::size_limits::square_screen;
+using size_limits::accepted;
+using size_limits::accepted_heights;
+using size_limits::accepted_widths;
+using size_limits::first_overflow;
+using size_limits::first_shortfall;
+using size_limits::refusal;
+using size_limits::square_screen;
 
 struct SideCase {
     int fixed;  // the height for widths, the width for heights
@@ -66,16 +66,16 @@ TEST(SizeLimits, AcceptedWidthsFormOneUnbrokenRange) {
 
 // Every side tried in turn, the plain way: the accepted range and whether it has a gap.
 struct Tried {
-    std::optional<host::size_limits::Range> range;
+    std::optional<size_limits::Range> range;
     bool gap = false;
 };
 template <typename Accepts> Tried try_every_side(Accepts accepts) {
     Tried tried;
-    for (int side = 1; side <= host::size_limits::largest_side; ++side) {
+    for (int side = 1; side <= size_limits::largest_side; ++side) {
         if (!accepts(side))
             continue;
         if (!tried.range)
-            tried.range = host::size_limits::Range{side, side};
+            tried.range = size_limits::Range{side, side};
         tried.gap = tried.gap || (tried.range->highest != side - 1 && tried.range->lowest != side);
         tried.range->highest = side;
     }
@@ -87,7 +87,7 @@ template <typename Accepts> Tried try_every_side(Accepts accepts) {
 TEST(SizeLimits, TheHalvingSearchFindsWhatTryingEverySideFinds) {
     std::vector<int> sides = {1,    144,  145,  177,  178,  188,  3351,  3352,
                               4095, 4096, 6990, 6991, 7073, 7074, 32767, 32768};
-    for (int side = 7; side <= host::size_limits::largest_side; side += 2039)
+    for (int side = 7; side <= size_limits::largest_side; side += 2039)
         sides.push_back(side);
     for (const int fixed : sides) {
         const Tried widths = try_every_side([&](int width) { return accepted(width, fixed); });
@@ -172,8 +172,8 @@ TEST(SizeLimits, SmallSizesFailOnTheCardsOwnNeeds) {
 // The limits follow the card's arithmetic for any aspect: every adapter's own mode passes.
 TEST(SizeLimits, EveryClassicModeIsWithinTheLimits) {
     for (const raster::DeviceMode& mode : raster::all_modes()) {
-        const host::size_limits::Screen screen{mode.width, mode.height, mode.colours, mode.xasp,
-                                               raster::aspect_yasp};
+        const size_limits::Screen screen{mode.width, mode.height, mode.colours, mode.xasp,
+                                         raster::aspect_yasp};
         EXPECT_FALSE(first_overflow(screen)) << mode.mode_name;
         EXPECT_FALSE(first_shortfall(screen)) << mode.mode_name;
     }
@@ -195,7 +195,7 @@ TEST(SizeLimits, RefusalNamesTheValueAndTheSizesThatWork) {
 
 // The figures the manual page quotes are the searches' own results.
 TEST(SizeLimits, TheHelpsFiguresAreTheSearchesResults) {
-    const host::size_limits::Figures f = host::size_limits::figures();
+    const size_limits::Figures f = size_limits::figures();
     EXPECT_EQ(f.tallest, 3351);
     EXPECT_EQ(f.widest_at_tallest, 7073);
     EXPECT_EQ(f.widest_at_1080, 4297);
