@@ -17,13 +17,13 @@
 #include <string>
 
 #include "platform/command_line/key_script.h"
-#include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
 #include "select/tables.h"
+#include "sizes/size_limits.h"
 
 namespace {
 
-namespace limits = host::size_limits;
+namespace limits = size_limits;
 
 // A pixel's width over its height, xasp / 10000, with four decimals.
 std::string aspect_text(int xasp) {

@@ -4,6 +4,7 @@
 
 #include "card/card.h"
 #include "card/geometry.h"
+#include "card/layout.h"
 #include "main/run.h"
 #include "platform/graphics.h"
 #include "select/tables.h"
@@ -35,7 +36,7 @@ static void drawbwbars(int16_t top, int16_t bottom) {
 // filled over.
 static void swapoutsidecircle(int16_t bottom) {
     floodfill(cardx(5, 1) + 1, bottom - 1, white);
-    ellipse(midx, midy, 312, 319, radiusx(8), radiusy(8));
+    ellipse(midx, midy, 312, 319, radiusx(circleradius), radiusy(circleradius));
     setfillstyle(solidfill, white);
     floodfill(cardx2(17, 1) - 1, bottom - 1, white);
 }
@@ -56,8 +57,8 @@ static void colourbar(int16_t colour, int16_t left, int16_t right, int16_t top, 
 // 32 half-unit bars: alternating A and B from 3 to 8, blue and A from 8 to 14, C and D from
 // 14 to 19. Modes with few colours get substitutes from the low colour numbers.
 static void drawcolourbars() {
-    int16_t top = cardy(7, 1);
-    int16_t bottom = cardy2(8, 1);
+    int16_t top = cardy(colourbarsrow, 1);
+    int16_t bottom = cardy2(colourbarsrow + 1, 1);
     int16_t a = numcolors > 14 ? 14 : 3;
     int16_t b = numcolors > 4 ? 4 : 2;
     int16_t c = numcolors > 9 ? 9 : 1;

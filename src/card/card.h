@@ -9,11 +9,6 @@ constexpr int16_t black = 0;
 constexpr int16_t white = 15;
 constexpr int16_t solidfill = 1;
 
-// The radii of a circle of the given whole number of units about a card position, to the
-// nearest pixel with halves going up, in 16-bit arithmetic all through (numerators too).
-int16_t radiusx(int16_t units);
-int16_t radiusy(int16_t units);
-
 void drawframe();  // background, circle, blocks and grid
 void drawstrips(); // grey scale and frequency gratings
 void drawbands();  // black-and-white bars, colour bars and palette ramp

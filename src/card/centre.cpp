@@ -4,6 +4,7 @@
 
 #include "card/card.h"
 #include "card/geometry.h"
+#include "card/layout.h"
 #include "main/run.h"
 #include "platform/graphics.h"
 #include "select/tables.h"
@@ -32,10 +33,9 @@ static void drawcentreblocks() {
 }
 
 static void drawtargets() {
-    drawtarget(2, 2);
-    drawtarget(2, 16);
-    drawtarget(20, 2);
-    drawtarget(20, 16);
+    for (const targetplace& t : cornertargets) {
+        drawtarget(t.col, t.row);
+    }
 }
 
 // numcolors / 2 steps of equal width covering 24 units, from one unit left of the card to
@@ -54,9 +54,9 @@ static void drawcoloursteps() {
             right = maxx;
         }
         setfillstyle(solidfill, numcolors - 1 - i);
-        bar(left, cardy(4, 1), right, cardy2(6, 1));
+        bar(left, cardy(upperstepsrow, 1), right, cardy2(upperstepsrow + stepsrows, 1));
         setfillstyle(solidfill, h - 1 - i);
-        bar(left, cardy(12, 1), right, cardy2(14, 1));
+        bar(left, cardy(lowerstepsrow, 1), right, cardy2(lowerstepsrow + stepsrows, 1));
     }
 }
 
@@ -118,15 +118,15 @@ void drawtarget(int16_t col, int16_t row) {
     int16_t right = cardx2(col + 1, 1);
     setcolor(black);
     setfillstyle(solidfill, white);
-    fillellipse(cardx(col, 1), cardy(row, 1), radiusx(2), radiusy(2));
+    fillellipse(cardx(col, 1), cardy(row, 1), radiusx(targetradius), radiusy(targetradius));
     setfillstyle(solidfill, black);
     bar(left, top, right, bottom);
     setcolor(white);
     line(cardx(col, 1), top, cardx(col, 1), bottom);
     line(left, cardy(row, 1), cardx(col + 1, 1), cardy(row, 1));
     setcolor(black);
-    outtextxy(left - charw - 1, cardy(2 * row - 1, 2) - charhalfh, "3");
-    drawgrating(left, top, right, cardy2(3 * row - 1, 3), 3);
-    outtextxy(left - charw - 1, cardy(2 * row + 1, 2) - charhalfh, "4");
-    drawgrating(left, cardy(3 * row + 1, 3), right, bottom, 4);
+    outtextxy(left - charw - 1, cardy(2 * row - 1, 2) - charhalfh, cyclelabels[targetupper]);
+    drawgrating(left, top, right, cardy2(3 * row - 1, 3), targetupper);
+    outtextxy(left - charw - 1, cardy(2 * row + 1, 2) - charhalfh, cyclelabels[targetlower]);
+    drawgrating(left, cardy(3 * row + 1, 3), right, bottom, targetlower);
 }

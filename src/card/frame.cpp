@@ -2,15 +2,8 @@
 // the grid of whole units over the whole screen.
 #include "card/card.h"
 #include "card/geometry.h"
+#include "card/layout.h"
 #include "platform/graphics.h"
-
-int16_t radiusx(int16_t units) {
-    return to16(to16(units * cardwidth + 11) / 22);
-}
-
-int16_t radiusy(int16_t units) {
-    return to16(to16(units * cardheight + 9) / 18);
-}
 
 namespace {
 
@@ -23,12 +16,13 @@ void drawbackground() {
 void drawcircle() {
     setcolor(black);
     setfillstyle(solidfill, white);
-    fillellipse(midx, midy, radiusx(8), radiusy(8));
+    fillellipse(midx, midy, radiusx(circleradius), radiusy(circleradius));
 }
 
+// The first block holds the clock.
 void drawblocks() {
     setfillstyle(solidfill, bkcolor);
-    bar(cardx(6, 1), cardy(3, 1), cardx2(16, 1), cardy2(4, 1));
+    bar(cardx(clockleft, 1), cardy(clockrow, 1), cardx2(clockright, 1), cardy2(clockrow + 1, 1));
     bar(cardx(9, 1), cardy(3, 2), cardx2(13, 1), cardy2(5, 2));
     bar(cardx(9, 1), cardy(31, 2), cardx2(13, 1), cardy2(33, 2));
 }
@@ -36,7 +30,7 @@ void drawblocks() {
 // Lines on whole units from the first one at or right of x = 0; the last one drawn lies
 // just beyond the screen and leaves no mark. The first index's product is 16-bit.
 void drawverticalgrid() {
-    const auto product = to16(11 * to16(maxx - cardwidth));
+    const auto product = to16(halfacross * to16(maxx - cardwidth));
     int16_t k = to16(-(product / cardwidth));
     int16_t x;
     do {
@@ -47,7 +41,7 @@ void drawverticalgrid() {
 }
 
 void drawhorizontalgrid() {
-    const auto product = to16(9 * to16(maxy - cardheight));
+    const auto product = to16(halfdown * to16(maxy - cardheight));
     int16_t k = to16(-(product / cardheight));
     int16_t y;
     do {

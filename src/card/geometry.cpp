@@ -1,5 +1,6 @@
 #include "card/geometry.h"
 
+#include "card/layout.h"
 #include "platform/graphics.h"
 
 int16_t numcolors, bkcolor;
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int16_t greybackground = 8;
 constexpr int16_t blackbackground = 0;
-constexpr int16_t maxtextscale = 10;
 
 void initcolours() {
     numcolors = to16(getmaxcolor() + 1);
@@ -29,33 +29,33 @@ void initscreen() {
     midy = to16(scrheight / 2);
 }
 
-// The card is 11:9 physically: it takes the full height of a screen that is at least that
-// wide, else the full width.
+// The card is 11:9 physically (halfacross to halfdown): it takes the full height of a screen
+// that is at least that wide, else the full width.
 void fitcard() {
-    const int32_t a = int32_t{9} * scrwidth * xasp;
-    const int32_t b = int32_t{11} * scrheight * yasp;
+    const int32_t a = int32_t{halfdown} * scrwidth * xasp;
+    const int32_t b = int32_t{halfacross} * scrheight * yasp;
     if (a >= b) {
         cardheight = maxy;
-        cardwidth = to16(int32_t{11} * maxy * yasp / (int32_t{9} * xasp));
+        cardwidth = to16(int32_t{halfacross} * maxy * yasp / (int32_t{halfdown} * xasp));
     } else {
         cardwidth = maxx;
-        cardheight = to16(int32_t{9} * maxx * xasp / (int32_t{11} * yasp));
+        cardheight = to16(int32_t{halfdown} * maxx * xasp / (int32_t{halfacross} * yasp));
     }
 }
 
 // The largest whole scale at which a unit holds a character cell with room around it:
-// 12 pixels high and 16 wide per scale step.
+// textunitheight pixels high and textunitwidth wide per scale step.
 void inittextscale() {
-    textscale = to16(cardheight / 216);
-    if (cardwidth / 352 < textscale)
-        textscale = to16(cardwidth / 352);
+    textscale = to16(cardheight / (unitsdown * textunitheight));
+    if (cardwidth / (unitsacross * textunitwidth) < textscale)
+        textscale = to16(cardwidth / (unitsacross * textunitwidth));
     if (textscale < 1) {
         textscale = 1;
     } else if (textscale > maxtextscale) {
         textscale = maxtextscale;
     }
-    charhalfh = to16(4 * textscale);
-    charw = to16(8 * textscale);
+    charhalfh = to16(charcell / 2 * textscale);
+    charw = to16(charcell * textscale);
 }
 
 // (t * whole - (t - num) * span) / (2 * t): the screen's centre plus (num/den - half) units.
@@ -76,14 +76,22 @@ void initgeometry() {
 }
 
 int16_t cardx(int16_t num, int16_t den) {
-    return mapcard(num, den, 11, scrwidth, cardwidth);
+    return mapcard(num, den, halfacross, scrwidth, cardwidth);
 }
 int16_t cardx2(int16_t num, int16_t den) {
-    return mapcard(num, den, 11, maxx, cardwidth);
+    return mapcard(num, den, halfacross, maxx, cardwidth);
 }
 int16_t cardy(int16_t num, int16_t den) {
-    return mapcard(num, den, 9, scrheight, cardheight);
+    return mapcard(num, den, halfdown, scrheight, cardheight);
 }
 int16_t cardy2(int16_t num, int16_t den) {
-    return mapcard(num, den, 9, maxy, cardheight);
+    return mapcard(num, den, halfdown, maxy, cardheight);
+}
+
+int16_t radiusx(int16_t units) {
+    return to16(to16(units * cardwidth + halfacross) / unitsacross);
+}
+
+int16_t radiusy(int16_t units) {
+    return to16(to16(units * cardheight + halfdown) / unitsdown);
 }

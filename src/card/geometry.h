@@ -1,5 +1,5 @@
-// The card's geometry: a raster of 22 by 18 card units, physically 11:9, as large as the
-// screen allows and centred on it. initgeometry fixes the globals once; the mapping
+// The card's geometry: a raster of card units (22 by 18, physically 11:9: card/layout.h), as
+// large as the screen allows and centred on it. initgeometry fixes the globals once; the mapping
 // functions turn a card position num/den into a pixel coordinate.
 #pragma once
 
@@ -41,3 +41,8 @@ int16_t cardx(int16_t num, int16_t den);
 int16_t cardx2(int16_t num, int16_t den);
 int16_t cardy(int16_t num, int16_t den);
 int16_t cardy2(int16_t num, int16_t den);
+
+// The radii of a circle of the given whole number of units about a card position, to the
+// nearest pixel with halves going up, in 16-bit arithmetic all through (numerators too).
+int16_t radiusx(int16_t units);
+int16_t radiusy(int16_t units);

@@ -1,10 +1,11 @@
-// The grey-scale strip between card rows 6 and 7 and the grating strip between rows 11 and
-// 12, both black across the whole screen width, and drawgrating, which draws one grating
-// field here and in the corner targets.
+// The grey-scale strip between card rows 6 and 7 and the grating strip (its place and fields
+// in card/layout.h), both black across the whole screen width, and drawgrating, which draws
+// one grating field here and in the corner targets.
 #include <cstdint>
 
 #include "card/card.h"
 #include "card/geometry.h"
+#include "card/layout.h"
 #include "platform/graphics.h"
 
 // Sixteen fill patterns whose share of set pixels rises from 1/16 to 16/16. Each is a 4 by 4
@@ -62,22 +63,29 @@ static void rightlabelfield(int16_t a, int16_t top, int16_t bottom, int16_t ty, 
     drawgrating(x1, top, a - charw - 2, bottom, n);
 }
 
-// A black strip one unit high, from card row 11 to 12, holding seven gratings with cycle
-// numbers 2, 3, 4, 5, 4, 3, 2 from left to right, the finest in the middle. The fields are
-// drawn from the centre outwards, each label before its grating.
+// The strip's black row across the whole screen width, then its fields from the centre
+// outwards, each label before its grating. A label at a field's left end is anchored at the
+// field's left bound, mapped with cardx; one at its right end at the right bound, mapped with
+// cardx2. The grating runs from beside its label to the field's other bound, mapped with the
+// other function, or to the screen's edge for the outermost fields.
 static void drawgratings() {
-    int16_t top = cardy(11, 1);
-    int16_t bottom = cardy2(12, 1);
+    int16_t top = cardy(gratingrow, 1);
+    int16_t bottom = cardy2(gratingrow + 1, 1);
     int16_t ty = to16(top + bottom + 1) / 2 - charhalfh;
     setfillstyle(1, 0);
     bar(0, top, maxx, bottom);
-    leftlabelfield(cardx(47, 5), top, bottom, ty, "5", cardx2(63, 5), 5);
-    rightlabelfield(cardx2(47, 5), top, bottom, ty, "4", cardx(31, 5), 4);
-    leftlabelfield(cardx(63, 5), top, bottom, ty, "4", cardx2(79, 5), 4);
-    rightlabelfield(cardx2(31, 5), top, bottom, ty, "3", cardx(3, 1), 3);
-    leftlabelfield(cardx(79, 5), top, bottom, ty, "3", cardx2(19, 1), 3);
-    rightlabelfield(cardx2(3, 1), top, bottom, ty, "2", 0, 2);
-    leftlabelfield(cardx(19, 1), top, bottom, ty, "2", maxx, 2);
+    for (const gratingfield& f : gratingfields) {
+        const cardposition& left = gratingbounds[f.field];
+        const cardposition& right = gratingbounds[f.field + 1];
+        const char* label = cyclelabels[f.cycles];
+        if (f.labelside == labelleft) {
+            int16_t x2 = f.field == gratingcount - 1 ? maxx : cardx2(right.num, right.den);
+            leftlabelfield(cardx(left.num, left.den), top, bottom, ty, label, x2, f.cycles);
+        } else {
+            int16_t x1 = f.field == 0 ? 0 : cardx(left.num, left.den);
+            rightlabelfield(cardx2(right.num, right.den), top, bottom, ty, label, x1, f.cycles);
+        }
+    }
 }
 
 void drawstrips() {

@@ -1,6 +1,7 @@
 #include "live/clock.h"
 
 #include "card/geometry.h"
+#include "card/layout.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
 
@@ -27,8 +28,8 @@ void showdigits(int16_t x, int16_t y1, int16_t y2, int16_t value) {
 int16_t runclock() {
     setfillstyle(1, bkcolor);
     setcolor(15);
-    const int16_t y1 = to16(cardy(3, 1) + 1);
-    const int16_t y2 = to16(cardy2(4, 1) - 1);
+    const int16_t y1 = to16(cardy(clockrow, 1) + 1);
+    const int16_t y2 = to16(cardy2(clockrow + 1, 1) - 1);
     reading previous{nofield, nofield, nofield};
     while (bioskey(1) == 0) {
         timeofday now{};

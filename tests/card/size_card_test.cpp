@@ -8,8 +8,8 @@
 
 #include "card/card.h"
 #include "card/geometry.h"
-#include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
+#include "sizes/size_limits.h"
 #include "support/graphics_fixture.h"
 
 namespace {
@@ -85,7 +85,7 @@ class LargestSize : public testing::TestWithParam<LimitCase> {};
 // index.
 TEST_P(LargestSize, GridFillsTheMarginsFromTheScreensEdges) {
     const LimitCase& c = GetParam();
-    ASSERT_TRUE(host::size_limits::accepted(c.width, c.height));
+    ASSERT_TRUE(size_limits::accepted(c.width, c.height));
     SizedFrame frame(c.width, c.height);
     if (cardheight == maxy) {
         expect_margin_grid(white_columns_on_row(probe_row(), 0, cardx(0, 1)), cardwidth / 22.0,
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, LargestSize,
 // Drawn anyway, one pixel wider than the limit, the vertical grid's first index wraps to a
 // positive one: the left margin and the card's left part lose their grid lines.
 TEST(BeyondTheLargestSize, TheWrappedGridIndexLeavesTheLeftMarginBare) {
-    ASSERT_FALSE(host::size_limits::accepted(5618, 2160));
+    ASSERT_FALSE(size_limits::accepted(5618, 2160));
     SizedFrame frame(5618, 2160);
     const std::vector<int> lines = white_columns_on_row(probe_row(), 0, maxx);
     ASSERT_FALSE(lines.empty());
@@ -136,7 +136,7 @@ TEST(BeyondTheLargestSize, TheWrappedGridIndexLeavesTheLeftMarginBare) {
 }
 
 TEST(BeyondTheLargestSize, TheWrappedGridIndexLeavesTheTopMarginBare) {
-    ASSERT_FALSE(host::size_limits::accepted(4095, 6991));
+    ASSERT_FALSE(size_limits::accepted(4095, 6991));
     SizedFrame frame(4095, 6991);
     const std::vector<int> lines = white_rows_in_column(probe_column(), 0, maxy);
     ASSERT_FALSE(lines.empty());

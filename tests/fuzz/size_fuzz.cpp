@@ -18,12 +18,12 @@
 #include "main/entry.h"
 #include "platform/command_line/options.h"
 #include "platform/graphics.h"
-#include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
 #include "platform/run/keyboard.h"
 #include "platform/run/time.h"
 #include "platform/screen.h"
 #include "platform/terminal/headless_display.h"
+#include "sizes/size_limits.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outcome == command_line::OptionsOutcome::run) {
         require(options.size.has_value(), "a size taken but not kept");
         require(options.size->width >= 1 && options.size->height >= 1, "a size below one pixel");
-        require(host::size_limits::accepted(options.size->width, options.size->height),
+        require(size_limits::accepted(options.size->width, options.size->height),
                 "a size taken that the card's limits refuse");
         if (int64_t{options.size->width} * options.size->height <= max_drawn_pixels)
             draw_card_at(options.size->width, options.size->height);

@@ -5,15 +5,17 @@
 #
 # The layers, from the top:
 #   platform/startup       the Linux process start-up: may include anything but the card's
-#                          drawing (card/ other than card/geometry.h), live/ and the run
-#                          sequence (main/ other than main/run.h); the reference card for
-#                          --measure reads where the card put its parts from card/geometry.h
+#                          drawing (card/ other than card/geometry.h and card/layout.h), live/
+#                          and the run sequence (main/ other than main/run.h); the reference
+#                          card for --measure reads where the card put its parts from those two
 #   platform/measure       the measurement module, reading a capture of the card back: only
 #                          measure/, raster/rgb.h and terminal/printable.h; it runs no card
 #   main, select,          the program: includes only platform/graphics.h and platform/pc.h
-#   card, live             besides its own headers; outside main/ only main/run.h of main/
+#   card, live             besides its own headers; outside main/ only main/run.h of main/;
+#                          the card's layout, card/layout.h, includes nothing
 #   platform/command_line  the command line: command_line/, run/key_codes.h, raster/, the
-#                          selection's tables (select/tables.h) and the size arithmetic (host/)
+#                          selection's tables (select/tables.h) and the size arithmetic (sizes/)
+#   sizes                  the card's size arithmetic: sizes/ and card/layout.h only
 #   platform/sdl           the window module: sdl/, raster/, platform/backend.h and the few
 #                          headers of what the start-up hands it (run/key_codes.h,
 #                          speaker/square_wave.h, command_line/window_settings.h)
@@ -24,12 +26,11 @@
 #   platform/run           the run's services on every back end: run/, raster/,
 #                          platform/backend.h and platform/screen.h
 #   platform/speaker       the speaker: speaker/ and platform/backend.h
-#   platform/host          the card's size arithmetic: host/ only
 #   platform/raster        the graphics library's drawing: nothing outside raster/
 # and no unit may include, through any chain, a unit that includes it back.
 #
-# Every back end links platform/*, run/, speaker/ and command_line/, a browser's too: they
-# include no system header of a terminal, a file, dlopen, SDL or X11.
+# Every back end links platform/*, run/, speaker/, command_line/ and sizes/, a browser's too:
+# they include no system header of a terminal, a file, dlopen, SDL or X11.
 #
 # usage: check_layers.sh SRC_DIR [--graph]
 set -euo pipefail
@@ -51,7 +52,7 @@ function layer(path) {
     if (path ~ /^platform\/files\//) return "files"
     if (path ~ /^platform\/terminal\//) return "terminal"
     if (path ~ /^platform\/command_line\//) return "command_line"
-    if (path ~ /^platform\/host\//) return "host"
+    if (path ~ /^sizes\//) return "sizes"
     if (path ~ /^platform\/sdl\//) return "sdl"
     if (path ~ /^platform\/startup\//) return "startup"
     if (path ~ /^platform\/measure\//) return "measure"
@@ -68,8 +69,8 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
     from = $1; to = substr($2, 2); fl = layer(from)
     if (substr($2, 1, 1) == "<") {
         shown = "<" to ">"
-        if ((fl == "platform" || fl == "run" || fl == "speaker" || fl == "command_line") &&
-            system_only(to))
+        if ((fl == "platform" || fl == "run" || fl == "speaker" || fl == "command_line" ||
+             fl == "sizes") && system_only(to))
             refuse("every back end links this layer: no terminal, file, dlopen, SDL or X11 here")
         next
     }
@@ -83,6 +84,8 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
             refuse("outside main/, only main/run.h")
         else if (from ~ /^main\/run\./ && to != "platform/pc.h" && unit(to) != unit(from))
             refuse("main/run.h is a leaf: it includes only platform/pc.h")
+        else if (from == "card/layout.h")
+            refuse("card/layout.h is a leaf: the size arithmetic and the start-up read it alone")
     } else if (fl == "raster") {
         if (tl != "raster") refuse("the raster library includes nothing outside raster/")
     } else if (fl == "speaker") {
@@ -97,17 +100,18 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
             refuse("graphics, pc, screen and backend include only platform/, run/, speaker/ and raster/")
     } else if (fl == "files") {
         if (tl != "files" && tl != "raster") refuse("the files include only files/ and raster/")
-    } else if (fl == "host") {
-        if (tl != "host") refuse("the size arithmetic includes only host/")
+    } else if (fl == "sizes") {
+        if (tl != "sizes" && to != "card/layout.h")
+            refuse("the size arithmetic includes only sizes/ and card/layout.h")
     } else if (fl == "terminal") {
         if (tl == "sdl") refuse("the terminal never includes the window module")
         else if (tl != "terminal" && tl != "files" && tl != "run" && tl != "raster" &&
                  to != "platform/backend.h" && to != "platform/screen.h")
             refuse("the terminal includes only terminal/, files/, run/, raster/, platform/backend.h and platform/screen.h")
     } else if (fl == "command_line") {
-        if (tl != "command_line" && tl != "raster" && tl != "host" &&
+        if (tl != "command_line" && tl != "raster" && tl != "sizes" &&
             to != "platform/run/key_codes.h" && to != "select/tables.h")
-            refuse("the command line includes only command_line/, raster/, host/, run/key_codes.h and select/tables.h")
+            refuse("the command line includes only command_line/, raster/, sizes/, run/key_codes.h and select/tables.h")
     } else if (fl == "sdl") {
         if (tl != "sdl" && tl != "raster" && to != "platform/backend.h" &&
             to != "platform/run/key_codes.h" && to != "platform/speaker/square_wave.h" &&
@@ -117,9 +121,9 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
         if (tl != "measure" && to != "platform/raster/rgb.h" && to != "platform/terminal/printable.h")
             refuse("the measurement module includes only measure/, raster/rgb.h and terminal/printable.h")
     } else if (fl == "startup") {
-        if ((to ~ /^card\// && to != "card/geometry.h") || to ~ /^live\// ||
-            (to ~ /^main\// && to != "main/run.h"))
-            refuse("the start-up reads the selection and card/geometry.h, never the drawing of the card or the run sequence")
+        if ((to ~ /^card\// && to != "card/geometry.h" && to != "card/layout.h") ||
+            to ~ /^live\// || (to ~ /^main\// && to != "main/run.h"))
+            refuse("the start-up reads the selection, card/geometry.h and card/layout.h, never the drawing of the card or the run sequence")
     }
     a = unit(from); b = unit(to)
     if (a != b && !((a, b) in edge)) { edge[a, b] = 1; next_of[a] = next_of[a] " " b; units[a]; units[b] }

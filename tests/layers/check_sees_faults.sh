@@ -23,7 +23,9 @@ faults=(
     "platform/command_line/options.cpp platform/terminal/terminal.h" # the command line into a back end
     "platform/command_line/listing.cpp select/select.h"          # the command line past the tables
     "platform/sdl/window.cpp platform/terminal/terminal.h"       # the window module past what it is handed
-    "platform/host/size_limits.cpp platform/raster/devices.h"    # the size arithmetic past host/
+    "sizes/size_limits.cpp card/geometry.h"                      # the size arithmetic past the layout
+    "card/layout.h card/geometry.h"                              # the layout no longer a leaf
+    "sizes/size_limits.cpp <fstream>"                            # files in what every back end links
     "platform/command_line/options.cpp <dlfcn.h>"                # dlopen in the command line
     "platform/command_line/listing.cpp <fstream>"                # files in the command line
     "platform/run/keyboard.cpp <termios.h>"                      # a terminal in the run

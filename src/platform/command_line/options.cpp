@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/command_line/key_script.h"
-#include "platform/host/size_limits.h"
+#include "sizes/size_limits.h"
 
 namespace command_line {
 
@@ -87,7 +87,7 @@ bool apply_size(const char* value, Options& options, std::string& error) {
                 std::string(value) + "'";
         return false;
     }
-    const std::string refusal = host::size_limits::refusal(size->width, size->height);
+    const std::string refusal = size_limits::refusal(size->width, size->height);
     if (!refusal.empty()) {
         error = "--size " + refusal;
         return false;

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
 #include "platform/startup/complain.h"
 #include "platform/startup/window_loader.h"
 #include "select/select.h"
+#include "sizes/size_limits.h"
 
 namespace startup::mode_size {
 
@@ -30,7 +30,7 @@ bool use_native(const command_line::Options& options) {
     int height = 0;
     if (!window_loader::desktop_size(options.window, width, height))
         return true;
-    const std::string refusal = host::size_limits::refusal(width, height);
+    const std::string refusal = size_limits::refusal(width, height);
     if (!refusal.empty()) {
         complain("--native: display " + std::to_string(options.window.display_index) + ": " +
                  refusal + "; a MODE word shows a classic mode on it");

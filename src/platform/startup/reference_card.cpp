@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "card/geometry.h"
+#include "card/layout.h"
 #include "platform/pc.h"
 #include "platform/raster/devices.h"
 #include "platform/run/console.h"
@@ -31,29 +32,24 @@ std::vector<int> grid_lines(int16_t (*map)(int16_t, int16_t), int span) {
     return lines;
 }
 
-// The grating strip between card rows 11 and 12 holds seven fields with cycle numbers 2, 3,
-// 4, 5, 4, 3, 2 between the unit boundaries below; each field's label sits at one end. The
-// stripes are measured between the labels, a label's width and two columns in from each end.
+// The grating strip's fields from the left, as card/layout.h places them. The stripes are
+// measured between the labels, a label's width and two columns in from each end of a field;
+// the outer fields, which run on to the screen's edges, from the card's edges in.
 void find_gratings(Reference& reference) {
-    struct Span {
-        int16_t num, den;
-    };
-    static constexpr Span bounds[] = {{0, 1},  {3, 1},  {31, 5}, {47, 5},
-                                      {63, 5}, {79, 5}, {19, 1}, {22, 1}};
-    static constexpr int cycles[] = {2, 3, 4, 5, 4, 3, 2};
-    const int top = cardy(11, 1);
-    const int bottom = cardy2(12, 1);
+    const int top = cardy(gratingrow, 1);
+    const int bottom = cardy2(gratingrow + 1, 1);
     const int room = charw + 3;
-    for (int i = 0; i < 7; ++i) {
-        GratingField field;
-        field.cycles = cycles[i];
-        field.box.left = std::max(0, static_cast<int>(cardx(bounds[i].num, bounds[i].den))) + room;
-        field.box.right = std::min(static_cast<int>(maxx),
-                                   static_cast<int>(cardx2(bounds[i + 1].num, bounds[i + 1].den))) -
-                          room;
+    reference.gratings.resize(gratingcount);
+    for (const gratingfield& f : gratingfields) {
+        const cardposition& left = gratingbounds[f.field];
+        const cardposition& right = gratingbounds[f.field + 1];
+        GratingField& field = reference.gratings[f.field];
+        field.cycles = f.cycles;
+        field.box.left = std::max(0, static_cast<int>(cardx(left.num, left.den))) + room;
+        field.box.right =
+            std::min(static_cast<int>(maxx), static_cast<int>(cardx2(right.num, right.den))) - room;
         field.box.top = top;
         field.box.bottom = bottom;
-        reference.gratings.push_back(field);
     }
 }
 
@@ -125,17 +121,18 @@ int render(const Request& request, Reference& reference, std::string& console) {
         const raster::Rgb& c = reference.colour[reference.index[i]];
         reference.luminance[i] = measure::rec709_luminance(c.r, c.g, c.b);
     }
-    reference.clock = {cardx(6, 1), cardy(3, 1), cardx2(16, 1), cardy2(4, 1)};
+    reference.clock = {cardx(clockleft, 1), cardy(clockrow, 1), cardx2(clockright, 1),
+                       cardy2(clockrow + 1, 1)};
     reference.grid_x = grid_lines(cardx, reference.width);
     reference.grid_y = grid_lines(cardy, reference.height);
     find_gratings(reference);
-    find_solid_areas(reference, cardy(4, 1), cardy2(6, 1));
-    find_solid_areas(reference, cardy(7, 1), cardy2(8, 1));
-    find_solid_areas(reference, cardy(12, 1), cardy2(14, 1));
+    find_solid_areas(reference, cardy(upperstepsrow, 1), cardy2(upperstepsrow + stepsrows, 1));
+    find_solid_areas(reference, cardy(colourbarsrow, 1), cardy2(colourbarsrow + 1, 1));
+    find_solid_areas(reference, cardy(lowerstepsrow, 1), cardy2(lowerstepsrow + stepsrows, 1));
     reference.centre_x = midx;
     reference.centre_y = midy;
-    reference.radius_x = (8 * cardwidth + 11) / 22;
-    reference.radius_y = (8 * cardheight + 9) / 18;
+    reference.radius_x = radiusx(circleradius);
+    reference.radius_y = radiusy(circleradius);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/host/size_limits.h"
+#include "sizes/size_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 
-namespace host::size_limits {
+#include "card/layout.h"
+
+namespace size_limits {
 
 namespace {
 
@@ -27,6 +29,39 @@ struct Card {
 struct Field {
     int64_t x1, x2, n;
 };
+
+std::string number_text(int64_t number) {
+    return std::to_string(number);
+}
+
+// The names of the values whose terms come from the card's layout, with its numbers in them;
+// made once, since the walks name every value they check.
+struct Names {
+    std::string aspect_width = "the aspect test's " + number_text(halfdown) + " * scrwidth * xasp";
+    std::string aspect_height =
+        "the aspect test's " + number_text(halfacross) + " * scrheight * yasp";
+    std::string width_numerator = "the card width's " + number_text(halfacross) + " * maxy * yasp";
+    std::string width_denominator = number_text(halfdown) + " * xasp";
+    std::string height_numerator = "the card height's " + number_text(halfdown) + " * maxx * xasp";
+    std::string height_denominator = number_text(halfacross) + " * yasp";
+    std::string vertical_grid_first =
+        "the vertical grid's first index " + number_text(halfacross) + " * (maxx - cardwidth)";
+    std::string horizontal_grid_first =
+        "the horizontal grid's first index " + number_text(halfdown) + " * (maxy - cardheight)";
+    std::string circle_x = "the large circle's horizontal radius " + number_text(circleradius) +
+                           " * cardwidth + " + number_text(halfacross);
+    std::string circle_y = "the large circle's vertical radius " + number_text(circleradius) +
+                           " * cardheight + " + number_text(halfdown);
+    std::string target_x = "a corner target's horizontal radius " + number_text(targetradius) +
+                           " * cardwidth + " + number_text(halfacross);
+    std::string target_y = "a corner target's vertical radius " + number_text(targetradius) +
+                           " * cardheight + " + number_text(halfdown);
+};
+
+const Names& names() {
+    static const Names made;
+    return made;
+}
 
 // One pass through the card's computation in wide arithmetic. Every value the card holds in
 // 16 or 32 bits goes through bits16 or bits32, which keep the first one out of range; the
@@ -55,25 +90,23 @@ class Walk {
                       difference / bits32("a card mapping's 2 * t", 2 * t));
     }
     int64_t cardx(const Card& c, int64_t num, int64_t den) {
-        return map(num, den, 11, c.scrwidth, c.cardwidth);
+        return map(num, den, halfacross, c.scrwidth, c.cardwidth);
     }
     int64_t cardx2(const Card& c, int64_t num, int64_t den) {
-        return map(num, den, 11, c.maxx, c.cardwidth);
+        return map(num, den, halfacross, c.maxx, c.cardwidth);
     }
     int64_t cardy(const Card& c, int64_t num, int64_t den) {
-        return map(num, den, 9, c.scrheight, c.cardheight);
+        return map(num, den, halfdown, c.scrheight, c.cardheight);
     }
     int64_t cardy2(const Card& c, int64_t num, int64_t den) {
-        return map(num, den, 9, c.maxy, c.cardheight);
+        return map(num, den, halfdown, c.maxy, c.cardheight);
     }
 
-    std::array<Field, 7> grating_fields(const Card& c);
+    std::array<Field, gratingcount> grating_fields(const Card& c);
 
-    void follow_frame(const Card& c);
-    void follow_strips(const Card& c);
-    void follow_bands(const Card& c);
-    void follow_centre(const Card& c);
-    void follow_clock(const Card& c);
+    // Every value of the card in the order it computes them; with until_overflow, only up to
+    // the first that leaves its range.
+    void follow_card(const Card& c, bool until_overflow);
 
   private:
     int64_t checked(int bits, const char* quantity, int64_t value) {
@@ -85,9 +118,23 @@ class Walk {
         return value;
     }
 
+    void follow_frame(const Card& c);
+    void follow_strips(const Card& c);
+    void follow_bands(const Card& c);
+    void follow_centre(const Card& c);
+    void follow_clock(const Card& c);
     void follow_grid(const Card& c, bool vertical);
     void follow_grating(const Card& c, const Field& f);
 };
+
+void Walk::follow_card(const Card& c, bool until_overflow) {
+    for (const auto follow : {&Walk::follow_frame, &Walk::follow_strips, &Walk::follow_bands,
+                              &Walk::follow_centre, &Walk::follow_clock}) {
+        if (until_overflow && overflow)
+            return;
+        (this->*follow)(c);
+    }
+}
 
 Card Walk::fit_card(const Screen& screen) {
     Card card{};
@@ -100,23 +147,26 @@ Card Walk::fit_card(const Screen& screen) {
     card.midy = card.scrheight / 2;
     card.xasp = screen.xasp;
     card.yasp = screen.yasp;
-    const int64_t a =
-        bits32("the aspect test's 9 * scrwidth * xasp", 9 * card.scrwidth * card.xasp);
-    const int64_t b =
-        bits32("the aspect test's 11 * scrheight * yasp", 11 * card.scrheight * card.yasp);
+    const Names& n = names();
+    const int64_t a = bits32(n.aspect_width.c_str(), halfdown * card.scrwidth * card.xasp);
+    const int64_t b = bits32(n.aspect_height.c_str(), halfacross * card.scrheight * card.yasp);
     if (a >= b) {
         card.cardheight = card.maxy;
-        const int64_t num = bits32("the card width's 11 * maxy * yasp", 11 * card.maxy * card.yasp);
-        card.cardwidth = bits16("cardwidth", num / bits32("9 * xasp", 9 * card.xasp));
+        const int64_t num = bits32(n.width_numerator.c_str(), halfacross * card.maxy * card.yasp);
+        card.cardwidth =
+            bits16("cardwidth", num / bits32(n.width_denominator.c_str(), halfdown * card.xasp));
     } else {
         card.cardwidth = card.maxx;
-        const int64_t num = bits32("the card height's 9 * maxx * xasp", 9 * card.maxx * card.xasp);
-        card.cardheight = bits16("cardheight", num / bits32("11 * yasp", 11 * card.yasp));
+        const int64_t num = bits32(n.height_numerator.c_str(), halfdown * card.maxx * card.xasp);
+        card.cardheight = bits16(
+            "cardheight", num / bits32(n.height_denominator.c_str(), halfacross * card.yasp));
     }
     const int64_t textscale =
-        std::clamp<int64_t>(std::min(card.cardheight / 216, card.cardwidth / 352), 1, 10);
-    card.charw = 8 * textscale;
-    card.charhalfh = 4 * textscale;
+        std::clamp<int64_t>(std::min(card.cardheight / (unitsdown * textunitheight),
+                                     card.cardwidth / (unitsacross * textunitwidth)),
+                            1, maxtextscale);
+    card.charw = charcell * textscale;
+    card.charhalfh = charcell / 2 * textscale;
     return card;
 }
 
@@ -125,16 +175,16 @@ Card Walk::fit_card(const Screen& screen) {
 // screen's centre plus (k - half) units of span / (2 * half) pixels, which finds the last one
 // in a few steps.
 void Walk::follow_grid(const Card& c, bool vertical) {
-    const int64_t half = vertical ? 11 : 9;
+    const int64_t half = vertical ? halfacross : halfdown;
     const int64_t last = vertical ? c.maxx : c.maxy;
     const int64_t span = vertical ? c.cardwidth : c.cardheight;
     const int64_t centre = vertical ? c.midx : c.midy;
     const auto line_at = [&](int64_t k) { return vertical ? cardx(c, k, 1) : cardy(c, k, 1); };
     const int64_t margin = vertical ? bits16("maxx - cardwidth", c.maxx - c.cardwidth)
                                     : bits16("maxy - cardheight", c.maxy - c.cardheight);
-    const int64_t product =
-        vertical ? bits16("the vertical grid's first index 11 * (maxx - cardwidth)", 11 * margin)
-                 : bits16("the horizontal grid's first index 9 * (maxy - cardheight)", 9 * margin);
+    const int64_t product = vertical
+                                ? bits16(names().vertical_grid_first.c_str(), halfacross * margin)
+                                : bits16(names().horizontal_grid_first.c_str(), halfdown * margin);
     const int64_t first = -(product / span);
     line_at(first);
     int64_t k = std::max(first, half + (last - centre) * 2 * half / span);
@@ -146,27 +196,31 @@ void Walk::follow_grid(const Card& c, bool vertical) {
 }
 
 void Walk::follow_frame(const Card& c) {
-    bits16("the large circle's horizontal radius 8 * cardwidth + 11", 8 * c.cardwidth + 11);
-    bits16("the large circle's vertical radius 8 * cardheight + 9", 8 * c.cardheight + 9);
+    bits16(names().circle_x.c_str(), circleradius * c.cardwidth + halfacross);
+    bits16(names().circle_y.c_str(), circleradius * c.cardheight + halfdown);
     follow_grid(c, true);
     follow_grid(c, false);
 }
 
-// The seven fields of the grating strip, as the strip lays them out.
-std::array<Field, 7> Walk::grating_fields(const Card& c) {
-    const int64_t w = c.charw;
-    const int64_t a1 = cardx(c, 47, 5), a2 = cardx2(c, 47, 5), a3 = cardx(c, 63, 5);
-    const int64_t a4 = cardx2(c, 31, 5), a5 = cardx(c, 79, 5), a6 = cardx2(c, 3, 1);
-    const int64_t a7 = cardx(c, 19, 1);
-    return {{
-        {a1 + w + 2, cardx2(c, 63, 5), 5},
-        {cardx(c, 31, 5), a2 - w - 2, 4},
-        {a3 + w + 2, cardx2(c, 79, 5), 4},
-        {cardx(c, 3, 1), a4 - w - 2, 3},
-        {a5 + w + 2, cardx2(c, 19, 1), 3},
-        {0, a6 - w - 2, 2},
-        {a7 + w + 2, c.maxx, 2},
-    }};
+// The fields of the grating strip in the order the strip draws them, each from beside its
+// label to its other bound (or the screen's edge), as the strip lays them out: the grating
+// begins charw + 2 columns right of a left label's bound and ends charw + 2 columns left of a
+// right label's bound.
+std::array<Field, gratingcount> Walk::grating_fields(const Card& c) {
+    std::array<Field, gratingcount> fields{};
+    for (int i = 0; i < gratingcount; ++i) {
+        const gratingfield& g = gratingfields[i];
+        const cardposition& left = gratingbounds[g.field];
+        const cardposition& right = gratingbounds[g.field + 1];
+        if (g.labelside == labelleft)
+            fields[i] = {cardx(c, left.num, left.den) + c.charw + 2,
+                         g.field == gratingcount - 1 ? c.maxx : cardx2(c, right.num, right.den),
+                         g.cycles};
+        else
+            fields[i] = {g.field == 0 ? 0 : cardx(c, left.num, left.den),
+                         cardx2(c, right.num, right.den) - c.charw - 2, g.cycles};
+    }
+    return fields;
 }
 
 void Walk::follow_grating(const Card& c, const Field& f) {
@@ -186,8 +240,8 @@ void Walk::follow_grating(const Card& c, const Field& f) {
 }
 
 void Walk::follow_strips(const Card& c) {
-    const int64_t top = cardy(c, 11, 1);
-    const int64_t bottom = cardy2(c, 12, 1);
+    const int64_t top = cardy(c, gratingrow, 1);
+    const int64_t bottom = cardy2(c, gratingrow + 1, 1);
     bits16("the grating labels' row top + bottom + 1", top + bottom + 1);
     for (const Field& f : grating_fields(c))
         follow_grating(c, f);
@@ -205,18 +259,23 @@ void Walk::follow_centre(const Card& c) {
     const int64_t h = c.numcolors / 2;
     cardx(c, -h, h);
     cardx2(c, 24 * h - h, h);
-    bits16("a corner target's horizontal radius 2 * cardwidth + 11", 2 * c.cardwidth + 11);
-    bits16("a corner target's vertical radius 2 * cardheight + 9", 2 * c.cardheight + 9);
-    for (const int64_t col : {2, 20}) {
+    bits16(names().target_x.c_str(), targetradius * c.cardwidth + halfacross);
+    bits16(names().target_y.c_str(), targetradius * c.cardheight + halfdown);
+    // A target's gratings depend on its column alone: each column is followed once.
+    for (int i = 0; i < targetcount; ++i) {
+        const int16_t col = cornertargets[i].col;
+        if (std::any_of(cornertargets, cornertargets + i,
+                        [col](const targetplace& t) { return t.col == col; }))
+            continue;
         const int64_t left = cardx(c, col - 1, 1);
-        follow_grating(c, Field{left, cardx2(c, col + 1, 1), 3});
-        follow_grating(c, Field{left, cardx2(c, col + 1, 1), 4});
+        follow_grating(c, Field{left, cardx2(c, col + 1, 1), targetupper});
+        follow_grating(c, Field{left, cardx2(c, col + 1, 1), targetlower});
     }
 }
 
 void Walk::follow_clock(const Card& c) {
-    const int64_t y1 = cardy(c, 3, 1) + 1;
-    const int64_t y2 = cardy2(c, 4, 1) - 1;
+    const int64_t y1 = cardy(c, clockrow, 1) + 1;
+    const int64_t y2 = cardy2(c, clockrow + 1, 1) - 1;
     bits16("the clock digits' row y1 + y2 + 1", y1 + y2 + 1);
 }
 
@@ -231,28 +290,52 @@ int64_t excess_of(const Screen& screen, const std::string& quantity) {
     walk.watched = quantity.c_str();
     const Card card = walk.fit_card(screen);
     if (card.cardwidth >= 1 && card.cardheight >= 1)
-        for (const auto follow : {&Walk::follow_frame, &Walk::follow_strips, &Walk::follow_bands,
-                                  &Walk::follow_centre, &Walk::follow_clock})
-            (walk.*follow)(card);
+        walk.follow_card(card, false);
     return walk.watched_excess;
 }
 
-// How far a screen falls short of one of the card's needs, in pixels (positive while it
-// fails): 0, a character cell in each card unit; 1, the corner targets' labels on the
-// screen; 2, no empty grating field. The same tests as first_shortfall, in its order.
+// The card's needs on a small screen, in the order they are tested: a character cell in each
+// card unit, the corner targets' labels on the screen, no empty grating field.
 constexpr int need_count = 3;
-int64_t deficit(const Screen& screen, int need) {
+
+struct Need {
+    int64_t deficit = 0; // how far the screen falls short, in pixels: positive while it fails
+    std::string reason;  // what fails, when it does
+};
+
+Need need_of(Walk& walk, const Card& card, int need) {
+    const int64_t cell = card.charw;
+    Need n;
+    if (need == 0) {
+        n.deficit =
+            std::max(unitsacross * cell - card.cardwidth, unitsdown * cell - card.cardheight);
+        if (n.deficit > 0)
+            n.reason = "a card unit must hold a character cell of " + number_text(cell) + " by " +
+                       number_text(cell) + " pixels, but the card would be " +
+                       number_text(card.cardwidth) + " by " + number_text(card.cardheight) +
+                       " pixels, its units " + number_text(card.cardwidth / unitsacross) + " by " +
+                       number_text(card.cardheight / unitsdown);
+    } else if (need == 1) {
+        // A target's labels begin charw + 1 columns left of its square.
+        n.deficit = std::numeric_limits<int64_t>::min();
+        for (const targetplace& t : cornertargets)
+            n.deficit = std::max(n.deficit, cell + 1 - walk.cardx(card, t.col - 1, 1));
+        if (n.deficit > 0)
+            n.reason = "the corner targets' labels would begin left of the screen";
+    } else {
+        n.deficit = std::numeric_limits<int64_t>::min();
+        for (const Field& f : walk.grating_fields(card))
+            n.deficit = std::max(n.deficit, f.x1 - f.x2 + 1);
+        if (n.deficit > 0)
+            n.reason = "a grating field would be empty";
+    }
+    return n;
+}
+
+int64_t deficit_at(const Screen& screen, int need) {
     Walk walk;
     const Card card = walk.fit_card(screen);
-    const int64_t cell = card.charw;
-    if (need == 0)
-        return std::max(22 * cell - card.cardwidth, 18 * cell - card.cardheight);
-    if (need == 1)
-        return cell + 1 - walk.cardx(card, 1, 1);
-    int64_t most = std::numeric_limits<int64_t>::min();
-    for (const Field& f : walk.grating_fields(card))
-        most = std::max(most, f.x1 - f.x2 + 1);
-    return most;
+    return need_of(walk, card, need).deficit;
 }
 
 // -1 when the amount shrinks with the side, +1 when it grows or stays: an amount that stays
@@ -276,8 +359,8 @@ template <typename ScreenAt> int towards_accepted(ScreenAt screen_at, int side) 
     if (const std::optional<Overflow> overflow = first_overflow(screen_at(side)))
         return -growth(side, [&](int at) { return excess_of(screen_at(at), overflow->quantity); });
     for (int need = 0; need < need_count; ++need)
-        if (deficit(screen_at(side), need) > 0)
-            return -growth(side, [&](int at) { return deficit(screen_at(at), need); });
+        if (deficit_at(screen_at(side), need) > 0)
+            return -growth(side, [&](int at) { return deficit_at(screen_at(at), need); });
     return +1;
 }
 
@@ -328,14 +411,8 @@ std::optional<Overflow> first_overflow(const Screen& screen) {
     Walk walk;
     const Card card = walk.fit_card(screen);
     // Below one pixel the card's divisions fail; that is a screen too small, not a wrap.
-    if (card.cardwidth < 1 || card.cardheight < 1)
-        return walk.overflow;
-    for (const auto follow : {&Walk::follow_frame, &Walk::follow_strips, &Walk::follow_bands,
-                              &Walk::follow_centre, &Walk::follow_clock}) {
-        if (walk.overflow)
-            break;
-        (walk.*follow)(card);
-    }
+    if (card.cardwidth >= 1 && card.cardheight >= 1)
+        walk.follow_card(card, true);
     return walk.overflow;
 }
 
@@ -344,19 +421,9 @@ std::optional<std::string> first_shortfall(const Screen& screen) {
     const Card card = walk.fit_card(screen);
     if (walk.overflow)
         return std::nullopt; // too large, not too small
-    const int64_t cell = card.charw;
-    if (card.cardwidth < 22 * cell || card.cardheight < 18 * cell) {
-        return "a card unit must hold a character cell of " + std::to_string(cell) + " by " +
-               std::to_string(cell) + " pixels, but the card would be " +
-               std::to_string(card.cardwidth) + " by " + std::to_string(card.cardheight) +
-               " pixels, its units " + std::to_string(card.cardwidth / 22) + " by " +
-               std::to_string(card.cardheight / 18);
-    }
-    if (walk.cardx(card, 1, 1) - cell - 1 < 0)
-        return std::string("the corner targets' labels would begin left of the screen");
-    for (const Field& f : walk.grating_fields(card))
-        if (f.x2 <= f.x1)
-            return std::string("a grating field would be empty");
+    for (int need = 0; need < need_count; ++need)
+        if (Need n = need_of(walk, card, need); n.deficit > 0)
+            return n.reason;
     return std::nullopt;
 }
 
@@ -441,4 +508,4 @@ std::string refusal(int width, int height) {
     return text + "; " + (hints.empty() ? "see crtcard(1) for the sizes that work" : hints);
 }
 
-} // namespace host::size_limits
+} // namespace size_limits

@@ -7,50 +7,64 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/size_limits.h"
 #include "platform/raster/devices.h"
+#include "sizes/size_limits.h"
 
 namespace {
 
-using host::size_limits::accepted;
-using host::size_limits::accepted_heights;
-using host::size_limits::accepted_widths;
-using host::size_limits::first_overflow;
-using host::size_limits::first_shortfall;
-using host::size_limits::refusal;
-using host::size_limits::square_screen;
+using size_limits::accepted;
+using size_limits::accepted_heights;
+using size_limits::accepted_widths;
+using size_limits::first_overflow;
+using size_limits::first_shortfall;
+using size_limits::refusal;
+using size_limits::square_screen;
 
+// The accepted widths at a fixed height, or the accepted heights at a fixed width: the range
+// found, or none (lowest 0).
 struct SideCase {
-    int fixed;  // the height for widths, the width for heights
-    int lowest; // the accepted range found with it
+    bool widths; // widths at the height fixed, else heights at the width fixed
+    int fixed;
+    int lowest;
     int highest;
 };
 
-TEST(SizeLimits, LargestAndSmallestWidthsAtCommonHeights) {
-    for (const SideCase& c :
-         {SideCase{145, 178, 3155}, SideCase{480, 188, 3564}, SideCase{1080, 188, 4297},
-          SideCase{1440, 188, 4737}, SideCase{2160, 188, 5617}, SideCase{3351, 188, 7073},
-          SideCase{3352, 188, 4095}, SideCase{6990, 4095, 4095}}) {
-        const auto widths = accepted_widths(c.fixed);
-        ASSERT_TRUE(widths) << "height " << c.fixed;
-        EXPECT_EQ(widths->lowest, c.lowest) << "height " << c.fixed;
-        EXPECT_EQ(widths->highest, c.highest) << "height " << c.fixed;
-    }
-    EXPECT_FALSE(accepted_widths(6991));
-    EXPECT_FALSE(accepted_widths(144));
-}
+// clang-format off
+const SideCase side_cases[] = {
+    // widths at common heights
+    {true,  145,  178,  3155},
+    {true,  480,  188,  3564},
+    {true,  1080, 188,  4297},
+    {true,  1440, 188,  4737},
+    {true,  2160, 188,  5617},
+    {true,  3351, 188,  7073},
+    {true,  3352, 188,  4095},
+    {true,  6990, 4095, 4095},
+    {true,  6991, 0,    0},
+    {true,  144,  0,    0},
+    // heights at common widths
+    {false, 188,  145,  3794},
+    {false, 1920, 145,  5211},
+    {false, 3840, 706,  6782},
+    {false, 4095, 915,  6990},
+    {false, 4096, 915,  3351},
+    {false, 7073, 3351, 3351},
+    {false, 7074, 0,    0},
+    {false, 177,  0,    0},
+};
+// clang-format on
 
-TEST(SizeLimits, LargestAndSmallestHeightsAtCommonWidths) {
-    for (const SideCase& c :
-         {SideCase{188, 145, 3794}, SideCase{1920, 145, 5211}, SideCase{3840, 706, 6782},
-          SideCase{4095, 915, 6990}, SideCase{4096, 915, 3351}, SideCase{7073, 3351, 3351}}) {
-        const auto heights = accepted_heights(c.fixed);
-        ASSERT_TRUE(heights) << "width " << c.fixed;
-        EXPECT_EQ(heights->lowest, c.lowest) << "width " << c.fixed;
-        EXPECT_EQ(heights->highest, c.highest) << "width " << c.fixed;
+TEST(SizeLimits, LargestAndSmallestSidesAtCommonSizes) {
+    for (const SideCase& c : side_cases) {
+        const auto range = c.widths ? accepted_widths(c.fixed) : accepted_heights(c.fixed);
+        const std::string where =
+            (c.widths ? "widths at height " : "heights at width ") + std::to_string(c.fixed);
+        ASSERT_EQ(range.has_value(), c.lowest != 0) << where;
+        if (range) {
+            EXPECT_EQ(range->lowest, c.lowest) << where;
+            EXPECT_EQ(range->highest, c.highest) << where;
+        }
     }
-    EXPECT_FALSE(accepted_heights(7074));
-    EXPECT_FALSE(accepted_heights(177));
 }
 
 // The search reports a range; every size inside it is accepted, so the range is whole.
@@ -66,16 +80,16 @@ TEST(SizeLimits, AcceptedWidthsFormOneUnbrokenRange) {
 
 // Every side tried in turn, the plain way: the accepted range and whether it has a gap.
 struct Tried {
-    std::optional<host::size_limits::Range> range;
+    std::optional<size_limits::Range> range;
     bool gap = false;
 };
 template <typename Accepts> Tried try_every_side(Accepts accepts) {
     Tried tried;
-    for (int side = 1; side <= host::size_limits::largest_side; ++side) {
+    for (int side = 1; side <= size_limits::largest_side; ++side) {
         if (!accepts(side))
             continue;
         if (!tried.range)
-            tried.range = host::size_limits::Range{side, side};
+            tried.range = size_limits::Range{side, side};
         tried.gap = tried.gap || (tried.range->highest != side - 1 && tried.range->lowest != side);
         tried.range->highest = side;
     }
@@ -87,7 +101,7 @@ template <typename Accepts> Tried try_every_side(Accepts accepts) {
 TEST(SizeLimits, TheHalvingSearchFindsWhatTryingEverySideFinds) {
     std::vector<int> sides = {1,    144,  145,  177,  178,  188,  3351,  3352,
                               4095, 4096, 6990, 6991, 7073, 7074, 32767, 32768};
-    for (int side = 7; side <= host::size_limits::largest_side; side += 2039)
+    for (int side = 7; side <= size_limits::largest_side; side += 2039)
         sides.push_back(side);
     for (const int fixed : sides) {
         const Tried widths = try_every_side([&](int width) { return accepted(width, fixed); });
@@ -172,8 +186,8 @@ TEST(SizeLimits, SmallSizesFailOnTheCardsOwnNeeds) {
 // The limits follow the card's arithmetic for any aspect: every adapter's own mode passes.
 TEST(SizeLimits, EveryClassicModeIsWithinTheLimits) {
     for (const raster::DeviceMode& mode : raster::all_modes()) {
-        const host::size_limits::Screen screen{mode.width, mode.height, mode.colours, mode.xasp,
-                                               raster::aspect_yasp};
+        const size_limits::Screen screen{mode.width, mode.height, mode.colours, mode.xasp,
+                                         raster::aspect_yasp};
         EXPECT_FALSE(first_overflow(screen)) << mode.mode_name;
         EXPECT_FALSE(first_shortfall(screen)) << mode.mode_name;
     }
@@ -195,7 +209,7 @@ TEST(SizeLimits, RefusalNamesTheValueAndTheSizesThatWork) {
 
 // The figures the manual page quotes are the searches' own results.
 TEST(SizeLimits, TheHelpsFiguresAreTheSearchesResults) {
-    const host::size_limits::Figures f = host::size_limits::figures();
+    const size_limits::Figures f = size_limits::figures();
     EXPECT_EQ(f.tallest, 3351);
     EXPECT_EQ(f.widest_at_tallest, 7073);
     EXPECT_EQ(f.widest_at_1080, 4297);

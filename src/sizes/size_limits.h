@@ -3,15 +3,16 @@
 // be wrong; below some size its text no longer fits its card units. These functions follow
 // the card's size-dependent values through the card's own computation in wide arithmetic, for
 // a screen of a given size, colour count and pixel aspect, and report the first one that
-// leaves its range. Where many values share one formula (the mapped positions, the grid's
-// lines, the grating stripes) the ones with the largest terms stand for the rest.
+// leaves its range. They read the card's units, text cell and the places of its gratings from
+// card/layout.h, as the card does. Where many values share one formula (the mapped positions,
+// the grid's lines, the grating stripes) the ones with the largest terms stand for the rest.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace host::size_limits {
+namespace size_limits {
 
 struct Screen {
     int width = 0;
@@ -81,4 +82,4 @@ struct Figures {
 // Found once, when first asked, by searches that take a good part of a second.
 Figures figures();
 
-} // namespace host::size_limits
+} // namespace size_limits
