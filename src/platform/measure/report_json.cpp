@@ -59,8 +59,11 @@ std::string json_of(const Field& field, const Report& report) {
         break;
     }
     std::string list;
-    for (const double n : value.numbers)
-        list += (list.empty() ? "" : ", ") + report_fields::number(n, field.json_decimals);
+    for (const double n : value.numbers) {
+        if (!list.empty())
+            list += ", ";
+        list += report_fields::number(n, field.json_decimals);
+    }
     return "[" + list + "]";
 }
 
@@ -68,9 +71,11 @@ std::string json_of(const Field& field, const Report& report) {
 std::string members_of(const Section& section, const Report& report) {
     std::string members;
     for (const Field& field : section.fields)
-        if (field.in_json)
-            members += (members.empty() ? "\"" : ", \"") + std::string(field.key) +
-                       "\": " + json_of(field, report);
+        if (field.in_json) {
+            members += members.empty() ? "\"" : ", \"";
+            members += field.key;
+            members += "\": " + json_of(field, report);
+        }
     return members;
 }
 
