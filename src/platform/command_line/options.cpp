@@ -457,6 +457,7 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             const std::string_view text(word);
             if (text == "--") {
                 options_ended = true;
+                options.words_before_end = options.words.size();
                 continue;
             }
             // Both "--png FILE" and "--png=FILE".
@@ -523,6 +524,16 @@ std::string version_text() {
            "License MIT: <https://opensource.org/license/mit>\n"
            "This is free software: you are free to change and redistribute it.\n"
            "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+bool mistaken_for_option(const Options& options, size_t index) {
+    if (index >= options.words.size() || index >= options.words_before_end ||
+        options.words[index] == nullptr)
+        return false;
+    const std::string_view word(options.words[index]);
+    return word.size() >= 2 && word[0] == '-' &&
+           std::all_of(word.begin() + 1, word.end(),
+                       [](char c) { return (c | 32) >= 'a' && (c | 32) <= 'z'; });
 }
 
 std::optional<int> parse_clock(const char* text) {

@@ -12,6 +12,7 @@
 #include "platform/measure/module_interface.h"
 #include "platform/startup/complain.h"
 #include "platform/startup/module_files.h"
+#include "platform/startup/name_hint.h"
 #include "platform/startup/output_files.h"
 #include "platform/startup/reference_card.h"
 #include "platform/startup/standard_output.h"
@@ -116,6 +117,7 @@ int run(const command_line::Options& options) {
     terminal::restore();
     if (status != 0) {
         pass_on_console(console);
+        name_hint::after_run(options, status);
         return status;
     }
     const measure_module::MeasureRequest request{options.measure_path->c_str(),
