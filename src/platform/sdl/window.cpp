@@ -177,8 +177,8 @@ int chosen_display(int display_index) {
 }
 
 // On X11, SDL opens an input method for its windows, and Xlib reads and parses the locale's
-// whole Compose table for it: in a UTF-8 locale that doubles the time SDL takes to start
-// (about 17 against 8 ms of CPU). The program takes no text input, so while SDL's video runs
+// whole Compose table for it: in a UTF-8 locale that doubles the time SDL takes to start. The
+// program takes no text input, so while SDL's video runs
 // the input method is given an empty table; the user's setting is put back when the video
 // stops, and the locale is never touched. The process starts no other programs.
 std::optional<std::string> users_compose_file;
