@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/raster/devices.h"
+#include "platform/sdl/icon.h"
 #include "support/card_window.h"
 #include "support/child_process.h"
 #include "support/screenshot.h"
@@ -516,6 +517,56 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowCard, testing::Values(
         return name;
     });
 // clang-format on
+
+// The window's _NET_WM_ICON: width, height, then one ARGB pixel per item; empty when the
+// window has none.
+std::vector<unsigned long> window_icon(const std::string& display, const std::string& window) {
+    std::vector<unsigned long> items;
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return items;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    constexpr long most_items = 1 << 20;
+    if (XGetWindowProperty(x, std::stoul(window), XInternAtom(x, "_NET_WM_ICON", False), 0,
+                           most_items, False, AnyPropertyType, &type, &format, &count, &left,
+                           &data) == Success &&
+        data != nullptr && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    XCloseDisplay(x);
+    return items;
+}
+
+TEST_F(WindowTest, HasTheIconDrawnForItsSize) {
+    const std::unique_ptr<ChildProcess> run = start({"CGA"});
+    const std::string window = wait_for_card(*run);
+    ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
+    const std::vector<unsigned long> icon = window_icon(display(), window);
+    run->signal(SIGTERM);
+    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
+
+    const int size = sdl::icon::window_size;
+    const std::vector<raster::Rgb> drawn = sdl::icon::draw(size);
+    ASSERT_EQ(icon.size(), 2 + drawn.size()) << "the window's icon";
+    EXPECT_EQ(icon[0], static_cast<unsigned long>(size));
+    EXPECT_EQ(icon[1], static_cast<unsigned long>(size));
+    int wrong = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const raster::Rgb c = drawn[i];
+        const unsigned long argb = 0xFF000000ul | c.r << 16 | c.g << 8 | c.b;
+        if ((icon[2 + i] & 0xFFFFFFFFul) != argb && wrong++ == 0)
+            ADD_FAILURE() << "icon pixel " << i % size << ", " << i / size << " is " << std::hex
+                          << icon[2 + i] << ", not " << argb;
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 // ---- sharp scaling in every mode and size ----
 //

@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include "platform/raster/palettes.h"
+#include "platform/sdl/icon.h"
 #include "platform/sdl/scaling.h"
 #include "platform/sdl/video_start.h"
 #include "platform/sdl/x11.h"
@@ -264,6 +265,18 @@ void take_mode(const raster::DeviceMode& mode, const sdl_module::WindowSettings&
     make_colours(mode, settings.phosphor);
 }
 
+// The program's icon, for the window manager's title bar, task list and window switcher.
+void set_icon() {
+    std::vector<raster::Rgb> pixels = icon::draw(icon::window_size);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), icon::window_size, icon::window_size, 24,
+        icon::window_size * static_cast<int>(sizeof(raster::Rgb)), SDL_PIXELFORMAT_RGB24);
+    if (surface == nullptr)
+        return;
+    SDL_SetWindowIcon(state.window, surface);
+    SDL_FreeSurface(surface);
+}
+
 // The window, hidden, centred on its display at the size the settings give (or the desktop
 // suggests); a full-screen window covers its display.
 bool create_window(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
@@ -291,9 +304,11 @@ bool create_window(const raster::DeviceMode& mode, const sdl_module::WindowSetti
     if (state.fullscreen)
         SDL_GetDisplayBounds(display, &area);
     state.window = SDL_CreateWindow(title.c_str(), area.x, area.y, area.w, area.h, flags);
-    if (state.window != nullptr)
-        x11::attach(state.window);
-    return state.window != nullptr;
+    if (state.window == nullptr)
+        return false;
+    x11::attach(state.window);
+    set_icon();
+    return true;
 }
 
 // The renderer, with vsync where it offers it.
