@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -277,19 +278,47 @@ void set_icon() {
     SDL_FreeSurface(surface);
 }
 
+// Where a window may go on the display: the work area that the desktop keeps clear of its
+// panels, within the display's bounds. The frame is not known before there is a window.
+scaling::Room room_on(int display) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        bounds = {0, 0, 1024, 768};
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = bounds;
+    return {{usable.w, usable.h}, {0, 0}, bounds.h};
+}
+
+// How long the window manager may take to say how large the window's frame will be. It is
+// asked only where it offers to answer.
+constexpr std::chrono::milliseconds frame_patience{100};
+
+// A window of the default size is made smaller when the window manager's frame would not
+// leave it room, before it is shown.
+void fit_frame(const raster::DeviceMode& mode, scaling::Room room) {
+    const x11::Frame frame = x11::frame(frame_patience);
+    if (frame.width == 0 && frame.height == 0)
+        return;
+    room.frame = {frame.width, frame.height};
+    const scaling::Size size = scaling::default_size(mode.width, mode.height, state.aspect, room);
+    if (size == state.windowed_size)
+        return;
+    state.windowed_size = size;
+    SDL_SetWindowSize(state.window, size.width, size.height);
+    SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED_DISPLAY(state.display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(state.display));
+}
+
 // The window, hidden, centred on its display at the size the settings give (or the desktop
 // suggests); a full-screen window covers its display.
 bool create_window(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
     const int display = chosen_display(settings.display_index);
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
-        desktop.w = 1024;
-        desktop.h = 768;
-    }
+    const scaling::Room room = room_on(display);
     const scaling::Size size =
         settings.scale > 0
             ? scaling::picture_size(mode.width, mode.height, state.aspect, settings.scale)
-            : scaling::default_size(mode.width, mode.height, state.aspect, {desktop.w, desktop.h});
+            : scaling::default_size(mode.width, mode.height, state.aspect, room);
     const std::string title = std::string("crtcard - ") + mode.driver_name + " " + mode.mode_name;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (state.fullscreen)
@@ -308,6 +337,8 @@ bool create_window(const raster::DeviceMode& mode, const sdl_module::WindowSetti
         return false;
     x11::attach(state.window);
     set_icon();
+    if (settings.scale == 0 && !state.fullscreen)
+        fit_frame(mode, room);
     return true;
 }
 

@@ -22,6 +22,17 @@ void watch_connection();
 void attach(SDL_Window* window);
 void detach();
 
+// The frame that the window manager will put round the attached window, asked for before the
+// window is shown (_NET_REQUEST_FRAME_EXTENTS): the left and right borders' widths together
+// and the title bar's and bottom border's heights together. Nothing without an X11 window or
+// a window manager that offers the estimate, and nothing when its answer does not come
+// within patience.
+struct Frame {
+    int width = 0;
+    int height = 0;
+};
+Frame frame(std::chrono::milliseconds patience);
+
 // Whether the X server renders directly (DRI3 or DRI2): Xvfb, a VNC server or a connection
 // over the network does not. True without an X11 window.
 bool renders_directly();
