@@ -203,37 +203,17 @@ void first_layer_floor(benchmark::State& state, bool by_rows, int16_t driver, in
 struct PictureRows {
     struct Run {
         uint32_t left, count;
-        uint64_t colours; // the colour in every byte, as the library's run writer takes it
+        uint8_t colour;
     };
     std::vector<int> starts;            // each stretch of equal rows' first row, then the height
     std::vector<std::vector<Run>> runs; // the runs of each stretch's first row
     size_t run_count = 0;
 };
 
-// A row's runs, left to right, each sixteen bytes at a time from its left end: the last
-// store may run past the run's right end, into runs that are written next and cover it
-// again. Only the runs whose stores would pass the row's end are written exactly, with the
-// library's run writer, which must always end a run exactly since what lies beyond it on the
-// surface stays. In 8 alternate rounds (bench/compare_builds.sh) this took 0.80 of that
-// writer's time at 1024x768 (8.5 clears against 10.8) and 0.94 at 3840x2160. It is a function
-// of its own that starts on a 64-byte boundary, so that its loops lie alike in every build:
-// inlined where the linker happened to put it, it took 8.4 clears in one build and 11.2 in the
-// next, which changed only the library.
-[[gnu::noinline, gnu::aligned(64)]] void
-write_row_runs(uint8_t* row, const std::vector<PictureRows::Run>& runs, size_t width) {
-    for (const PictureRows::Run& run : runs) {
-        if (run.left + run.count + 15 > width) {
-            raster::store_run(row + run.left, run.count, run.colours);
-            continue;
-        }
-        const uint64_t block[2] = {run.colours, run.colours};
-        uint8_t* const out = row + run.left;
-        size_t at = 0;
-        do {
-            std::memcpy(out + at, block, 16);
-            at += 16;
-        } while (at < run.count);
-    }
+// A row's runs, left to right, each with one memset.
+void write_row_runs(uint8_t* row, const std::vector<PictureRows::Run>& runs) {
+    for (const PictureRows::Run& run : runs)
+        std::memset(row + run.left, run.colour, run.count);
 }
 
 PictureRows picture_rows(const raster::Surface& picture) {
@@ -249,8 +229,7 @@ PictureRows picture_rows(const raster::Surface& picture) {
             size_t end = x + 1;
             while (end < width && row[end] == row[x])
                 ++end;
-            runs.push_back({static_cast<uint32_t>(x), static_cast<uint32_t>(end - x),
-                            raster::repeated(row[x])});
+            runs.push_back({static_cast<uint32_t>(x), static_cast<uint32_t>(end - x), row[x]});
             x = end;
         }
         rows.run_count += runs.size();
@@ -274,7 +253,7 @@ void picture_floor(benchmark::State& state, bool from_runs, int16_t driver, int1
         }
         for (size_t k = 0; k + 1 < rows.starts.size(); ++k) {
             uint8_t* const row = surface.row(rows.starts[k]);
-            write_row_runs(row, rows.runs[k], w);
+            write_row_runs(row, rows.runs[k]);
             const auto repeated_rows = static_cast<size_t>(rows.starts[k + 1] - rows.starts[k] - 1);
             if (repeated_rows > 0)
                 raster::repeat_rows(row + w, w, repeated_rows * w);

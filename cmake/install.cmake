@@ -36,32 +36,33 @@ add_custom_command(
   DEPENDS crtcard_man_page ${PROJECT_SOURCE_DIR}/data/crtcard.1.in
   COMMENT "Writing the manual page crtcard(1)" VERBATIM)
 
-# The icon is the card itself: a square card picture, averaged down in whole blocks to each
-# size (48 from a card of 192, the rest from one of 256).
-add_executable(crtcard_icon tools/icon.cpp)
-target_link_libraries(crtcard_icon PRIVATE crtcard_png_reader)
+# The icons: the small ones (16 to 48 pixels) drawn for their size by the window's own icon
+# code, the larger ones the card itself, a square card picture averaged down in whole blocks.
+add_executable(crtcard_icon tools/icon.cpp src/platform/sdl/icon.cpp)
+target_link_libraries(crtcard_icon PRIVATE crtcard_png_reader crtcard_platform)
 set(CRTCARD_ICON_SIZES 16 32 48 64 128 256)
+set(CRTCARD_ICON_CARD ${PROJECT_BINARY_DIR}/data/card-256.png)
 set(CRTCARD_ICONS)
-foreach(card 192 256)
-  add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/data/card-${card}.png
-    COMMAND sh -c "exec \"$0\" --png \"$1\" --clock 12:00:00 --size ${card}x${card} </dev/null"
-            $<TARGET_FILE:crtcard> ${PROJECT_BINARY_DIR}/data/card-${card}.png
-    DEPENDS crtcard
-    COMMENT "Drawing a ${card} by ${card} card for the icon" VERBATIM)
-endforeach()
+add_custom_command(
+  OUTPUT ${CRTCARD_ICON_CARD}
+  COMMAND sh -c "exec \"$0\" --png \"$1\" --clock 12:00:00 --size 256x256 </dev/null"
+          $<TARGET_FILE:crtcard> ${CRTCARD_ICON_CARD}
+  DEPENDS crtcard
+  COMMENT "Drawing a 256 by 256 card for the icons" VERBATIM)
 foreach(size ${CRTCARD_ICON_SIZES})
-  if(size EQUAL 48)
-    set(card 192)
+  if(size LESS_EQUAL 48)
+    set(source --drawn)
+    set(source_file)
   else()
-    set(card 256)
+    set(source ${CRTCARD_ICON_CARD})
+    set(source_file ${CRTCARD_ICON_CARD})
   endif()
   set(icon ${PROJECT_BINARY_DIR}/data/icons/${size}x${size}/crtcard.png)
   add_custom_command(
     OUTPUT ${icon}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/data/icons/${size}x${size}
-    COMMAND crtcard_icon ${PROJECT_BINARY_DIR}/data/card-${card}.png ${size} ${icon}
-    DEPENDS crtcard_icon ${PROJECT_BINARY_DIR}/data/card-${card}.png
+    COMMAND crtcard_icon ${source} ${size} ${icon}
+    DEPENDS crtcard_icon ${source_file}
     COMMENT "Making the ${size} by ${size} icon" VERBATIM)
   list(APPEND CRTCARD_ICONS ${icon})
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -8,7 +8,7 @@
 #     scripts/setup.sh fuzz-ready   installs nothing; succeeds when clang can build fuzz targets
 set -eu
 
-run="cmake g++ make pkg-config libpng-dev libjpeg-dev libsdl2-dev libx11-dev"
+run="cmake g++ make pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev libx11-dev"
 # GoogleTest, the window tests' X server and tools, the memcheck run, the fuzzers' compiler,
 # the captures the measurement reads (ffmpeg), and the tools that check the manual page, the
 # desktop entry, the bash completion and the Debian package.

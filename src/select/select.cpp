@@ -10,7 +10,6 @@ namespace {
 constexpr int16_t enterkey = 13;
 constexpr int16_t esckey = 27;
 constexpr int16_t modepause = 300; // milliseconds after the mode menu's answer
-constexpr int16_t badname = -1;
 
 // The character code of the next keystroke; keys without one give 0.
 int16_t readchar() {
@@ -64,6 +63,13 @@ int16_t namesmode(int16_t count) {
     return count > modeword ? 1 : 0;
 }
 
+int16_t badnameword(int16_t count, char* const words[]) {
+    if (count > driverword && namecmp(words[driverword], "ASK") != 0 &&
+        finddriver(words[driverword]) < 0)
+        return driverword;
+    return modeword;
+}
+
 int16_t selectgraph(int16_t count, char* words[]) {
     if (count > driverword) {
         if (namecmp(words[driverword], "ASK") == 0) {
@@ -75,7 +81,7 @@ int16_t selectgraph(int16_t count, char* words[]) {
             const int16_t row = finddriver(words[driverword]);
             if (row < 0) {
                 ttyputs("Bad driver name\r\n");
-                return badname;
+                return BADNAME;
             }
             graphdriver = drivertable[row].driver;
             graphmode = drivertable[row].defmode;
@@ -85,7 +91,7 @@ int16_t selectgraph(int16_t count, char* words[]) {
         const int16_t row = findmode(words[modeword]);
         if (row < 0) {
             ttyputs("Bad mode name\r\n");
-            return badname;
+            return BADNAME;
         }
         graphmode = modetable[row].mode;
     }

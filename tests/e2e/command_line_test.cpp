@@ -113,6 +113,10 @@ TEST_P(CommandLines, PrintTheirTextWhereItBelongsAndEndWithTheirStatus) {
 }
 
 const std::string png_refusal_tail = ", which draws no window: it ";
+const std::string list_hint = "crtcard: crtcard --list shows the adapters and modes\n";
+std::string option_hint(const std::string& word) {
+    return "crtcard: '" + word + "' is not an option; crtcard --help lists them\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLines,
@@ -120,9 +124,50 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ShortHelp", {"-h"}, "", 0, "", "", "usage: "},
         LineCase{"ShortVersion", {"-V"}, "", 0, "", "", "crtcard " CRTCARD_VERSION "\n"},
         LineCase{"ShortHelpAfterWords", {"VGA", "-h"}, "", 0, "", "", "usage: "},
-        // Any other word with one dash is the selection's, which names no adapter so.
-        LineCase{"OtherDashWordIsAWord", {"-x"}, "", 255, "", "Bad driver name\r\n", ""},
-        LineCase{"DashAfterDashDashIsAWord", {"--", "-h"}, "", 255, "", "Bad driver name\r\n", ""},
+        // Any other word with one dash is the selection's, which names no adapter so; the
+        // start-up then says where the options are, and for any other bad name where the
+        // names are. The status stays the selection's.
+        LineCase{
+            "OtherDashWordIsAWord", {"-x"}, "", 255, option_hint("-x"), "Bad driver name\r\n", ""},
+        LineCase{"DashWordForAMode",
+                 {"VGA", "-vv"},
+                 "",
+                 255,
+                 option_hint("-vv"),
+                 "Bad mode name\r\n",
+                 ""},
+        LineCase{"DashWordAfterTheMenus",
+                 {"--keys", "<Enter><Enter>", "ASK", "-q"},
+                 "",
+                 255,
+                 option_hint("-q"),
+                 std::string(drivermenu) + "DETECT\r\n" + modemenu + "DEFAULT\r\nBad mode name\r\n",
+                 ""},
+        LineCase{"DashAfterDashDashIsAWord",
+                 {"--", "-h"},
+                 "",
+                 255,
+                 list_hint,
+                 "Bad driver name\r\n",
+                 ""},
+        LineCase{"DashAlone", {"-"}, "", 255, list_hint, "Bad driver name\r\n", ""},
+        LineCase{"DashAndDigits", {"-1"}, "", 255, list_hint, "Bad driver name\r\n", ""},
+        LineCase{"BadAdapterName", {"VGX"}, "", 255, list_hint, "Bad driver name\r\n", ""},
+        LineCase{"BadModeName", {"vga", "vgahigh"}, "", 255, list_hint, "Bad mode name\r\n", ""},
+        LineCase{"HintAfterThePicturesMessage",
+                 {"--png", "/dev/null", "-v"},
+                 "",
+                 255,
+                 "crtcard: no card was drawn, so /dev/null was not written\n" + option_hint("-v"),
+                 "Bad driver name\r\n",
+                 ""},
+        LineCase{"HintAfterAMeasurement",
+                 {"--measure", "/dev/null", "EGA", "-v"},
+                 "",
+                 255,
+                 "Bad mode name\n" + option_hint("-v"),
+                 "",
+                 ""},
         LineCase{"HelpOnAFullDisk",
                  {"--help"},
                  "/dev/full",

@@ -21,6 +21,8 @@ const std::string mode_menu = modemenu;
 // After the library's message the start-up says, on standard error, why there is no window.
 const std::string no_display_reason =
     "crtcard: no display is named: neither DISPLAY nor WAYLAND_DISPLAY is set\r\n";
+// After a bad name it says where the names are.
+const std::string list_hint = "crtcard: crtcard --list shows the adapters and modes\r\n";
 
 using test_support::Scratch;
 
@@ -62,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {pty_run::expect_then_send(": ", "\x1b")},
                    0,
                    driver_menu},
-        EndingCase{"BadDriverName", {"DETECT"}, {}, 255, "Bad driver name\r\n"},
-        EndingCase{"BadModeName", {"vga", "VGAXX"}, {}, 255, "Bad mode name\r\n"},
+        EndingCase{"BadDriverName", {"DETECT"}, {}, 255, "Bad driver name\r\n" + list_hint},
+        EndingCase{"BadModeName", {"vga", "VGAXX"}, {}, 255, "Bad mode name\r\n" + list_hint},
         EndingCase{"ModeTheDriverLacks",
                    {"VGA", "CGAHI"},
                    {},

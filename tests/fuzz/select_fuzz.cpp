@@ -143,6 +143,7 @@ void require_legal_outcome(int16_t result, const std::string& console, int16_t c
         require(take_mode_echo(text, mode_row), "the mode menu echoed no mode");
         if (text == bad_mode) {
             require(count > 2 && result == -1, "a bad mode name after the menus");
+            require(badnameword(count, words) == modeword, "the bad mode word not named");
             return;
         }
         require(text.empty(), "text after the mode menu's echo");
@@ -161,10 +162,12 @@ void require_legal_outcome(int16_t result, const std::string& console, int16_t c
     }
     if (console == bad_driver) {
         require(count > 1 && result == -1, "a bad driver name without a word or -1");
+        require(badnameword(count, words) == driverword, "the bad adapter word not named");
         return;
     }
     if (console == bad_mode) {
         require(count > 2 && result == -1, "a bad mode name without a word or -1");
+        require(badnameword(count, words) == modeword, "the bad mode word not named");
         return;
     }
     require(console.empty(), "console text that the selection never prints");

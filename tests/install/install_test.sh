@@ -193,6 +193,14 @@ man)
         grep -Eq "^\.(B|BI|BR) (\\\\-[A-Za-z] \", \" )?$roff( |$)" "$page" ||
             fail "the manual page has no entry for $option"
     done
+    # ... and the page's entries come in the help's order.
+    help_order=$("$binary" --help | grep -Eo '^ +(-[A-Za-z], )?--[a-z][a-z-]*' |
+        grep -Eo -- '--[a-z][a-z-]*' | tr '\n' ' ')
+    page_order=$(sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' "$page" |
+        awk 'previous == ".TP" { print } { previous = $0 }' |
+        sed -En 's/^\.(B|BI|BR) (\\-[A-Za-z] ", " )?\\-\\-([a-z][a-z-]*).*/--\3/p' | tr '\n' ' ')
+    check "the page's options come in the order '$page_order', the help's is '$help_order'" \
+        [ "$page_order" = "$help_order" ]
     # The page's table of modes holds exactly the modes that --list prints, with their facts.
     if "$binary" --list >"$scratch/list" 2>/dev/null; then
         sed -n '/^\.SH ADAPTERS AND MODES/,/^\.TE/p' "$page" |

@@ -37,34 +37,53 @@ TEST(WindowScaling, PictureSizeIsFourByThreeOrSquarePixels) {
 struct DefaultCase {
     int mode_width, mode_height;
     bool aspect;
-    Size desktop;
+    sdl::scaling::Room room;
     Size expected;
 };
 
-TEST(WindowScaling, DefaultSizeIsAWholeMultipleOfTheModesHeightWithinFourFifthsOfTheDesktop) {
+// Rooms without a window manager: the work area is the whole display, with no frame.
+constexpr sdl::scaling::Room bare(int width, int height) {
+    return {{width, height}, {0, 0}, height};
+}
+
+TEST(WindowScaling, DefaultSizeIsTheLargestWholeMultipleOfTheModesHeightThatFits) {
     // clang-format off
     const DefaultCase cases[] = {
-        {640,  350, true,  {1920, 1080}, { 933,  700}}, // 700 <= 864 < 1050
-        {720,  348, true,  {1920, 1080}, { 928,  696}},
-        {320,  200, true,  {1920, 1080}, {1067,  800}},
-        {320,  200, true,  {1280, 1024}, {1067,  800}}, // 800 <= 819
-        {640,  200, true,  {1280, 1024}, {1067,  800}},
-        {640,  400, true,  {1920, 1080}, {1067,  800}},
-        {720,  348, true,  {1280, 1024}, { 928,  696}},
+        {640,  480, true,  bare(1920, 1080),                    {1280,  960}}, // 960 <= 972
+        {640,  350, true,  bare(1920, 1080),                    { 933,  700}}, // 1050 > 972
+        {720,  348, true,  bare(1920, 1080),                    { 928,  696}},
+        {320,  200, true,  bare(1920, 1080),                    {1067,  800}},
+        {320,  200, true,  bare(1280, 1024),                    {1067,  800}}, // 1000 > 921
+        {640,  400, true,  bare(1920, 1080),                    {1067,  800}},
+        {720,  348, true,  bare(2560, 1440),                    {1392, 1044}},
+        {640,  480, true,  bare(1024,  768),                    { 640,  480}},
+        {320,  200, true,  bare(1024,  768),                    { 800,  600}},
+        // A panel of 60 pixels: the work area, not the display, holds the window.
+        {640,  480, true,  {{1920, 1020}, {0,  0}, 1080},       {1280,  960}},
+        {640,  480, true,  {{1920,  950}, {0,  0}, 1080},       { 640,  480}},
+        // The frame's title bar and borders count against the work area.
+        {640,  480, true,  {{1920, 1040}, {10, 70}, 1080},      {1280,  960}}, // 1030 <= 1040
+        {640,  480, true,  {{1920, 1040}, {10, 90}, 1080},      { 640,  480}}, // 1050 > 1040
+        {320,  200, true,  {{1270, 1024}, {10, 30}, 1024},      {1067,  800}}, // 1077 <= 1270
+        {320,  200, true,  {{1070, 1024}, {10, 30}, 1024},      { 800,  600}}, // 1077 > 1070
+        // The 4:3 width rounded to the nearest pixel: 4 * 800 / 3 = 1066.7, 4 * 350 / 3 = 466.7.
+        {640,  200, true,  bare(1280, 1024),                    {1067,  800}},
+        {640,  350, true,  bare( 640,  400),                    { 467,  350}},
         // Square pixels: whole multiples both ways.
-        {640,  480, false, {1920, 1080}, { 640,  480}}, // 960 > 864
-        {640,  480, false, {1920, 1200}, {1280,  960}}, // 960 = 960
-        {320,  200, false, {1280, 1024}, {1280,  800}},
-        {320,  200, false, {1024, 1080}, { 960,  600}}, // 1280 is wider than the desktop
-        {1024, 768, false, {1280, 1024}, {1024,  768}},
-        {1024, 768, false, { 800,  600}, {1024,  768}}, // never below the mode's own size
+        {640,  480, false, bare(1920, 1080),                    {1280,  960}},
+        {640,  480, false, bare(1920, 1200),                    {1280,  960}}, // 1440 > 1080
+        {320,  200, false, bare(1280, 1024),                    {1280,  800}},
+        {320,  200, false, bare(1024, 1080),                    { 960,  600}}, // 1280 is wider
+        {1024, 768, false, bare(1280, 1024),                    {1024,  768}},
+        {1024, 768, false, bare( 800,  600),                    {1024,  768}}, // never below 1
     };
     // clang-format on
     for (const DefaultCase& c : cases)
-        EXPECT_EQ(sdl::scaling::default_size(c.mode_width, c.mode_height, c.aspect, c.desktop),
+        EXPECT_EQ(sdl::scaling::default_size(c.mode_width, c.mode_height, c.aspect, c.room),
                   c.expected)
-            << c.mode_width << "x" << c.mode_height << " on " << c.desktop.width << "x"
-            << c.desktop.height;
+            << c.mode_width << "x" << c.mode_height << " in " << c.room.work_area.width << "x"
+            << c.room.work_area.height << " with a frame of " << c.room.frame.width << "x"
+            << c.room.frame.height << " on a display " << c.room.display_height << " high";
 }
 
 struct RectCase {

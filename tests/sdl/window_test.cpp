@@ -27,8 +27,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/raster/devices.h"
+#include "platform/sdl/icon.h"
 #include "support/card_window.h"
 #include "support/child_process.h"
+#include "support/desktop_hints.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
 #include "tools/png_reader.h"
@@ -517,6 +519,56 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowCard, testing::Values(
     });
 // clang-format on
 
+// The window's _NET_WM_ICON: width, height, then one ARGB pixel per item; empty when the
+// window has none.
+std::vector<unsigned long> window_icon(const std::string& display, const std::string& window) {
+    std::vector<unsigned long> items;
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return items;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    constexpr long most_items = 1 << 20;
+    if (XGetWindowProperty(x, std::stoul(window), XInternAtom(x, "_NET_WM_ICON", False), 0,
+                           most_items, False, AnyPropertyType, &type, &format, &count, &left,
+                           &data) == Success &&
+        data != nullptr && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    XCloseDisplay(x);
+    return items;
+}
+
+TEST_F(WindowTest, HasTheIconDrawnForItsSize) {
+    const std::unique_ptr<ChildProcess> run = start({"CGA"});
+    const std::string window = wait_for_card(*run);
+    ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
+    const std::vector<unsigned long> icon = window_icon(display(), window);
+    run->signal(SIGTERM);
+    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
+
+    const int size = sdl::icon::window_size;
+    const std::vector<raster::Rgb> drawn = sdl::icon::draw(size);
+    ASSERT_EQ(icon.size(), 2 + drawn.size()) << "the window's icon";
+    EXPECT_EQ(icon[0], static_cast<unsigned long>(size));
+    EXPECT_EQ(icon[1], static_cast<unsigned long>(size));
+    int wrong = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const raster::Rgb c = drawn[i];
+        const unsigned long argb = 0xFF000000ul | c.r << 16 | c.g << 8 | c.b;
+        if ((icon[2 + i] & 0xFFFFFFFFul) != argb && wrong++ == 0)
+            ADD_FAILURE() << "icon pixel " << i % size << ", " << i / size << " is " << std::hex
+                          << icon[2 + i] << ", not " << argb;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // ---- sharp scaling in every mode and size ----
 //
 // Every screen pixel of the picture is checked against the headless card, drawn with a key
@@ -600,6 +652,11 @@ struct SharpCase {
     Layout layout;
     int scale = 0;                // with Layout::scale
     std::optional<Area> expected; // the window's size, where the case states it
+    // What a desktop would tell the window: the work area its panels leave, and the frame
+    // (left, right, top, bottom) its window manager estimates. By default neither, as
+    // without a desktop: the work area is the whole screen and there is no frame.
+    std::optional<Area> work_area = std::nullopt;
+    std::array<long, 4> frame = {};
 };
 
 void PrintTo(const SharpCase& c, std::ostream* out) {
@@ -608,6 +665,11 @@ void PrintTo(const SharpCase& c, std::ostream* out) {
         *out << " --fullscreen";
     if (c.layout == Layout::scale)
         *out << " --scale " << c.scale;
+    if (c.work_area)
+        *out << " with a work area of " << c.work_area->width << "x" << c.work_area->height;
+    if (c.frame != std::array<long, 4>{})
+        *out << " in a frame of " << c.frame[0] << ", " << c.frame[1] << ", " << c.frame[2] << ", "
+             << c.frame[3];
 }
 
 std::string case_name(const testing::TestParamInfo<SharpCase>& info) {
@@ -617,6 +679,10 @@ std::string case_name(const testing::TestParamInfo<SharpCase>& info) {
         name += "_fullscreen";
     if (c.layout == Layout::scale)
         name += "_scale" + std::to_string(c.scale);
+    if (c.work_area)
+        name += "_work_area" + std::to_string(c.work_area->height);
+    if (c.frame != std::array<long, 4>{})
+        name += "_frame" + std::to_string(c.frame[2]);
     return name;
 }
 
@@ -642,6 +708,17 @@ TEST_P(WindowSharpness, EdgesBlendOnlyTheScreenPixelsTheyCross) {
     if (c.layout == Layout::scale)
         words.insert(words.end(), {"--scale", std::to_string(c.scale)});
     words.insert(words.end(), {c.adapter, c.mode});
+    std::optional<test_support::WorkArea> work_area;
+    if (c.work_area) {
+        work_area.emplace(display(), c.work_area->x, c.work_area->y, c.work_area->width,
+                          c.work_area->height);
+        ASSERT_TRUE(work_area->ready()) << "no work area";
+    }
+    std::optional<test_support::FrameEstimates> estimates;
+    if (c.frame != std::array<long, 4>{}) {
+        estimates.emplace(display(), c.frame);
+        ASSERT_TRUE(estimates->ready()) << "no frame estimates";
+    }
     const std::unique_ptr<ChildProcess> run = start(words);
     // The first picture is the whole card, before the melody.
     const std::string window = wait_for_card(*run);
@@ -672,9 +749,14 @@ TEST_P(WindowSharpness, EdgesBlendOnlyTheScreenPixelsTheyCross) {
         EXPECT_EQ(screen->height, c.expected->height);
     }
     if (c.layout == Layout::default_size) {
-        // Sharp rows by default: the height is a whole multiple of the mode's.
+        // Sharp rows by default: the height is a whole multiple of the mode's, at most nine
+        // tenths of the screen's, within the work area with the frame round it.
+        const Area whole = desktop_area(c.desktop);
+        const Area room = c.work_area.value_or(whole);
         EXPECT_EQ(screen->height % card->height, 0) << screen->height;
-        EXPECT_LE(screen->height, desktop_area(c.desktop).height * 4 / 5);
+        EXPECT_LE(screen->height * 10, whole.height * 9) << screen->height;
+        EXPECT_LE(screen->height + c.frame[2] + c.frame[3], room.height) << screen->height;
+        EXPECT_LE(screen->width + c.frame[0] + c.frame[1], room.width) << screen->width;
     }
     if (c.layout == Layout::scale) {
         EXPECT_EQ(screen->width, card->width * c.scale);
@@ -694,10 +776,20 @@ TEST_P(WindowSharpness, EdgesBlendOnlyTheScreenPixelsTheyCross) {
 // scales.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Representative, WindowSharpness, testing::Values(
+    // The default size on three screens, then within a desktop's work area and frame.
     SharpCase{"EGA",    "EGAHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  933, 700}},
     SharpCase{"HGC",    "HGCHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  928, 696}},
+    SharpCase{"VGA",    "VGAHI",    "1920x1080", Layout::default_size, 0, Area{0, 0, 1280, 960}},
     SharpCase{"CGA",    "CGAC1",    "1280x1024", Layout::default_size, 0, Area{0, 0, 1067, 800}},
-    SharpCase{"VGA",    "VGAHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  640, 480}},
+    SharpCase{"VGA",    "VGAHI",    "1280x1024", Layout::default_size, 0, Area{0, 0,  640, 480}},
+    SharpCase{"EGA",    "EGAHI",    "2560x1440", Layout::default_size, 0, Area{0, 0, 1400, 1050}},
+    SharpCase{"MCGA",   "MCGAC1",   "2560x1440", Layout::default_size, 0, Area{0, 0, 1600, 1200}},
+    SharpCase{"VGA",    "VGAHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  640, 480},
+              Area{0, 0, 1920, 950}},
+    SharpCase{"VGA",    "VGAHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  640, 480},
+              std::nullopt, {4, 4, 120, 4}},
+    SharpCase{"EGA",    "EGAHI",    "1920x1080", Layout::default_size, 0, Area{0, 0,  933, 700},
+              Area{0, 40, 1920, 1040}, {4, 4, 30, 4}},
     SharpCase{"PC3270", "PC3270HI", "1280x1024", Layout::fullscreen,   0, std::nullopt},
     SharpCase{"EGA",    "EGAHI",    "1920x1080", Layout::fullscreen,   0, std::nullopt},
     SharpCase{"ATT400", "ATT400HI", "2400x1800", Layout::scale,        1, Area{0, 0,  640, 480}},

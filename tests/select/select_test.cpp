@@ -102,6 +102,29 @@ TEST_F(Selection, BadNamesEndTheRunWithMinusOne) {
     EXPECT_EQ(console, "Bad mode name\r\n");
 }
 
+// The word that badnameword names is the one whose message the selection printed.
+TEST_F(Selection, TheBadNamesWordIsTheOneItsMessageIsAbout) {
+    struct Case {
+        std::vector<const char*> words;
+        std::vector<uint16_t> keys;
+        int16_t word;
+    };
+    for (const Case& c : {Case{{"DETECT", "XYZ"}, {}, driverword}, Case{{"-v"}, {}, driverword},
+                          Case{{"VGA", "XYZ"}, {}, modeword}, Case{{"ega64", "-v"}, {}, modeword},
+                          Case{{"ask", "XYZ"}, {enter, enter}, modeword}}) {
+        console.clear();
+        ASSERT_EQ(select(c.words, c.keys), BADNAME) << c.words.front();
+        const std::string message =
+            c.word == driverword ? "Bad driver name\r\n" : "Bad mode name\r\n";
+        EXPECT_EQ(console.substr(console.size() - message.size()), message) << c.words.front();
+        std::vector<char*> argv{const_cast<char*>("crtcard")};
+        for (const char* w : c.words)
+            argv.push_back(const_cast<char*>(w));
+        EXPECT_EQ(badnameword(static_cast<int16_t>(argv.size()), argv.data()), c.word)
+            << c.words.front();
+    }
+}
+
 TEST_F(Selection, MenusEchoAfterThePromptsAndIgnoreOtherKeys) {
     struct Case {
         std::vector<const char*> words;

@@ -255,6 +255,10 @@ constexpr OptionRow option_rows[] = {
      "VGA's default mode at W by H square pixels",
      apply_size, OptionsOutcome::run, "takes its size from the display, not from --size", nullptr,
      Measure::either},
+    {"--mono", nullptr, Kind::value, "white|green|amber", Section::general,
+     "the phosphor of two-colour modes, also in the PNG",
+     take_mono, OptionsOutcome::run, nullptr, nullptr,
+     Measure::never_with},
     {"--measure", nullptr, Kind::value, "CAPTURE", Section::general,
      "measure a PNG or JPEG capture of the card",
      take_measure, OptionsOutcome::run, nullptr, nullptr,
@@ -311,10 +315,6 @@ constexpr OptionRow option_rows[] = {
      take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect",
      "shapes the window's picture; the file keeps the mode's own pixels, with their aspect in "
      "its pHYs chunk",
-     Measure::never_with},
-    {"--mono", nullptr, Kind::value, "white|green|amber", Section::window,
-     "the phosphor of two-colour modes, also in the PNG",
-     take_mono, OptionsOutcome::run, nullptr, nullptr,
      Measure::never_with},
     {"--mute", nullptr, Kind::flag, nullptr, Section::window,
      "no sound",
@@ -457,6 +457,7 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             const std::string_view text(word);
             if (text == "--") {
                 options_ended = true;
+                options.words_before_end = options.words.size();
                 continue;
             }
             // Both "--png FILE" and "--png=FILE".
@@ -523,6 +524,16 @@ std::string version_text() {
            "License MIT: <https://opensource.org/license/mit>\n"
            "This is free software: you are free to change and redistribute it.\n"
            "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+bool mistaken_for_option(const Options& options, size_t index) {
+    if (index >= options.words.size() || index >= options.words_before_end ||
+        options.words[index] == nullptr)
+        return false;
+    const std::string_view word(options.words[index]);
+    return word.size() >= 2 && word[0] == '-' &&
+           std::all_of(word.begin() + 1, word.end(),
+                       [](char c) { return (c | 32) >= 'a' && (c | 32) <= 'z'; });
 }
 
 std::optional<int> parse_clock(const char* text) {

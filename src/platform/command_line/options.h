@@ -2,6 +2,7 @@
 // Every other word is passed on unchanged and in order; "--" ends the options.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +19,8 @@ struct PixelSize {
 };
 
 struct Options {
-    std::vector<char*> words; // the program's words, word 0 (the program) first
+    std::vector<char*> words;           // the program's words, word 0 (the program) first
+    size_t words_before_end = SIZE_MAX; // how many of them came before "--", if it was given
     std::optional<std::string> png_path;
     std::optional<std::string> wav_path;
     std::optional<int> clock_seconds; // seconds after midnight
@@ -43,6 +45,11 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
 std::string help_text(const char* program);
 std::string usage_line(const char* program);
 std::string version_text();
+
+// Whether the program's word at index is a single dash and letters ("-v") that was not given
+// after "--": a short option that the start-up does not have, which the selection then takes
+// for a name.
+bool mistaken_for_option(const Options& options, size_t index);
 
 // "HH:MM:SS" to seconds after midnight; nullopt when malformed or out of range.
 std::optional<int> parse_clock(const char* text);

@@ -1,5 +1,5 @@
 // The Adler-32 checksum that ends a zlib stream, a vector at a time: zlib's own works a byte
-// at a time, and in a run at 3840x2160 it took a sixth of the time spent in zlib.
+// at a time, and on the largest pictures it was a large part of the time spent in zlib.
 #pragma once
 
 #include <cstdint>

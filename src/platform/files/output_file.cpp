@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -108,19 +107,9 @@ std::string system_reason(int error_number) {
     return std::strerror(error_number);
 }
 
-// The umask, read where the kernel reports it, without changing it: a thread that creates a
-// file meanwhile keeps its mode.
+// The umask, which can only be read by setting it: prepare runs at start-up, before the run
+// starts a thread that could create a file meanwhile.
 mode_t current_umask() {
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status) != nullptr)
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found)
-            return static_cast<mode_t>(mask & 0777);
-    }
     const mode_t mask = umask(0);
     umask(mask);
     return mask;

@@ -14,12 +14,12 @@ namespace files::png {
 namespace {
 
 // How rows are filtered and deflated, chosen by the picture's size from runs of
-// `crtcard --png` on the card at each size: from 1024x768 up, the Up filter at level 1 encodes
-// in about 0.4 of the time of no filter at level 6, in a file at most 1.15 times as large.
-// Below that the file would grow by up to 1.6 times (the 2- and 4-colour modes), so smaller
-// pictures keep no filter at level 6, which takes them under 3 ms. The large pictures' hash
-// and symbol buffer are half the size (zlib's memLevel 5, not 6): the whole run at 3840x2160
-// took about 0.94 of its time and at 1024x768 about 0.97, in files 0.5 to 2% smaller.
+// `crtcard --png` on the card at each size (bench/headless_run.sh): from 1024x768 up, the Up
+// filter at level 1 encodes in well under half the time of no filter at level 6, in a file a
+// little larger. Below that the file would grow much more (the 2- and 4-colour modes), and the
+// time is small anyway, so smaller pictures keep no filter at level 6. The large pictures' hash
+// and symbol buffer are half the size (zlib's memLevel 5, not 6): a little faster, and the
+// files come out a little smaller.
 struct Encoding {
     int level;
     bool up_filter;
@@ -35,8 +35,8 @@ constexpr uint8_t filter_up = 2;
 // where blocks start: the file's bytes are the same on every machine.
 constexpr int rows_per_block = 256;
 // From this many pixels up, blocks are deflated by deflate_workers threads (this one among
-// them): at 1920x1080 the whole run took 0.6 of its single-threaded time, while at 1024x768
-// each further deflate stream costs more memory (about 260 KiB) than its time pays for.
+// them): the 3840x2160 run needs them to stay within its time, while at 1024x768 each further
+// deflate stream costs more memory than its time pays for.
 constexpr size_t parallel_from_pixels = size_t{1920} * 1080;
 constexpr int deflate_workers = 4;
 

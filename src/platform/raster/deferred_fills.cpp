@@ -23,7 +23,8 @@ void DeferredFills::add(Surface& surface, int x1, int y1, int x2, int y2, const 
     if (rects_.size() == most_waiting)
         draw(surface);
     // Field by field: built whole on the stack first, the rectangle was copied out with
-    // 16-byte loads over its narrower stores, and that copy took 57% of add()'s time in perf.
+    // 16-byte loads over its narrower stores, which cannot be forwarded from the stores and
+    // wait for them.
     Rect& rect = rects_.emplace_back();
     rect.left = box.left;
     rect.top = box.top;

@@ -20,10 +20,10 @@ namespace raster {
 
 class DeferredFills {
   public:
-    // Below stretches_from_bytes, each rectangle is drawn in turn: the card measured faster
-    // that way at 720x348 (14 against 21 clears) and 320x200 (38 against 58), and slower at
-    // 1024x768 (26 against 13), with `make bench`. The size decides, the same on every
-    // machine; the tests pass another limit to reach both ways on small surfaces.
+    // Below stretches_from_bytes, each rectangle is drawn in turn: the card measures faster
+    // that way at the classic modes' sizes and slower from 1024x768 up (`make bench`). The size
+    // decides, the same on every machine; the tests pass another limit to reach both ways on
+    // small surfaces.
     static constexpr std::size_t stretches_from_bytes_default = std::size_t{512} << 10;
     DeferredFills() : DeferredFills(stretches_from_bytes_default) {}
     explicit DeferredFills(std::size_t stretches_from_bytes)

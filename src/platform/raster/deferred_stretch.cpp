@@ -63,8 +63,7 @@ void DeferredFills::find_groups(size_t first) {
 // Rows top..bottom as the active rectangles paint them, one group after another, each group
 // down all the rows before the next: every pixel still gets its writes in drawing order, so
 // the pixels are those of visiting every group on every row. Each group is then one tight
-// loop down the rows; the grid's 24 columns at 1024x768 measured 10.3 us this way against
-// 15.5 to 16.7 visiting the groups row by row, and the whole card 0.6 clears less. The tables
+// loop down the rows, which measures faster than visiting the groups row by row. The tables
 // are read through local pointers: a pixel is stored through a uint8_t pointer, which the
 // compiler must assume may alias the vectors' own bounds, and would read them again after
 // every store.
@@ -243,8 +242,8 @@ void DeferredFills::draw_stretch(Surface& surface, int top, int bottom) {
                     repeated_bytes);
         return;
     }
-    // Each row copies one of the rows drawn first, not the row just written: the colour
-    // steps' stretch measured 3.15 us this way against 3.4 us copying the row above.
+    // Each row copies one of the rows drawn first rather than the row just written, which
+    // measured a little faster.
     for (int y = drawn_bottom + 1; y <= bottom; ++y)
         copy_runs(surface.row(y), surface.row(top + (y - top) % period));
 }

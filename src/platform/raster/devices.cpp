@@ -102,7 +102,7 @@ CustomMode custom;
 
 void use_custom_vga_mode(int width, int height) {
     // "VGA 1920x1080"; at most 4 + 11 + 1 + 11 characters and the terminating zero. The
-    // numbers go through to_chars: printf would bring about 256 KiB of the C library's code
+    // numbers go through to_chars: printf would bring much of the C library's formatting code
     // and tables into the run's memory for this one name.
     static_assert(sizeof custom.name >= 28);
     char* const last = custom.name + sizeof custom.name - 1;

@@ -16,6 +16,7 @@
 #include "platform/sdl/keys.h"
 #include "platform/sdl/module_interface.h"
 #include "platform/sdl/window.h"
+#include "platform/sdl/x11.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ bool take_queued(SDL_Event& event) {
 Wait next_event(SDL_Event& event, std::chrono::microseconds timeout) {
     if (take_queued(event))
         return Wait::event;
-    const std::optional<bool> window_events = sdl::window::wait_for_window_events(timeout);
+    const std::optional<bool> window_events = sdl::x11::wait_for_events(timeout);
     if (!window_events) {
         // Not X11: SDL's own wait, in whole milliseconds.
         const auto timeout_ms = static_cast<int>((timeout.count() + 999) / 1000);
@@ -250,7 +251,7 @@ crtcard_sdl_module(const sdl_module::HostServices* host_services,
         return nullptr;
     services = host_services;
     settings = *window_settings;
-    sdl::window::when_lost(host_services->window_lost);
+    sdl::x11::when_lost(host_services->window_lost);
     if (const char* path = std::getenv("CRTCARD_FRAME_LOG"))
         frame_log = std::fopen(path, "w");
     // The program's own handlers end the run on SIGINT, SIGTERM and SIGHUP; SDL's would turn

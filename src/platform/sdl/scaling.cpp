@@ -27,16 +27,20 @@ Size picture_size(int mode_width, int mode_height, bool aspect, int scale) {
     return {width, scale_rounded(width, ratio.height, ratio.width)};
 }
 
-Size default_size(int mode_width, int mode_height, bool aspect, Size desktop) {
-    const int room = desktop.height * 4 / 5;
+Size default_size(int mode_width, int mode_height, bool aspect, const Room& room) {
     const auto size_at = [&](int multiple) {
         const int height = mode_height * multiple;
         if (!aspect)
             return Size{mode_width * multiple, height};
         return Size{scale_rounded(height, 4, 3), height};
     };
+    const auto fits = [&](Size size) {
+        return int64_t{size.width} + room.frame.width <= room.work_area.width &&
+               int64_t{size.height} + room.frame.height <= room.work_area.height &&
+               int64_t{size.height} * 10 <= int64_t{room.display_height} * 9;
+    };
     int multiple = 1;
-    while (size_at(multiple + 1).height <= room && size_at(multiple + 1).width <= desktop.width)
+    while (mode_height > 0 && fits(size_at(multiple + 1)))
         ++multiple;
     return size_at(multiple);
 }

@@ -29,11 +29,24 @@ struct Rect {
 // that gives the picture its shape (4:3, or the mode's own with square pixels).
 Size picture_size(int mode_width, int mode_height, bool aspect, int scale);
 
+// Where a window may go on its display: the work area (the display less the panels and docks
+// a desktop keeps clear), the window manager's frame round the window (its two sides' widths
+// and its title bar and bottom edge together; nothing without a window manager), and the
+// display's whole height. Without a window manager, as under Xvfb, the work area is the
+// whole display.
+struct Room {
+    Size work_area;
+    Size frame;
+    int display_height;
+};
+
 // The window's size when no scale is asked for: the largest picture of the mode's shape whose
-// height is a whole multiple of the mode's height, no taller than four fifths of the desktop
-// and no wider than the desktop; at least the mode's height. With square pixels the width is
-// the same multiple of the mode's width; on the 4:3 area it follows from the height.
-Size default_size(int mode_width, int mode_height, bool aspect, Size desktop);
+// height is a whole multiple of the mode's height, that fits the work area with the frame
+// round it and is at most nine tenths of the display's height; at least the mode's height.
+// With square pixels the width is the same multiple of the mode's width; on the 4:3 area it
+// is four thirds of the height, rounded to the nearest pixel. VGA's 640x480 on a 1920x1080
+// display is 1280x960.
+Size default_size(int mode_width, int mode_height, bool aspect, const Room& room);
 
 // Where the picture goes in an output of this size: as large as fits with its shape, centred,
 // the rest left black (letter-box or pillar-box).

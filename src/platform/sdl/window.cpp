@@ -1,8 +1,13 @@
+// The window that shows the graphics screen. Sections:
+//   picture   - the colours, the texture and drawing the picture into the window
+//   video     - starting SDL's video, the renderer's choice and the display's own size
+//   opening   - the window and its renderer, shown black until the first picture
+//   calls     - what the window module calls
 #include "platform/sdl/window.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,14 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include <poll.h>
-
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include "platform/raster/palettes.h"
+#include "platform/sdl/icon.h"
 #include "platform/sdl/scaling.h"
 #include "platform/sdl/video_start.h"
+#include "platform/sdl/x11.h"
 
 namespace sdl::window {
 
@@ -38,28 +42,12 @@ struct State {
     std::array<uint32_t, 256> colours{}; // ARGB8888 of each colour number
     std::vector<uint8_t> shown;          // the colour numbers on screen now
     std::vector<uint32_t> row_pixels;    // one pre-scaled row, reused
-    Display* x_display = nullptr;        // the X11 connection, on X11
     int display = 0;                     // the display the window is on
     scaling::Size windowed_size{0, 0};   // the window's size when not full screen
 };
 State state;
 
-void (*lost_handler)(const char* cause) = nullptr;
-
-// Xlib calls this once a read or write on the connection fails; left to itself it would end
-// the process with status 1 and leave the terminal and the recording as they are.
-int on_x_connection_lost(Display* display) {
-    const int error = errno;
-    std::string cause = "lost the connection to the X server";
-    if (display != nullptr)
-        cause += std::string(" \"") + DisplayString(display) + "\"";
-    // A server that closed the connection leaves nothing more to say than "try again".
-    if (error != 0 && error != EAGAIN)
-        cause += std::string(": ") + std::strerror(error);
-    if (lost_handler != nullptr)
-        lost_handler(cause.c_str());
-    std::_Exit(3);
-}
+// ---- picture ----
 
 uint32_t argb(raster::Rgb colour) {
     return 0xFF000000u | uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
@@ -158,6 +146,8 @@ void render() {
     SDL_RenderPresent(state.renderer);
 }
 
+// ---- video ----
+
 // When no real display answers, SDL falls back to drivers that show nothing; a window there
 // could never be seen nor given a key. Only someone who asks for one by name gets it.
 bool shows_anything() {
@@ -171,27 +161,13 @@ bool shows_anything() {
     return wanted != nullptr && name == wanted;
 }
 
-// An X server without direct rendering (Xvfb, a VNC server, a connection over the network)
-// would have OpenGL drawn by the CPU on its far side; SDL's software renderer, writing
-// straight to the window's framebuffer, then starts several times faster (about 45 against
-// 150 ms under Xvfb) and draws each new picture sooner.
-bool x_server_renders_directly() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return true;
-    int opcode = 0;
-    int first_event = 0;
-    int first_error = 0;
-    Display* display = info.info.x11.display;
-    return XQueryExtension(display, "DRI3", &opcode, &first_event, &first_error) ||
-           XQueryExtension(display, "DRI2", &opcode, &first_event, &first_error);
-}
-
 // The renderer is SDL's choice, or the SDL_RENDER_DRIVER environment variable's, except on an
-// X server that cannot render directly.
+// X server that cannot render directly (Xvfb, a VNC server, a connection over the network): it
+// would have OpenGL drawn by the CPU on its far side, while SDL's software renderer, writing
+// straight to the window's framebuffer, starts several times faster and draws each new picture
+// sooner.
 void choose_renderer() {
-    if (std::getenv("SDL_RENDER_DRIVER") != nullptr || x_server_renders_directly())
+    if (std::getenv("SDL_RENDER_DRIVER") != nullptr || x11::renders_directly())
         return;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -203,8 +179,8 @@ int chosen_display(int display_index) {
 }
 
 // On X11, SDL opens an input method for its windows, and Xlib reads and parses the locale's
-// whole Compose table for it: in a UTF-8 locale that doubles the time SDL takes to start
-// (about 17 against 8 ms of CPU). The program takes no text input, so while SDL's video runs
+// whole Compose table for it: in a UTF-8 locale that doubles the time SDL takes to start. The
+// program takes no text input, so while SDL's video runs
 // the input method is given an empty table; the user's setting is put back when the video
 // stops, and the locale is never touched. The process starts no other programs.
 std::optional<std::string> users_compose_file;
@@ -249,7 +225,7 @@ bool start_video() {
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::string_view(driver) == "x11")
-        XSetIOErrorHandler(on_x_connection_lost);
+        x11::watch_connection();
     return true;
 }
 
@@ -274,40 +250,10 @@ std::optional<scaling::Size> physical_size(int display) {
     return size;
 }
 
-Display* find_x_display() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return nullptr;
-    return info.info.x11.display;
-}
+// ---- opening ----
 
-} // namespace
-
-void when_lost(void (*lost)(const char* cause)) {
-    lost_handler = lost;
-}
-
-std::optional<scaling::Size> desktop_size(int display_index) {
-    if (!start_video())
-        return std::nullopt;
-    // Started once more for the window to come, which stops it once when it closes; the
-    // window module stops all of SDL when graphics mode ends.
-    return physical_size(chosen_display(display_index));
-}
-
-bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
-    if (state.window != nullptr)
-        close();
-    if (!start_video())
-        return false;
-    const int display = chosen_display(settings.display_index);
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
-        desktop.w = 1024;
-        desktop.h = 768;
-    }
-
+// The mode's size, shape and colours, and how the settings show it.
+void take_mode(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
     state.mode_width = mode.width;
     state.mode_height = mode.height;
     // A mode of square pixels keeps them: the adapters' square-pixel modes are 4:3 anyway,
@@ -318,11 +264,61 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     state.visible = false;
     state.shown.clear();
     make_colours(mode, settings.phosphor);
+}
 
+// The program's icon, for the window manager's title bar, task list and window switcher.
+void set_icon() {
+    std::vector<raster::Rgb> pixels = icon::draw(icon::window_size);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), icon::window_size, icon::window_size, 24,
+        icon::window_size * static_cast<int>(sizeof(raster::Rgb)), SDL_PIXELFORMAT_RGB24);
+    if (surface == nullptr)
+        return;
+    SDL_SetWindowIcon(state.window, surface);
+    SDL_FreeSurface(surface);
+}
+
+// Where a window may go on the display: the work area that the desktop keeps clear of its
+// panels, within the display's bounds. The frame is not known before there is a window.
+scaling::Room room_on(int display) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        bounds = {0, 0, 1024, 768};
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = bounds;
+    return {{usable.w, usable.h}, {0, 0}, bounds.h};
+}
+
+// How long the window manager may take to say how large the window's frame will be. It is
+// asked only where it offers to answer.
+constexpr std::chrono::milliseconds frame_patience{100};
+
+// A window of the default size is made smaller when the window manager's frame would not
+// leave it room, before it is shown.
+void fit_frame(const raster::DeviceMode& mode, scaling::Room room) {
+    const x11::Frame frame = x11::frame(frame_patience);
+    if (frame.width == 0 && frame.height == 0)
+        return;
+    room.frame = {frame.width, frame.height};
+    const scaling::Size size = scaling::default_size(mode.width, mode.height, state.aspect, room);
+    if (size == state.windowed_size)
+        return;
+    state.windowed_size = size;
+    SDL_SetWindowSize(state.window, size.width, size.height);
+    SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED_DISPLAY(state.display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(state.display));
+}
+
+// The window, hidden, centred on its display at the size the settings give (or the desktop
+// suggests); a full-screen window covers its display.
+bool create_window(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
+    const int display = chosen_display(settings.display_index);
+    const scaling::Room room = room_on(display);
     const scaling::Size size =
         settings.scale > 0
             ? scaling::picture_size(mode.width, mode.height, state.aspect, settings.scale)
-            : scaling::default_size(mode.width, mode.height, state.aspect, {desktop.w, desktop.h});
+            : scaling::default_size(mode.width, mode.height, state.aspect, room);
     const std::string title = std::string("crtcard - ") + mode.driver_name + " " + mode.mode_name;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (state.fullscreen)
@@ -337,21 +333,27 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     if (state.fullscreen)
         SDL_GetDisplayBounds(display, &area);
     state.window = SDL_CreateWindow(title.c_str(), area.x, area.y, area.w, area.h, flags);
-    if (state.window != nullptr) {
-        // Vsync where the renderer offers it.
-        choose_renderer();
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-        state.renderer = SDL_CreateRenderer(state.window, -1, 0);
-    }
-    if (state.renderer == nullptr) {
-        failure_text = SDL_GetError();
-        close();
+    if (state.window == nullptr)
         return false;
-    }
-    state.x_display = find_x_display();
+    x11::attach(state.window);
+    set_icon();
+    if (settings.scale == 0 && !state.fullscreen)
+        fit_frame(mode, room);
+    return true;
+}
+
+// The renderer, with vsync where it offers it.
+bool create_renderer() {
+    choose_renderer();
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    state.renderer = SDL_CreateRenderer(state.window, -1, 0);
+    return state.renderer != nullptr;
+}
+
+// The window is mapped now, black, while the program draws the card: mapping waits for the X
+// server, and the first picture, shown in the melody's first wait, should not.
+void show_black() {
     SDL_ShowCursor(state.fullscreen ? SDL_DISABLE : SDL_ENABLE);
-    // The window is mapped now, black, while the program draws the card: mapping waits for
-    // the X server, and the first picture, shown in the melody's first wait, should not.
     SDL_ShowWindow(state.window);
     state.visible = true;
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
@@ -359,6 +361,32 @@ bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& sett
     SDL_RenderPresent(state.renderer);
     // Keys arrive as key presses; text input would only add work for an input method.
     SDL_StopTextInput();
+}
+
+} // namespace
+
+// ---- calls ----
+
+std::optional<scaling::Size> desktop_size(int display_index) {
+    if (!start_video())
+        return std::nullopt;
+    // Started once more for the window to come, which stops it once when it closes; the
+    // window module stops all of SDL when graphics mode ends.
+    return physical_size(chosen_display(display_index));
+}
+
+bool open(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
+    if (state.window != nullptr)
+        close();
+    if (!start_video())
+        return false;
+    take_mode(mode, settings);
+    if (!create_window(mode, settings) || !create_renderer()) {
+        failure_text = SDL_GetError();
+        close();
+        return false;
+    }
+    show_black();
     return true;
 }
 
@@ -376,7 +404,7 @@ void close() {
     state.texture = nullptr;
     state.renderer = nullptr;
     state.window = nullptr;
-    state.x_display = nullptr;
+    x11::detach();
     state.shown.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -418,19 +446,6 @@ void redraw() {
     if (state.renderer == nullptr || !state.visible)
         return;
     render();
-}
-
-std::optional<bool> wait_for_window_events(std::chrono::microseconds timeout) {
-    if (state.x_display == nullptr)
-        return std::nullopt;
-    // Events that Xlib read while waiting for a reply sit in its queue, not in the socket.
-    if (XEventsQueued(state.x_display, QueuedAlready) > 0)
-        return true;
-    pollfd socket{ConnectionNumber(state.x_display), POLLIN, 0};
-    const auto microseconds = std::max<int64_t>(timeout.count(), 0);
-    const timespec wait{static_cast<time_t>(microseconds / 1000000),
-                        static_cast<long>(microseconds % 1000000) * 1000};
-    return ppoll(&socket, 1, &wait, nullptr) != 0;
 }
 
 void toggle_fullscreen() {

@@ -2,7 +2,8 @@
 // entry routine and hands its status to the system. It sits above the program and the
 // platform alike: it may read the selection's words and tables, never the card's drawing. Each of
 // its jobs has a file of its own in this directory: the window module's loading, the size of VGA's
-// default mode, the output files, standard output as the caller left it.
+// default mode, the output files, standard output as the caller left it, the hint after a bad
+// name.
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include "platform/startup/complain.h"
 #include "platform/startup/measure_run.h"
 #include "platform/startup/mode_size.h"
+#include "platform/startup/name_hint.h"
 #include "platform/startup/output_files.h"
 #include "platform/startup/standard_output.h"
 #include "platform/startup/window_loader.h"
@@ -150,6 +152,7 @@ int main(int argc, char** argv) {
     if (!startup::window_loader::failure().empty())
         startup::complain(startup::window_loader::failure());
     const bool outputs_ok = startup::output_files::finish();
+    startup::name_hint::after_run(options, static_cast<uint8_t>(status));
     if (!outputs_ok && status == 0)
         return status_output_failed;
     return static_cast<uint8_t>(status);

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include <dlfcn.h>
 #include <strings.h>
 
 #include "platform/files/output_file.h"
 #include "platform/measure/module_interface.h"
 #include "platform/startup/complain.h"
-#include "platform/startup/module_files.h"
+#include "platform/startup/module_loader.h"
+#include "platform/startup/name_hint.h"
 #include "platform/startup/output_files.h"
 #include "platform/startup/reference_card.h"
 #include "platform/startup/standard_output.h"
@@ -51,19 +51,13 @@ const measure_module::HostServices measure_services{
 // The measurement module, or nullptr with the reason said. It stays loaded until the process
 // ends.
 const measure_module::MeasureModule* load_measure_module() {
-    std::string path, error;
-    void* handle = module_files::open(measure_module::file_name, path, error);
-    if (handle == nullptr) {
-        complain(path.empty() ? "the measurement module cannot be found: " + error
-                              : "the measurement module cannot be loaded: " + error);
-        return nullptr;
-    }
-    const auto entry =
-        reinterpret_cast<measure_module::EntryFunction>(dlsym(handle, measure_module::entry_name));
+    std::string failure;
     const measure_module::MeasureModule* module =
-        entry != nullptr ? entry(&measure_services) : nullptr;
+        module_loader::load<measure_module::MeasureModule>("measurement", measure_module::file_name,
+                                                           measure_module::entry_name, failure,
+                                                           &measure_services);
     if (module == nullptr)
-        complain("the measurement module " + path + " is not the one built with this program");
+        complain(failure);
     return module;
 }
 
@@ -116,6 +110,7 @@ int run(const command_line::Options& options) {
     terminal::restore();
     if (status != 0) {
         pass_on_console(console);
+        name_hint::after_run(options, status);
         return status;
     }
     const measure_module::MeasureRequest request{options.measure_path->c_str(),

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include "platform/backend.h"
@@ -14,7 +13,7 @@
 #include "platform/screen.h"
 #include "platform/sdl/module_interface.h"
 #include "platform/speaker/square_wave.h"
-#include "platform/startup/module_files.h"
+#include "platform/startup/module_loader.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace startup::window_loader {
@@ -54,25 +53,6 @@ const sdl_module::HostServices window_services{
 // Why no window could be shown, once graphics start-up found none.
 std::string window_failure;
 
-const sdl_module::WindowModule* load_window_module(std::string& failure) {
-    std::string path, error;
-    void* handle = module_files::open(sdl_module::file_name, path, error);
-    if (handle == nullptr) {
-        failure = path.empty() ? "the window module cannot be found: " + error
-                               : "the window module cannot be loaded: " + error;
-        return nullptr;
-    }
-    // The module stays loaded until the process ends: its window and audio thread may
-    // outlive any point where unloading would be safe.
-    const auto entry =
-        reinterpret_cast<sdl_module::EntryFunction>(dlsym(handle, sdl_module::entry_name));
-    const sdl_module::WindowModule* module =
-        entry != nullptr ? entry(&window_services, &window_settings) : nullptr;
-    if (module == nullptr)
-        failure = "the window module " + path + " is not the one built with this program";
-    return module;
-}
-
 // The module, loaded on first use; nullptr, with failure saying why, when it is missing or
 // there is nothing to show a window on.
 const sdl_module::WindowModule* loaded_window_module(std::string& failure) {
@@ -84,7 +64,9 @@ const sdl_module::WindowModule* loaded_window_module(std::string& failure) {
         return nullptr;
     }
     if (window_module == nullptr)
-        window_module = load_window_module(failure);
+        window_module = module_loader::load<sdl_module::WindowModule>(
+            "window", sdl_module::file_name, sdl_module::entry_name, failure, &window_services,
+            static_cast<const command_line::WindowSettings*>(&window_settings));
     return window_module;
 }
 

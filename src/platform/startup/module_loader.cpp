@@ -1,4 +1,4 @@
-#include "platform/startup/module_files.h"
+#include "platform/startup/module_loader.h"
 
 #include <climits>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-namespace startup::module_files {
+namespace startup::module_loader {
 
 namespace {
 
@@ -52,4 +52,16 @@ void* open(const char* file_name, std::string& path, std::string& error) {
     return handle;
 }
 
-} // namespace startup::module_files
+void* open_entry(const char* what, const char* file_name, const char* entry_name, std::string& path,
+                 std::string& failure) {
+    std::string error;
+    void* handle = open(file_name, path, error);
+    if (handle == nullptr) {
+        failure = std::string("the ") + what + " module " +
+                  (path.empty() ? "cannot be found: " : "cannot be loaded: ") + error;
+        return nullptr;
+    }
+    return dlsym(handle, entry_name);
+}
+
+} // namespace startup::module_loader
