@@ -1,4 +1,5 @@
-# ---- Installation and the Debian package ----
+# ---- Installation ----
+# The Debian package is built from these rules by dpkg-buildpackage and debian/ (make deb).
 # GNU installation folders: the binary in bin/, the window and measurement modules in
 # lib/crtcard/, the manual page, the desktop entry, the icons, the shell completions and the
 # documents under share/. The binary finds its modules relative to its own place, so an installed tree works wherever
@@ -67,12 +68,14 @@ foreach(size ${CRTCARD_ICON_SIZES})
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# The package's change log, in Debian's form, compressed.
-set(CRTCARD_MAINTAINER "The crtcard developers <crtcard@users.noreply.github.com>"
-    CACHE STRING "The package's maintainer, as name <address>")
-set(VERSION ${PROJECT_VERSION})
-set(MAINTAINER ${CRTCARD_MAINTAINER})
-configure_file(data/debian/changelog.in ${PROJECT_BINARY_DIR}/data/changelog @ONLY)
+# The change log is the Debian package's (debian/changelog), compressed; its latest entry
+# must be of this version, or the package would be built under another.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog CRTCARD_CHANGELOG_HEAD LIMIT_COUNT 1)
+if(NOT CRTCARD_CHANGELOG_HEAD MATCHES "^crtcard \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "debian/changelog begins with '${CRTCARD_CHANGELOG_HEAD}', not with an "
+                      "entry for version ${PROJECT_VERSION}: add one (dch -v ${PROJECT_VERSION})")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/debian/changelog ${PROJECT_BINARY_DIR}/data/changelog COPYONLY)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/data/changelog.gz
   COMMAND ${GZIP_PROGRAM} -9nf -k ${PROJECT_BINARY_DIR}/data/changelog
@@ -89,42 +92,18 @@ install(FILES ${CRTCARD_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES data/crtcard.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/completion/crtcard.bash DESTINATION
         ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME crtcard)
-install(FILES README.md LICENSE data/debian/copyright ${PROJECT_BINARY_DIR}/data/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The Debian package's build installs debian/copyright and debian/changelog with debhelper, and
+# the licence stands in the copyright file there.
+option(CRTCARD_INSTALL_COPYRIGHT_AND_CHANGELOG
+       "Install LICENSE, the copyright file and the change log in the documents' folder" ON)
+if(CRTCARD_INSTALL_COPYRIGHT_AND_CHANGELOG)
+  install(FILES LICENSE debian/copyright ${PROJECT_BINARY_DIR}/data/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 # `make uninstall` (the uninstall target) removes what the last install wrote, as its
 # manifest lists it.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
           -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake)
-
-# `cpack -G DEB` builds crtcard_<version>_<arch>.deb from the same install rules. Its
-# dependencies are those of the linked libraries (dpkg-shlibdeps), SDL2 among them through the
-# window module.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME crtcard)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The crtcard developers")
-set(CPACK_PACKAGE_CONTACT ${CRTCARD_MAINTAINER})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "display test card for the classic PC graphics adapters")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "crtcard draws a test card for the graphics modes of the classic PC
-adapters (CGA, MCGA, EGA, VGA, Hercules, IBM 8514, AT&T 6300 and 3270 PC),
-laid out for each mode's resolution and pixel aspect: a grid, a large
-circle and corner targets for geometry, frequency gratings for
-resolution, a sixteen-step dithered grey scale, colour bars, steps and a
-palette ramp. It plays a short melody on the speaker and shows a clock.
-.
-The card is shown in a sharply scaled, aspect-correct window (SDL2), full
-screen at the display's own resolution, or written offscreen as an
-indexed PNG exact to the pixel, with the melody as a WAV file. It helps
-to check and calibrate displays and to compare emulators of old PC
-hardware with a reference picture.")
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-include(CPack)

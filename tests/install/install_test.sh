@@ -2,7 +2,8 @@
 # The installed program: what `cmake --install` puts where, the installed binary at work
 # (a picture, --version, a window whose module comes from the installed tree, also after the
 # tree has been moved), `make uninstall`, the manual page, the desktop entry, the bash
-# completion and the Debian package.
+# completion, and the Debian package: its build and lintian, two builds compared and
+# autopkgtest on the installed package.
 #
 #     install_test.sh CASE BUILD_DIR SOURCE_DIR VERSION
 #
@@ -22,7 +23,7 @@ xvfb_pid=""
 # touch it: they run one at a time, while the others run beside them.
 manifest=$build/install_manifest.txt
 case $case_name in
-tree | window | deb) installs=yes ;;
+tree | window) installs=yes ;;
 *) installs=no ;;
 esac
 [ "$installs" = yes ] && [ -f "$manifest" ] && cp -p "$manifest" "$scratch/manifest.saved"
@@ -93,6 +94,38 @@ check_installed_measurement() {
     "$installed" --measure "$scratch/card.png" --json VGA VGAHI </dev/null >"$scratch/report.json"
     check "the installed binary's measurement ends with status 0, not $?" [ $? -eq 0 ]
     check "the measurement found the card" grep -q '"found": true' "$scratch/report.json"
+}
+
+need_tools() { # need_tools TOOL...: skips the case where one of them is missing
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit $skip; }
+    done
+}
+
+# build_package FOLDER: `make deb`'s build into FOLDER; sets package_deb, package_changes and
+# package_tree (the copy it was built from).
+build_package() {
+    local folder=$1
+    mkdir -p "$folder"
+    "$source/scripts/build-package.sh" "$folder" 4 >"$folder.log" 2>&1 ||
+        { tail -n 60 "$folder.log"; fail "the package's build in $folder failed"; finish; }
+    package_deb=$(find "$folder" -maxdepth 1 -name "crtcard_${version}_*.deb")
+    package_changes=$(find "$folder" -maxdepth 1 -name "crtcard_${version}_*.changes")
+    package_tree=$folder/crtcard-$version
+    [ -f "$package_deb" ] && [ -f "$package_changes" ] ||
+        { fail "no crtcard_${version}_<arch>.deb and .changes were made"; finish; }
+}
+
+# lint FILE: lintian's whole report on FILE, the informational, pedantic and experimental tags
+# too; an error or a warning fails (an override, where one is needed, stands in debian/ with
+# its reason beside it).
+lint() {
+    local report
+    report=$(lintian -I -E --pedantic --tag-display-limit 0 "$1" 2>&1 | grep -v 'root privileges')
+    echo "lintian -I -E --pedantic $(basename "$1"):"
+    echo "${report:-  (no tags)}"
+    check "lintian reports errors or warnings on $(basename "$1")" \
+        sh -c '! printf "%s\n" "$0" | grep -q "^[EW]:"' "$report"
 }
 
 start_xvfb() {
@@ -246,14 +279,11 @@ completion)
     finish
     ;;
 deb)
-    for tool in dpkg-deb dpkg-shlibdeps file; do
-        command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit $skip; }
-    done
-    cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
-        { cat "$scratch/cpack.log"; fail "cpack failed"; finish; }
-    deb=$(find "$scratch/package" -maxdepth 1 -name "crtcard_${version}_*.deb")
-    check "no crtcard_${version}_<arch>.deb was made" [ -f "$deb" ]
-    [ -f "$deb" ] || finish
+    # The binary package as `make deb` builds it, its fields and files, the installed binary
+    # out of it, and lintian on it and on the source package.
+    need_tools dpkg-buildpackage dh dpkg-deb lintian
+    build_package "$scratch/package"
+    deb=$package_deb
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     # Computed from what the binary and the modules link: the C library, SDL2 for the window,
@@ -266,18 +296,77 @@ deb)
     check "the Description has no long text" \
         [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 5 ]
     dpkg-deb -x "$deb" "$scratch/root"
+    # The files of an installation, the module in the multiarch folder, with debhelper's
+    # documents: the README compressed, the licence only in the copyright file.
+    triplet=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
+    expected_files "lib/$triplet/crtcard" | sed 's|^share/doc/crtcard/README.md$|&.gz|' |
+        grep -v '^share/doc/crtcard/LICENSE$' | sort >"$scratch/expected"
+    (cd "$scratch/root/usr" && find . -type f | sed 's|^\./||' | sort) >"$scratch/packaged"
+    check "the package's files differ from those expected: $(diff "$scratch/expected" \
+        "$scratch/packaged" | tr '\n' ' ')" cmp -s "$scratch/expected" "$scratch/packaged"
     check "the package has no copyright file" \
         grep -q "License: Expat" "$scratch/root/usr/share/doc/crtcard/copyright"
     check "the package's manual page is not compressed" \
         gzip -t "$scratch/root/usr/share/man/man1/crtcard.1.gz"
-    check "the package has no measurement module" \
-        sh -c "find '$scratch/root/usr/lib' -path '*/crtcard/crtcard_measure.so' | grep -q ."
+    check "the package's change log is not this version's" \
+        sh -c "zcat '$scratch/root/usr/share/doc/crtcard/changelog.gz' | head -n 1 | grep -q '^crtcard ($version)'"
     check_installed_binary "$scratch/root/usr/bin/crtcard"
-    if command -v lintian >/dev/null; then
-        report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges')
-        [ -n "$report" ] && echo "lintian: $report"
-        check "lintian reports errors" sh -c "! echo '$report' | grep -q '^E:'"
+    lint "$package_changes"
+    # The source package, as dpkg-source makes it from the cleaned tree.
+    (cd "$package_tree" && dh clean >/dev/null && dpkg-source -b . >"$scratch/source.log" 2>&1) ||
+        { cat "$scratch/source.log"; fail "dpkg-source could not build the source package"; finish; }
+    lint "$scratch/package/crtcard_$version.dsc"
+    finish
+    ;;
+reproducible)
+    # Two builds of the package with the same SOURCE_DATE_EPOCH, in other folders, with other
+    # umasks, time zones and locales, give the same bytes.
+    need_tools dpkg-buildpackage dh dpkg-deb
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp)
+    export SOURCE_DATE_EPOCH
+    echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+    (umask 022 && TZ=UTC LC_ALL=C.UTF-8 build_package "$scratch/first") &&
+        (umask 002 && TZ=Asia/Tokyo LC_ALL=C build_package "$scratch/second/elsewhere") ||
+        { fail "a build failed"; finish; }
+    compared=0
+    for first in "$scratch"/first/*.deb; do
+        name=$(basename "$first")
+        second=$scratch/second/elsewhere/$name
+        compared=$((compared + 1))
+        if cmp -s "$first" "$second"; then
+            echo "$name: identical, sha256 $(sha256sum <"$first" | cut -d' ' -f1)"
+            continue
+        fi
+        fail "$name differs between the two builds"
+        for build in first second; do
+            mkdir -p "$scratch/unpacked/$build"
+            dpkg-deb -R "$([ $build = first ] && echo "$first" || echo "$second")" \
+                "$scratch/unpacked/$build/$name"
+        done
+        diff -r "$scratch/unpacked/first/$name" "$scratch/unpacked/second/$name"
+    done
+    check "the second build made no packages" [ "$compared" -gt 0 ]
+    finish
+    ;;
+autopkgtest)
+    # debian/tests on the package installed on this machine (autopkgtest's null runner); the
+    # package is removed again afterwards.
+    need_tools dpkg-buildpackage dh autopkgtest
+    [ "$(id -u)" = 0 ] || { echo "skipped: autopkgtest installs the package, which needs root"; exit $skip; }
+    if dpkg-query -W -f '${Status}' crtcard 2>/dev/null | grep -q 'ok installed'; then
+        echo "skipped: a crtcard package is installed here, and autopkgtest would replace it"
+        exit $skip
     fi
+    build_package "$scratch/package"
+    autopkgtest --output-dir "$scratch/autopkgtest" "$package_deb" "$package_tree" -- null \
+        >"$scratch/autopkgtest.log" 2>&1
+    status=$?
+    cat "$scratch/autopkgtest/log" 2>/dev/null || cat "$scratch/autopkgtest.log"
+    check "autopkgtest ended with status $status" [ "$status" = 0 ]
+    check "autopkgtest did not pass installed-program" \
+        grep -Eq '^installed-program +PASS' "$scratch/autopkgtest/summary"
+    dpkg --purge crtcard >"$scratch/purge.log" 2>&1 ||
+        { cat "$scratch/purge.log"; fail "the package could not be removed again"; }
     finish
     ;;
 *)
