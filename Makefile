@@ -39,8 +39,11 @@ build: setup $(RELEASE)/Makefile
 PREFIX ?= /usr/local
 PACKAGING := build/deb
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
+# The release tree is configured for PREFIX, which the manual page names.
+install: setup $(RELEASE)/Makefile
+	cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
 
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE) --target uninstall

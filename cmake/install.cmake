@@ -5,8 +5,13 @@
 # documents under share/. The binary finds its modules relative to its own place, so an installed tree works wherever
 # it is put, also after it has been moved.
 include(GNUInstallDirs)
-set(CRTCARD_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/crtcard"
-    CACHE STRING "Where the window and measurement modules are installed, relative to the prefix")
+# Empty, the modules' folder follows the library folder, which follows the prefix (lib/ below
+# /usr/local, lib/<triplet> below /usr on Debian).
+set(CRTCARD_INSTALL_MODULEDIR ""
+    CACHE STRING "Where the window and measurement modules are installed, relative to the prefix (empty: LIBDIR/crtcard)")
+if(NOT CRTCARD_INSTALL_MODULEDIR)
+  set(CRTCARD_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/crtcard")
+endif()
 foreach(folder CMAKE_INSTALL_BINDIR CRTCARD_INSTALL_MODULEDIR)
   if(IS_ABSOLUTE "${${folder}}")
     message(FATAL_ERROR "${folder} must be relative to the prefix, not ${${folder}}, so that "
@@ -23,18 +28,25 @@ if(TARGET crtcard_tests)
                              CRTCARD_MODULE_FROM_BINARY="${CRTCARD_MODULE_FROM_BINARY}")
 endif()
 
-# The manual page, with the version, the table of modes and the size limits filled in from the
-# program's own tables and code; installed compressed, as Debian wants.
+# The manual page, with the version, the modules' folder below the prefix, the table of modes
+# and the size limits filled in from the program's own tables and code; installed compressed,
+# as Debian wants. The values are kept in a file that changes only with them, so that a new
+# prefix writes the page again.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 add_executable(crtcard_man_page tools/man_page.cpp)
 target_link_libraries(crtcard_man_page PRIVATE crtcard_command_line)
 set(CRTCARD_MAN_PAGE ${PROJECT_BINARY_DIR}/data/crtcard.1)
+set(CRTCARD_MAN_PAGE_VALUES VERSION=${PROJECT_VERSION} PREFIX=${CMAKE_INSTALL_PREFIX}
+                            MODULE_DIR=${CRTCARD_INSTALL_MODULEDIR})
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/data/crtcard.1.values
+     CONTENT "${CRTCARD_MAN_PAGE_VALUES}\n")
 add_custom_command(
   OUTPUT ${CRTCARD_MAN_PAGE} ${CRTCARD_MAN_PAGE}.gz
   COMMAND crtcard_man_page ${PROJECT_SOURCE_DIR}/data/crtcard.1.in ${CRTCARD_MAN_PAGE}
-          VERSION=${PROJECT_VERSION} MODULE_DIR=${CRTCARD_INSTALL_MODULEDIR}
+          ${CRTCARD_MAN_PAGE_VALUES}
   COMMAND ${GZIP_PROGRAM} -9nf -k ${CRTCARD_MAN_PAGE}
   DEPENDS crtcard_man_page ${PROJECT_SOURCE_DIR}/data/crtcard.1.in
+          ${PROJECT_BINARY_DIR}/data/crtcard.1.values
   COMMENT "Writing the manual page crtcard(1)" VERBATIM)
 
 # The icon is the card itself: a square card picture, averaged down in whole blocks to each

@@ -237,6 +237,33 @@ man)
         check "the page's modes differ from --list: $(diff "$scratch/listed_modes" \
             "$scratch/page_modes" | tr '\n' ' ')" cmp -s "$scratch/listed_modes" "$scratch/page_modes"
     fi
+    # The sections a Debian user looks for.
+    for section in "EXIT STATUS" FILES AUTHORS COPYRIGHT "SEE ALSO"; do
+        check "the page has no $section" grep -qx "\.SH $section" "$page"
+    done
+    section_source() { sed -n "/^\.SH $1\$/,/^\.SH/{/^\.SH/!p;}" "$page"; }
+    section_text() { section_source "$1" | grep -v '^\.' | sed 's/\\-/-/g'; }
+    for program in convert ffmpeg xrandr Xvfb; do
+        section_source "SEE ALSO" | grep -q "^\.BR $program (1)" ||
+            fail "SEE ALSO does not name $program(1)"
+    done
+    check "AUTHORS says '$(section_text AUTHORS)', not 'The crtcard developers.'" \
+        [ "$(section_text AUTHORS)" = "The crtcard developers." ]
+    check "COPYRIGHT is not what --version states" \
+        [ "$(section_text COPYRIGHT)" = "$("$binary" --version | tail -n +2)" ]
+    # The modules' real folder below the prefix the tree was configured for.
+    prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+    check "FILES does not name the window module below $prefix" \
+        grep -Eq "^\.I $prefix/lib(/[^/]+)?/crtcard/crtcard_sdl\.so$" "$page"
+    # Each limit of the sizes is said once, not in every row of its table.
+    repeated=$(section_text SIZES | grep 'would be' | sort | uniq -d)
+    check "SIZES says more than once: $repeated" [ -z "$repeated" ]
+    rows=$(section_source SIZES | grep "$(printf '\t').*would be")
+    check "rows of the SIZES tables say what would wrap: $rows" [ -z "$rows" ]
+    # The labels of the exit statuses are narrow: a number, or 128+N.
+    wide=$(section_source "EXIT STATUS" | awk -F '\t' 'NF > 1 && $1 !~ /^(r|tab)/ {
+            label = $1; gsub(/\\f[IRB]/, "", label); if (length(label) > 5) print label }')
+    check "EXIT STATUS has wide labels: $wide" [ -z "$wide" ]
     finish
     ;;
 desktop)
@@ -308,6 +335,9 @@ deb)
         grep -q "License: Expat" "$scratch/root/usr/share/doc/crtcard/copyright"
     check "the package's manual page is not compressed" \
         gzip -t "$scratch/root/usr/share/man/man1/crtcard.1.gz"
+    check "the package's manual page does not name /usr/lib/$triplet/crtcard/crtcard_sdl.so" \
+        sh -c "zcat '$scratch/root/usr/share/man/man1/crtcard.1.gz' |
+            grep -qx '\.I /usr/lib/$triplet/crtcard/crtcard_sdl\.so'"
     check "the package's change log is not this version's" \
         sh -c "zcat '$scratch/root/usr/share/doc/crtcard/changelog.gz' | head -n 1 | grep -q '^crtcard ($version)'"
     check_installed_binary "$scratch/root/usr/bin/crtcard"
