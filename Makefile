@@ -33,20 +33,22 @@ build: setup $(RELEASE)/Makefile
 
 # ---- Installing ----
 # `make install` puts the release build under PREFIX (default /usr/local), below DESTDIR when
-# that is set; `make uninstall` (with the same DESTDIR) removes what the last install wrote;
-# `make deb` builds the Debian package in $(PACKAGING) as a distribution builds it (the window
-# module in /usr/lib/<triplet>/crtcard, as Debian keeps private libraries).
+# that is set; `make uninstall` (with the same PREFIX and DESTDIR) removes what was installed
+# there; `make deb` builds the Debian package in $(PACKAGING) as a distribution builds it (the
+# window module in /usr/lib/<triplet>/crtcard, as Debian keeps private libraries).
 PREFIX ?= /usr/local
 PACKAGING := build/deb
 
-# The release tree is configured for PREFIX, which the manual page names.
+# The release tree is configured for PREFIX, which the manual page names. Each install keeps
+# a manifest of its own DESTDIR and PREFIX, which `make uninstall` with the same two reads.
 install: setup $(RELEASE)/Makefile
-	cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX="$(abspath $(PREFIX))" >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
 
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE) --target uninstall
+	DESTDIR="$(DESTDIR)" cmake -DMANIFESTS="$(abspath $(RELEASE))/install_manifests" \
+	  -DPREFIX="$(abspath $(PREFIX))" -P cmake/uninstall.cmake
 
 # The Debian package, built by dpkg-buildpackage from debian/ on a clean copy of the tree.
 deb: setup-package

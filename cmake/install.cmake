@@ -114,8 +114,32 @@ if(CRTCARD_INSTALL_COPYRIGHT_AND_CHANGELOG)
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# `make uninstall` (the uninstall target) removes what the last install wrote, as its
-# manifest lists it.
+# Each install keeps the list of what it wrote in a manifest of its own DESTDIR and prefix
+# (cmake/manifest.cmake), joined to what an earlier install there wrote, so that `make
+# uninstall PREFIX=P` removes what was installed under P, whichever prefix was installed
+# last. The list is written once every install rule of the project has run: the call is
+# deferred to the end of the top folder's rules.
+set(CRTCARD_MANIFESTS ${PROJECT_BINARY_DIR}/install_manifests)
+function(crtcard_record_manifest)
+  install(CODE "set(CRTCARD_MANIFESTS \"${CRTCARD_MANIFESTS}\")
+                include(\"${PROJECT_SOURCE_DIR}/cmake/manifest.cmake\")")
+  install(CODE [[
+    crtcard_manifest_path(manifest "${CRTCARD_MANIFESTS}" "$ENV{DESTDIR}" "${CMAKE_INSTALL_PREFIX}")
+    set(files ${CMAKE_INSTALL_MANIFEST_FILES})
+    if(EXISTS "${manifest}")
+      file(STRINGS "${manifest}" earlier REGEX "^/")
+      list(APPEND files ${earlier})
+      list(REMOVE_DUPLICATES files)
+    endif()
+    list(JOIN files "\n" lines)
+    file(WRITE "${manifest}"
+         "# Installed under ${CMAKE_INSTALL_PREFIX} below DESTDIR '$ENV{DESTDIR}'\n${lines}\n")
+  ]])
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL crtcard_record_manifest)
+
+# The uninstall target removes what was installed under the prefix the tree is configured
+# for; `make uninstall PREFIX=P` runs the same script for P.
 add_custom_target(uninstall
-  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+  COMMAND ${CMAKE_COMMAND} -DMANIFESTS=${CRTCARD_MANIFESTS} -DPREFIX=${CMAKE_INSTALL_PREFIX}
           -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake)

@@ -23,7 +23,7 @@ xvfb_pid=""
 # touch it: they run one at a time, while the others run beside them.
 manifest=$build/install_manifest.txt
 case $case_name in
-tree | window) installs=yes ;;
+tree | window | uninstall) installs=yes ;;
 *) installs=no ;;
 esac
 [ "$installs" = yes ] && [ -f "$manifest" ] && cp -p "$manifest" "$scratch/manifest.saved"
@@ -36,6 +36,9 @@ cleanup() {
     else
         rm -f "$manifest"
     fi
+    # The manifests of the installs into the scratch folder, which goes now.
+    [ "$installs" = yes ] && grep -l "^# Installed under $scratch" "$build"/install_manifests/*.txt \
+        2>/dev/null | xargs -r rm -f
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -203,6 +206,48 @@ window)
     status=$(window_status "$scratch/moved/bin/crtcard")
     check "without its installed module the binary still found one (status $status)" \
         [ "$status" = 254 ]
+    finish
+    ;;
+uninstall)
+    # `make uninstall PREFIX=P` after installs under two prefixes, steps of (prefix, what is
+    # left installed under the first and the second): it removes what was installed under P
+    # whichever prefix came last, and again it is a no-op with status 0. The same below a
+    # DESTDIR, where the prefix is the one under it.
+    expected_files lib/crtcard | sort >"$scratch/expected"
+    for destdir in "" "$scratch/stage"; do
+        first=$scratch/first
+        second=$scratch/second
+        for prefix in "$first" "$second"; do
+            DESTDIR=$destdir cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
+                { cat "$scratch/install.log"; fail "cmake --install under $prefix failed"; finish; }
+        done
+        while read -r step prefix first_left second_left; do
+            prefix=$scratch/$prefix
+            make -C "$source" --no-print-directory uninstall RELEASE="$build" PREFIX="$prefix" \
+                DESTDIR="$destdir" >"$scratch/uninstall.log" 2>&1
+            status=$?
+            check "uninstall $step under ${destdir:+$destdir and }$prefix ended with status $status" \
+                [ "$status" = 0 ]
+            for side in first:$first_left second:$second_left; do
+                folder=$destdir$scratch/${side%%:*}
+                (cd "$folder" 2>/dev/null && find . -type f | sed 's|^\./||' | sort) >"$scratch/left"
+                if [ "${side#*:}" = all ]; then
+                    cmp -s "$scratch/expected" "$scratch/left" ||
+                        fail "after uninstall $step of $prefix, $folder lacks files"
+                elif [ -s "$scratch/left" ] || [ -d "$folder/lib/crtcard" ]; then
+                    fail "after uninstall $step of $prefix, $folder keeps $(tr '\n' ' ' <"$scratch/left")"
+                fi
+            done
+        done <<'STEPS'
+1 first none all
+2 first none all
+3 second none none
+4 second none none
+STEPS
+        grep -q "Nothing to uninstall" "$scratch/uninstall.log" ||
+            fail "a second uninstall did not say that nothing is installed: $(cat "$scratch/uninstall.log")"
+        rm -rf "$scratch/first" "$scratch/second" "$scratch/stage"
+    done
     finish
     ;;
 man)
