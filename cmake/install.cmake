@@ -102,8 +102,18 @@ install(TARGETS crtcard_sdl crtcard_measure_module LIBRARY DESTINATION ${CRTCARD
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${CRTCARD_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES data/crtcard.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The completions of bash, zsh and fish, where each shell looks for those of programs: for zsh
+# the vendors' folder below /usr, as Debian has it, the site's folder elsewhere.
 install(FILES data/completion/crtcard.bash DESTINATION
         ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME crtcard)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(CRTCARD_ZSH_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+else()
+  set(CRTCARD_ZSH_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+endif()
+install(FILES data/completion/_crtcard DESTINATION ${CRTCARD_ZSH_COMPLETIONS})
+install(FILES data/completion/crtcard.fish DESTINATION
+        ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The Debian package's build installs debian/copyright and debian/changelog with debhelper, and
 # the licence stands in the copyright file there.

@@ -59,9 +59,10 @@ finish() {
     exit 1
 }
 
-# The files an installation under PREFIX must have, relative to it; MODULE_DIR is the module's.
+# The files an installation under PREFIX must have, relative to it; MODULE_DIR is the module's,
+# ZSH_DIR where zsh finds the completion (vendor-completions below /usr, as Debian has it).
 expected_files() {
-    local module_dir=$1
+    local module_dir=$1 zsh_dir=${2:-share/zsh/site-functions}
     echo bin/crtcard
     echo "$module_dir/crtcard_sdl.so"
     echo "$module_dir/crtcard_measure.so"
@@ -71,6 +72,8 @@ expected_files() {
         echo "share/icons/hicolor/${size}x${size}/apps/crtcard.png"
     done
     echo share/bash-completion/completions/crtcard
+    echo "$zsh_dir/_crtcard"
+    echo share/fish/vendor_completions.d/crtcard.fish
     for file in README.md LICENSE copyright changelog.gz; do
         echo "share/doc/crtcard/$file"
     done
@@ -321,33 +324,95 @@ desktop)
     check "the entry does not name the installed icon" grep -qx 'Icon=crtcard' "$entry"
     finish
     ;;
-completion)
-    completion=/usr/share/bash-completion/bash_completion
-    [ -f "$completion" ] || { echo "skipped: bash-completion is not installed"; exit $skip; }
-    # complete WORD...: what completing the last word offers, one per line.
-    complete_words() {
-        PATH=$build:$PATH bash -c '
-            source "$0"; source "$1"; shift 1
-            COMP_WORDS=(crtcard "$@"); COMP_CWORD=$#
-            COMP_LINE="crtcard $*"; COMP_POINT=${#COMP_LINE}
-            _crtcard crtcard "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-            [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' "$completion" "$source/data/completion/crtcard.bash" "$@"
+completion-bash | completion-zsh | completion-fish)
+    # The same table of cases in each shell: the text after "crtcard ", up to the cursor,
+    # and the words that completing there offers, sorted. The shell's completion is the
+    # source tree's, run with the binary of this build tree first in PATH.
+    shell=${case_name#completion-}
+    case $shell in
+    bash)
+        [ -f /usr/share/bash-completion/bash_completion ] ||
+            { echo "skipped: bash-completion is not installed"; exit $skip; }
+        ;;
+    *) command -v "$shell" >/dev/null || { echo "skipped: $shell is not installed"; exit $skip; } ;;
+    esac
+    offered_by() { # offered_by LINE: what $shell offers at the end of LINE, one word a line
+        case $shell in
+        bash)
+            # The words as bash splits them for completion: at spaces, with = a word of its own.
+            bash -c '
+                source /usr/share/bash-completion/bash_completion; source "$0"
+                line=$1
+                read -ra typed <<<"$line"
+                [[ $line == *" " ]] && typed+=("")
+                COMP_WORDS=()
+                for word in "${typed[@]}"; do
+                    if [[ $word == *=* ]]; then
+                        COMP_WORDS+=("${word%%=*}" "=")
+                        [[ -n ${word#*=} ]] && COMP_WORDS+=("${word#*=}")
+                    else
+                        COMP_WORDS+=("$word")
+                    fi
+                done
+                COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+                COMP_LINE=$line
+                COMP_POINT=${#line}
+                _crtcard crtcard "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+                [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' \
+                "$source/data/completion/crtcard.bash" "$1" 2>/dev/null
+            ;;
+        zsh)
+            timeout 60 zsh -f "$source/tests/install/zsh_completions.zsh" \
+                "$source/data/completion" "$1"
+            ;;
+        fish)
+            # fish gives each match with the --option= written before it, and its description.
+            fish --no-config -c 'set -p fish_complete_path $argv[1]; complete -C $argv[2]' \
+                "$source/data/completion" "$1" | cut -f 1 | sed 's/^--[a-z-]*=//'
+            ;;
+        esac
     }
-    check "--mo does not complete to --mono" sh -c '[ "$0" = --mono ]' "$(complete_words --mo)"
-    choices=$(complete_words --mono "" | sort | tr '\n' ' ')
-    check "--mono offers '$choices'" [ "$choices" = "amber green white " ]
-    choices=$(complete_words --aspect "" | sort | tr '\n' ' ')
-    check "--aspect offers '$choices'" [ "$choices" = "off on " ]
-    : >"$scratch/card.png"
-    : >"$scratch/other.txt"
-    choices=$(cd "$scratch" && complete_words --png "" | tr '\n' ' ')
-    check "--png offers '$choices'" [ "$choices" = "card.png " ]
-    choices=$(complete_words --clock "" | tr '\n' ' ')
-    check "--clock offers '$choices'" [ -z "$choices" ]
-    if "$binary" --list >/dev/null 2>&1; then
-        choices=$(complete_words ega6 | sort | tr '\n' ' ')
-        check "ega6 offers '$choices'" [ "$choices" = "EGA64 EGA64HI EGA64LO " ]
-    fi
+    mkdir "$scratch/files"
+    for file in card.png other.txt photo.jpg shot.JPEG melody.wav; do
+        : >"$scratch/files/$file"
+    done
+    cd "$scratch/files" || exit 1
+    export PATH=$build:$PATH
+    adapters="ASK ATT400 CGA EGA EGA64 EGAMONO HGC IBM8514 MCGA PC3270 VGA"
+    while IFS='|' read -r typed expected; do
+        expected=${expected//@ADAPTERS@/$adapters}
+        offered_by "crtcard $typed" >"$scratch/offered" ||
+            fail "$shell did not complete 'crtcard $typed'"
+        offered=$(LC_ALL=C sort "$scratch/offered" | tr '\n' ' ')
+        offered=${offered% }
+        check "$shell: 'crtcard $typed' offers '$offered', not '$expected'" \
+            [ "$offered" = "$expected" ]
+    done <<'CASES'
+--mo|--mono
+--me|--measure
+-h|-h
+--mono |amber green white
+--mono=|amber green white
+--aspect=o|off on
+--png |card.png
+--png=|card.png
+--annotate |card.png
+--measure |card.png photo.jpg shot.JPEG
+--measure=sh|shot.JPEG
+--wav |melody.wav
+--clock |
+--size=|
+|@ADAPTERS@
+-- |@ADAPTERS@
+ega6|EGA64
+cga |CGAC0 CGAC1 CGAC2 CGAC3 CGAHI
+CGA CGAH|CGAHI
+ask VGAH|VGAHI
+--mono green HGC |HGCHI
+--png=card.png EGA EGAH|EGAHI
+--scale 2 --png card.png IBM8514 |IBM8514HI IBM8514LO
+CGA CGAHI |
+CASES
     finish
     ;;
 deb)
@@ -371,7 +436,7 @@ deb)
     # The files of an installation, the module in the multiarch folder, with debhelper's
     # documents: the README compressed, the licence only in the copyright file.
     triplet=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
-    expected_files "lib/$triplet/crtcard" | sed 's|^share/doc/crtcard/README.md$|&.gz|' |
+    expected_files "lib/$triplet/crtcard" share/zsh/vendor-completions | sed 's|^share/doc/crtcard/README.md$|&.gz|' |
         grep -v '^share/doc/crtcard/LICENSE$' | sort >"$scratch/expected"
     (cd "$scratch/root/usr" && find . -type f | sed 's|^\./||' | sort) >"$scratch/packaged"
     check "the package's files differ from those expected: $(diff "$scratch/expected" \
