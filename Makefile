@@ -60,14 +60,10 @@ run: build
 $(TESTING)/Makefile: CMakeLists.txt | setup-test
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DCRTCARD_SANITIZE=ON
 
+# The build, the tests and short fuzzing (scripts/test.sh), ending with a line that sums up
+# every stage.
 test: setup-test $(TESTING)/Makefile
-	cmake --build $(TESTING) -j $(JOBS)
-	cd $(TESTING) && ctest --output-on-failure -j $(JOBS) -LE 'slow|test-package'
-	@if scripts/setup.sh fuzz-ready; then \
-	  $(MAKE) --no-print-directory fuzz-short; \
-	else \
-	  echo "crtcard: the fuzz stage is skipped: clang++ with its libFuzzer runtime is not installed"; \
-	fi
+	@scripts/test.sh $(TESTING) $(JOBS) "$(MAKE)"
 
 # The long runs that `make test` leaves out: the window in every mode and layout.
 test-slow: setup-test $(TESTING)/Makefile
