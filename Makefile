@@ -3,13 +3,13 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTING := build/test
 
-.PHONY: all setup setup-test setup-bench build run test test-slow bench format clean fuzz \
-	fuzz-build fuzz-short install uninstall deb
+.PHONY: all setup setup-test setup-bench setup-package setup-test-package build run test \
+	test-slow test-package bench format clean fuzz fuzz-build fuzz-short install uninstall deb
 
 all: build
 
 # Each purpose installs only what it needs: building and running, then the tests, then the
-# benchmarks.
+# benchmarks, the Debian package's build and its checks.
 setup:
 	@scripts/setup.sh run
 
@@ -19,6 +19,12 @@ setup-test:
 setup-bench:
 	@scripts/setup.sh bench
 
+setup-package:
+	@scripts/setup.sh package
+
+setup-test-package:
+	@scripts/setup.sh test-package
+
 $(RELEASE)/Makefile: CMakeLists.txt | setup
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCRTCARD_TESTS=OFF
 
@@ -27,32 +33,26 @@ build: setup $(RELEASE)/Makefile
 
 # ---- Installing ----
 # `make install` puts the release build under PREFIX (default /usr/local), below DESTDIR when
-# that is set; `make uninstall` (with the same DESTDIR) removes what the last install wrote; `make deb` builds the
-# Debian package in $(PACKAGING), from a release build made for /usr (with the window module
-# in /usr/lib/<triplet>/crtcard, as Debian keeps private libraries).
+# that is set; `make uninstall` (with the same PREFIX and DESTDIR) removes what was installed
+# there; `make deb` builds the Debian package in $(PACKAGING) as a distribution builds it (the
+# window module in /usr/lib/<triplet>/crtcard, as Debian keeps private libraries).
 PREFIX ?= /usr/local
 PACKAGING := build/deb
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
+# The release tree is configured for PREFIX, which the manual page names. Each install keeps
+# a manifest of its own DESTDIR and PREFIX, which `make uninstall` with the same two reads.
+install: setup $(RELEASE)/Makefile
+	cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX="$(abspath $(PREFIX))" >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
 
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE) --target uninstall
+	DESTDIR="$(DESTDIR)" cmake -DMANIFESTS="$(abspath $(RELEASE))/install_manifests" \
+	  -DPREFIX="$(abspath $(PREFIX))" -P cmake/uninstall.cmake
 
-# With Debian's hardening of the C library's checks and of the linking (bind now), as
-# dpkg-buildflags gives them.
-PACKAGE_CPPFLAGS = $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null)
-PACKAGE_LDFLAGS = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS \
-	2>/dev/null)
-
-$(PACKAGING)/Makefile: CMakeLists.txt | setup
-	cmake -S . -B $(PACKAGING) -DCMAKE_BUILD_TYPE=Release -DCRTCARD_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$(PACKAGE_CPPFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$(PACKAGE_LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(PACKAGE_LDFLAGS)"
-
-deb: setup $(PACKAGING)/Makefile
-	cmake --build $(PACKAGING) -j $(JOBS)
-	cd $(PACKAGING) && cpack -G DEB
+# The Debian package, built by dpkg-buildpackage from debian/ on a clean copy of the tree.
+deb: setup-package
+	scripts/build-package.sh $(PACKAGING) $(JOBS)
 
 run: build
 	@scripts/run.sh $(RELEASE)/crtcard $(ARGS)
@@ -60,19 +60,20 @@ run: build
 $(TESTING)/Makefile: CMakeLists.txt | setup-test
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DCRTCARD_SANITIZE=ON
 
+# The build, the tests and short fuzzing (scripts/test.sh), ending with a line that sums up
+# every stage.
 test: setup-test $(TESTING)/Makefile
-	cmake --build $(TESTING) -j $(JOBS)
-	cd $(TESTING) && ctest --output-on-failure -j $(JOBS) -LE slow
-	@if scripts/setup.sh fuzz-ready; then \
-	  $(MAKE) --no-print-directory fuzz-short; \
-	else \
-	  echo "crtcard: the fuzz stage is skipped: clang++ with its libFuzzer runtime is not installed"; \
-	fi
+	@scripts/test.sh $(TESTING) $(JOBS) "$(MAKE)"
 
 # The long runs that `make test` leaves out: the window in every mode and layout.
 test-slow: setup-test $(TESTING)/Makefile
 	cmake --build $(TESTING) -j $(JOBS)
 	cd $(TESTING) && ctest --output-on-failure -j $(JOBS) -L slow
+
+# The Debian package's checks: its build with lintian, two builds compared byte for byte, and
+# autopkgtest, which installs the package on this machine and removes it again.
+test-package: setup-test setup-test-package $(TESTING)/Makefile
+	cd $(TESTING) && ctest --output-on-failure -j $(JOBS) -L package
 
 # ---- Fuzzing (libFuzzer, clang only) ----
 # `make test` runs each fuzz target for a few seconds; `make fuzz` runs each one for

@@ -1,11 +1,17 @@
-# ---- Installation and the Debian package ----
+# ---- Installation ----
+# The Debian package is built from these rules by dpkg-buildpackage and debian/ (make deb).
 # GNU installation folders: the binary in bin/, the window and measurement modules in
 # lib/crtcard/, the manual page, the desktop entry, the icons, the shell completions and the
 # documents under share/. The binary finds its modules relative to its own place, so an installed tree works wherever
 # it is put, also after it has been moved.
 include(GNUInstallDirs)
-set(CRTCARD_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/crtcard"
-    CACHE STRING "Where the window and measurement modules are installed, relative to the prefix")
+# Empty, the modules' folder follows the library folder, which follows the prefix (lib/ below
+# /usr/local, lib/<triplet> below /usr on Debian).
+set(CRTCARD_INSTALL_MODULEDIR ""
+    CACHE STRING "Where the window and measurement modules are installed, relative to the prefix (empty: LIBDIR/crtcard)")
+if(NOT CRTCARD_INSTALL_MODULEDIR)
+  set(CRTCARD_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/crtcard")
+endif()
 foreach(folder CMAKE_INSTALL_BINDIR CRTCARD_INSTALL_MODULEDIR)
   if(IS_ABSOLUTE "${${folder}}")
     message(FATAL_ERROR "${folder} must be relative to the prefix, not ${${folder}}, so that "
@@ -22,18 +28,25 @@ if(TARGET crtcard_tests)
                              CRTCARD_MODULE_FROM_BINARY="${CRTCARD_MODULE_FROM_BINARY}")
 endif()
 
-# The manual page, with the version, the table of modes and the size limits filled in from the
-# program's own tables and code; installed compressed, as Debian wants.
+# The manual page, with the version, the modules' folder below the prefix, the table of modes
+# and the size limits filled in from the program's own tables and code; installed compressed,
+# as Debian wants. The values are kept in a file that changes only with them, so that a new
+# prefix writes the page again.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 add_executable(crtcard_man_page tools/man_page.cpp)
 target_link_libraries(crtcard_man_page PRIVATE crtcard_command_line)
 set(CRTCARD_MAN_PAGE ${PROJECT_BINARY_DIR}/data/crtcard.1)
+set(CRTCARD_MAN_PAGE_VALUES VERSION=${PROJECT_VERSION} PREFIX=${CMAKE_INSTALL_PREFIX}
+                            MODULE_DIR=${CRTCARD_INSTALL_MODULEDIR})
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/data/crtcard.1.values
+     CONTENT "${CRTCARD_MAN_PAGE_VALUES}\n")
 add_custom_command(
   OUTPUT ${CRTCARD_MAN_PAGE} ${CRTCARD_MAN_PAGE}.gz
   COMMAND crtcard_man_page ${PROJECT_SOURCE_DIR}/data/crtcard.1.in ${CRTCARD_MAN_PAGE}
-          VERSION=${PROJECT_VERSION} MODULE_DIR=${CRTCARD_INSTALL_MODULEDIR}
+          ${CRTCARD_MAN_PAGE_VALUES}
   COMMAND ${GZIP_PROGRAM} -9nf -k ${CRTCARD_MAN_PAGE}
   DEPENDS crtcard_man_page ${PROJECT_SOURCE_DIR}/data/crtcard.1.in
+          ${PROJECT_BINARY_DIR}/data/crtcard.1.values
   COMMENT "Writing the manual page crtcard(1)" VERBATIM)
 
 # The icons: the small ones (16 to 48 pixels) drawn for their size by the window's own icon
@@ -68,12 +81,14 @@ foreach(size ${CRTCARD_ICON_SIZES})
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# The package's change log, in Debian's form, compressed.
-set(CRTCARD_MAINTAINER "The crtcard developers <crtcard@users.noreply.github.com>"
-    CACHE STRING "The package's maintainer, as name <address>")
-set(VERSION ${PROJECT_VERSION})
-set(MAINTAINER ${CRTCARD_MAINTAINER})
-configure_file(data/debian/changelog.in ${PROJECT_BINARY_DIR}/data/changelog @ONLY)
+# The change log is the Debian package's (debian/changelog), compressed; its latest entry
+# must be of this version, or the package would be built under another.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog CRTCARD_CHANGELOG_HEAD LIMIT_COUNT 1)
+if(NOT CRTCARD_CHANGELOG_HEAD MATCHES "^crtcard \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "debian/changelog begins with '${CRTCARD_CHANGELOG_HEAD}', not with an "
+                      "entry for version ${PROJECT_VERSION}: add one (dch -v ${PROJECT_VERSION})")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/debian/changelog ${PROJECT_BINARY_DIR}/data/changelog COPYONLY)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/data/changelog.gz
   COMMAND ${GZIP_PROGRAM} -9nf -k ${PROJECT_BINARY_DIR}/data/changelog
@@ -88,44 +103,54 @@ install(TARGETS crtcard_sdl crtcard_measure_module LIBRARY DESTINATION ${CRTCARD
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${CRTCARD_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES data/crtcard.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The completions of bash, zsh and fish, where each shell looks for those of programs: for zsh
+# the vendors' folder below /usr, as Debian has it, the site's folder elsewhere.
 install(FILES data/completion/crtcard.bash DESTINATION
         ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME crtcard)
-install(FILES README.md LICENSE data/debian/copyright ${PROJECT_BINARY_DIR}/data/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(CRTCARD_ZSH_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+else()
+  set(CRTCARD_ZSH_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+endif()
+install(FILES data/completion/_crtcard DESTINATION ${CRTCARD_ZSH_COMPLETIONS})
+install(FILES data/completion/crtcard.fish DESTINATION
+        ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The Debian package's build installs debian/copyright and debian/changelog with debhelper, and
+# the licence stands in the copyright file there.
+option(CRTCARD_INSTALL_COPYRIGHT_AND_CHANGELOG
+       "Install LICENSE, the copyright file and the change log in the documents' folder" ON)
+if(CRTCARD_INSTALL_COPYRIGHT_AND_CHANGELOG)
+  install(FILES LICENSE debian/copyright ${PROJECT_BINARY_DIR}/data/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
-# `make uninstall` (the uninstall target) removes what the last install wrote, as its
-# manifest lists it.
+# Each install keeps the list of what it wrote in a manifest of its own DESTDIR and prefix
+# (cmake/manifest.cmake), joined to what an earlier install there wrote, so that `make
+# uninstall PREFIX=P` removes what was installed under P, whichever prefix was installed
+# last. The list is written once every install rule of the project has run: the call is
+# deferred to the end of the top folder's rules.
+set(CRTCARD_MANIFESTS ${PROJECT_BINARY_DIR}/install_manifests)
+function(crtcard_record_manifest)
+  install(CODE "set(CRTCARD_MANIFESTS \"${CRTCARD_MANIFESTS}\")
+                include(\"${PROJECT_SOURCE_DIR}/cmake/manifest.cmake\")")
+  install(CODE [[
+    crtcard_manifest_path(manifest "${CRTCARD_MANIFESTS}" "$ENV{DESTDIR}" "${CMAKE_INSTALL_PREFIX}")
+    set(files ${CMAKE_INSTALL_MANIFEST_FILES})
+    if(EXISTS "${manifest}")
+      file(STRINGS "${manifest}" earlier REGEX "^/")
+      list(APPEND files ${earlier})
+      list(REMOVE_DUPLICATES files)
+    endif()
+    list(JOIN files "\n" lines)
+    file(WRITE "${manifest}"
+         "# Installed under ${CMAKE_INSTALL_PREFIX} below DESTDIR '$ENV{DESTDIR}'\n${lines}\n")
+  ]])
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL crtcard_record_manifest)
+
+# The uninstall target removes what was installed under the prefix the tree is configured
+# for; `make uninstall PREFIX=P` runs the same script for P.
 add_custom_target(uninstall
-  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+  COMMAND ${CMAKE_COMMAND} -DMANIFESTS=${CRTCARD_MANIFESTS} -DPREFIX=${CMAKE_INSTALL_PREFIX}
           -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake)
-
-# `cpack -G DEB` builds crtcard_<version>_<arch>.deb from the same install rules. Its
-# dependencies are those of the linked libraries (dpkg-shlibdeps), SDL2 among them through the
-# window module.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME crtcard)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The crtcard developers")
-set(CPACK_PACKAGE_CONTACT ${CRTCARD_MAINTAINER})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "display test card for the classic PC graphics adapters")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "crtcard draws a test card for the graphics modes of the classic PC
-adapters (CGA, MCGA, EGA, VGA, Hercules, IBM 8514, AT&T 6300 and 3270 PC),
-laid out for each mode's resolution and pixel aspect: a grid, a large
-circle and corner targets for geometry, frequency gratings for
-resolution, a sixteen-step dithered grey scale, colour bars, steps and a
-palette ramp. It plays a short melody on the speaker and shows a clock.
-.
-The card is shown in a sharply scaled, aspect-correct window (SDL2), full
-screen at the display's own resolution, or written offscreen as an
-indexed PNG exact to the pixel, with the melody as a WAV file. It helps
-to check and calibrate displays and to compare emulators of old PC
-hardware with a reference picture.")
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-include(CPack)

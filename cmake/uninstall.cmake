@@ -1,10 +1,18 @@
-# Removes every file that the install manifest lists, below DESTDIR as the install put them
-# there, then the program's own folders (lib/crtcard, share/doc/crtcard) once they are empty.
-# Shared folders such as bin/ stay.
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (install first)")
+# Removes what was installed under PREFIX below DESTDIR (from the environment), as the
+# manifest of that install in the folder MANIFESTS lists it, then the program's own folders
+# (lib/crtcard, share/doc/crtcard) once they are empty. Shared folders such as bin/ stay.
+# Where nothing is recorded as installed there (never installed, or uninstalled already),
+# it says so and changes nothing.
+#
+#     cmake -DMANIFESTS=BUILD/install_manifests -DPREFIX=P -P cmake/uninstall.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/manifest.cmake)
+crtcard_manifest_path(manifest "${MANIFESTS}" "$ENV{DESTDIR}" "${PREFIX}")
+if(NOT EXISTS "${manifest}")
+  message(STATUS "Nothing to uninstall: no install under $ENV{DESTDIR}${PREFIX} is recorded "
+                 "in ${MANIFESTS}")
+  return()
 endif()
-file(STRINGS "${MANIFEST}" installed)
+file(STRINGS "${manifest}" installed REGEX "^/")
 set(folders)
 foreach(file ${installed})
   set(file "$ENV{DESTDIR}${file}")
@@ -28,4 +36,4 @@ foreach(folder ${folders})
     file(REMOVE_RECURSE "${folder}")
   endif()
 endforeach()
-file(REMOVE "${MANIFEST}")
+file(REMOVE "${manifest}")

@@ -5,16 +5,24 @@
 #                                   libjpeg, SDL2
 #     scripts/setup.sh test         the above and the test tools
 #     scripts/setup.sh bench        the above for running, and the benchmark library
+#     scripts/setup.sh package      building the Debian package: debhelper and the
+#                                   Build-Depends of debian/control
+#     scripts/setup.sh test-package the above, and the tools that check the package
 #     scripts/setup.sh fuzz-ready   installs nothing; succeeds when clang can build fuzz targets
 set -eu
 
 run="cmake g++ make pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev libx11-dev"
 # GoogleTest, the window tests' X server and tools, the memcheck run, the fuzzers' compiler,
 # the captures the measurement reads (ffmpeg), and the tools that check the manual page, the
-# desktop entry, the bash completion and the Debian package.
+# desktop entry, the completions of bash, zsh and fish, and the Debian package's build.
 test="libgtest-dev libgmock-dev clang-format xvfb xdotool x11-apps imagemagick ffmpeg strace
-  valgrind clang mandoc desktop-file-utils dpkg-dev file lintian bash-completion pngcheck"
+  valgrind clang mandoc desktop-file-utils dpkg-dev debhelper file lintian bash-completion zsh
+  fish pngcheck"
 bench="libbenchmark-dev"
+# The Debian package's build tools; what it builds with is debian/control's Build-Depends.
+package="dpkg-dev debhelper"
+# The package's checks: lintian, and autopkgtest with what debian/tests asks for.
+test_package="lintian autopkgtest pngcheck"
 
 # The fuzz targets link clang's libFuzzer runtime, which comes with the runtime package of
 # clang's own version.
@@ -68,6 +76,19 @@ install_fuzz_runtime() {
   fi
 }
 
+# The Build-Depends of debian/control that are missing, as dpkg-checkbuilddeps names them;
+# apt-get installs them from the source tree's own control file.
+install_build_depends() {
+  tree=$(cd "$(dirname "$0")/.." && pwd)
+  unmet=$(cd "$tree" && dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p')
+  [ -z "$unmet" ] && return 0
+  if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi
+  echo "crtcard: installing, for the Debian package's build: $unmet"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get build-dep -y -qq --no-install-recommends "$tree"
+}
+
 case ${1:-run} in
 run)
   # shellcheck disable=SC2086
@@ -86,11 +107,20 @@ bench)
   # shellcheck disable=SC2086
   install_for "the benchmarks" $bench
   ;;
+package | test-package)
+  # shellcheck disable=SC2086
+  install_for "building the Debian package" $package
+  install_build_depends
+  if [ "$1" = test-package ]; then
+    # shellcheck disable=SC2086
+    install_for "checking the Debian package" $test_package
+  fi
+  ;;
 fuzz-ready)
   fuzz_ready
   ;;
 *)
-  echo "usage: scripts/setup.sh run|test|bench|fuzz-ready" >&2
+  echo "usage: scripts/setup.sh run|test|bench|package|test-package|fuzz-ready" >&2
   exit 2
   ;;
 esac

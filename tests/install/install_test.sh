@@ -2,7 +2,8 @@
 # The installed program: what `cmake --install` puts where, the installed binary at work
 # (a picture, --version, a window whose module comes from the installed tree, also after the
 # tree has been moved), `make uninstall`, the manual page, the desktop entry, the bash
-# completion and the Debian package.
+# completion, and the Debian package: its build and lintian, two builds compared and
+# autopkgtest on the installed package.
 #
 #     install_test.sh CASE BUILD_DIR SOURCE_DIR VERSION
 #
@@ -22,7 +23,7 @@ xvfb_pid=""
 # touch it: they run one at a time, while the others run beside them.
 manifest=$build/install_manifest.txt
 case $case_name in
-tree | window | deb) installs=yes ;;
+tree | window | uninstall) installs=yes ;;
 *) installs=no ;;
 esac
 [ "$installs" = yes ] && [ -f "$manifest" ] && cp -p "$manifest" "$scratch/manifest.saved"
@@ -35,6 +36,9 @@ cleanup() {
     else
         rm -f "$manifest"
     fi
+    # The manifests of the installs into the scratch folder, which goes now.
+    [ "$installs" = yes ] && grep -l "^# Installed under $scratch" "$build"/install_manifests/*.txt \
+        2>/dev/null | xargs -r rm -f
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -55,9 +59,10 @@ finish() {
     exit 1
 }
 
-# The files an installation under PREFIX must have, relative to it; MODULE_DIR is the module's.
+# The files an installation under PREFIX must have, relative to it; MODULE_DIR is the module's,
+# ZSH_DIR where zsh finds the completion (vendor-completions below /usr, as Debian has it).
 expected_files() {
-    local module_dir=$1
+    local module_dir=$1 zsh_dir=${2:-share/zsh/site-functions}
     echo bin/crtcard
     echo "$module_dir/crtcard_sdl.so"
     echo "$module_dir/crtcard_measure.so"
@@ -67,6 +72,8 @@ expected_files() {
         echo "share/icons/hicolor/${size}x${size}/apps/crtcard.png"
     done
     echo share/bash-completion/completions/crtcard
+    echo "$zsh_dir/_crtcard"
+    echo share/fish/vendor_completions.d/crtcard.fish
     for file in README.md LICENSE copyright changelog.gz; do
         echo "share/doc/crtcard/$file"
     done
@@ -93,6 +100,38 @@ check_installed_measurement() {
     "$installed" --measure "$scratch/card.png" --json VGA VGAHI </dev/null >"$scratch/report.json"
     check "the installed binary's measurement ends with status 0, not $?" [ $? -eq 0 ]
     check "the measurement found the card" grep -q '"found": true' "$scratch/report.json"
+}
+
+need_tools() { # need_tools TOOL...: skips the case where one of them is missing
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit $skip; }
+    done
+}
+
+# build_package FOLDER: `make deb`'s build into FOLDER; sets package_deb, package_changes and
+# package_tree (the copy it was built from).
+build_package() {
+    local folder=$1
+    mkdir -p "$folder"
+    "$source/scripts/build-package.sh" "$folder" 4 >"$folder.log" 2>&1 ||
+        { tail -n 60 "$folder.log"; fail "the package's build in $folder failed"; finish; }
+    package_deb=$(find "$folder" -maxdepth 1 -name "crtcard_${version}_*.deb")
+    package_changes=$(find "$folder" -maxdepth 1 -name "crtcard_${version}_*.changes")
+    package_tree=$folder/crtcard-$version
+    [ -f "$package_deb" ] && [ -f "$package_changes" ] ||
+        { fail "no crtcard_${version}_<arch>.deb and .changes were made"; finish; }
+}
+
+# lint FILE: lintian's whole report on FILE, the informational, pedantic and experimental tags
+# too; an error or a warning fails (an override, where one is needed, stands in debian/ with
+# its reason beside it).
+lint() {
+    local report
+    report=$(lintian -I -E --pedantic --tag-display-limit 0 "$1" 2>&1 | grep -v 'root privileges')
+    echo "lintian -I -E --pedantic $(basename "$1"):"
+    echo "${report:-  (no tags)}"
+    check "lintian reports errors or warnings on $(basename "$1")" \
+        sh -c '! printf "%s\n" "$0" | grep -q "^[EW]:"' "$report"
 }
 
 start_xvfb() {
@@ -172,6 +211,48 @@ window)
         [ "$status" = 254 ]
     finish
     ;;
+uninstall)
+    # `make uninstall PREFIX=P` after installs under two prefixes, steps of (prefix, what is
+    # left installed under the first and the second): it removes what was installed under P
+    # whichever prefix came last, and again it is a no-op with status 0. The same below a
+    # DESTDIR, where the prefix is the one under it.
+    expected_files lib/crtcard | sort >"$scratch/expected"
+    for destdir in "" "$scratch/stage"; do
+        first=$scratch/first
+        second=$scratch/second
+        for prefix in "$first" "$second"; do
+            DESTDIR=$destdir cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
+                { cat "$scratch/install.log"; fail "cmake --install under $prefix failed"; finish; }
+        done
+        while read -r step prefix first_left second_left; do
+            prefix=$scratch/$prefix
+            make -C "$source" --no-print-directory uninstall RELEASE="$build" PREFIX="$prefix" \
+                DESTDIR="$destdir" >"$scratch/uninstall.log" 2>&1
+            status=$?
+            check "uninstall $step under ${destdir:+$destdir and }$prefix ended with status $status" \
+                [ "$status" = 0 ]
+            for side in first:$first_left second:$second_left; do
+                folder=$destdir$scratch/${side%%:*}
+                (cd "$folder" 2>/dev/null && find . -type f | sed 's|^\./||' | sort) >"$scratch/left"
+                if [ "${side#*:}" = all ]; then
+                    cmp -s "$scratch/expected" "$scratch/left" ||
+                        fail "after uninstall $step of $prefix, $folder lacks files"
+                elif [ -s "$scratch/left" ] || [ -d "$folder/lib/crtcard" ]; then
+                    fail "after uninstall $step of $prefix, $folder keeps $(tr '\n' ' ' <"$scratch/left")"
+                fi
+            done
+        done <<'STEPS'
+1 first none all
+2 first none all
+3 second none none
+4 second none none
+STEPS
+        grep -q "Nothing to uninstall" "$scratch/uninstall.log" ||
+            fail "a second uninstall did not say that nothing is installed: $(cat "$scratch/uninstall.log")"
+        rm -rf "$scratch/first" "$scratch/second" "$scratch/stage"
+    done
+    finish
+    ;;
 man)
     page=$build/data/crtcard.1
     if command -v mandoc >/dev/null; then
@@ -212,6 +293,33 @@ man)
         check "the page's modes differ from --list: $(diff "$scratch/listed_modes" \
             "$scratch/page_modes" | tr '\n' ' ')" cmp -s "$scratch/listed_modes" "$scratch/page_modes"
     fi
+    # The sections a Debian user looks for.
+    for section in "EXIT STATUS" FILES AUTHORS COPYRIGHT "SEE ALSO"; do
+        check "the page has no $section" grep -qx "\.SH $section" "$page"
+    done
+    section_source() { sed -n "/^\.SH $1\$/,/^\.SH/{/^\.SH/!p;}" "$page"; }
+    section_text() { section_source "$1" | grep -v '^\.' | sed 's/\\-/-/g'; }
+    for program in convert ffmpeg xrandr Xvfb; do
+        section_source "SEE ALSO" | grep -q "^\.BR $program (1)" ||
+            fail "SEE ALSO does not name $program(1)"
+    done
+    check "AUTHORS says '$(section_text AUTHORS)', not 'The crtcard developers.'" \
+        [ "$(section_text AUTHORS)" = "The crtcard developers." ]
+    check "COPYRIGHT is not what --version states" \
+        [ "$(section_text COPYRIGHT)" = "$("$binary" --version | tail -n +2)" ]
+    # The modules' real folder below the prefix the tree was configured for.
+    prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+    check "FILES does not name the window module below $prefix" \
+        grep -Eq "^\.I $prefix/lib(/[^/]+)?/crtcard/crtcard_sdl\.so$" "$page"
+    # Each limit of the sizes is said once, not in every row of its table.
+    repeated=$(section_text SIZES | grep 'would be' | sort | uniq -d)
+    check "SIZES says more than once: $repeated" [ -z "$repeated" ]
+    rows=$(section_source SIZES | grep "$(printf '\t').*would be")
+    check "rows of the SIZES tables say what would wrap: $rows" [ -z "$rows" ]
+    # The labels of the exit statuses are narrow: a number, or 128+N.
+    wide=$(section_source "EXIT STATUS" | awk -F '\t' 'NF > 1 && $1 !~ /^(r|tab)/ {
+            label = $1; gsub(/\\f[IRB]/, "", label); if (length(label) > 5) print label }')
+    check "EXIT STATUS has wide labels: $wide" [ -z "$wide" ]
     finish
     ;;
 desktop)
@@ -224,44 +332,103 @@ desktop)
     check "the entry does not name the installed icon" grep -qx 'Icon=crtcard' "$entry"
     finish
     ;;
-completion)
-    completion=/usr/share/bash-completion/bash_completion
-    [ -f "$completion" ] || { echo "skipped: bash-completion is not installed"; exit $skip; }
-    # complete WORD...: what completing the last word offers, one per line.
-    complete_words() {
-        PATH=$build:$PATH bash -c '
-            source "$0"; source "$1"; shift 1
-            COMP_WORDS=(crtcard "$@"); COMP_CWORD=$#
-            COMP_LINE="crtcard $*"; COMP_POINT=${#COMP_LINE}
-            _crtcard crtcard "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-            [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' "$completion" "$source/data/completion/crtcard.bash" "$@"
+completion-bash | completion-zsh | completion-fish)
+    # The same table of cases in each shell: the text after "crtcard ", up to the cursor,
+    # and the words that completing there offers, sorted. The shell's completion is the
+    # source tree's, run with the binary of this build tree first in PATH.
+    shell=${case_name#completion-}
+    case $shell in
+    bash)
+        [ -f /usr/share/bash-completion/bash_completion ] ||
+            { echo "skipped: bash-completion is not installed"; exit $skip; }
+        ;;
+    *) command -v "$shell" >/dev/null || { echo "skipped: $shell is not installed"; exit $skip; } ;;
+    esac
+    offered_by() { # offered_by LINE: what $shell offers at the end of LINE, one word a line
+        case $shell in
+        bash)
+            # The words as bash splits them for completion: at spaces, with = a word of its own.
+            bash -c '
+                source /usr/share/bash-completion/bash_completion; source "$0"
+                line=$1
+                read -ra typed <<<"$line"
+                [[ $line == *" " ]] && typed+=("")
+                COMP_WORDS=()
+                for word in "${typed[@]}"; do
+                    if [[ $word == *=* ]]; then
+                        COMP_WORDS+=("${word%%=*}" "=")
+                        [[ -n ${word#*=} ]] && COMP_WORDS+=("${word#*=}")
+                    else
+                        COMP_WORDS+=("$word")
+                    fi
+                done
+                COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+                COMP_LINE=$line
+                COMP_POINT=${#line}
+                _crtcard crtcard "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+                [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' \
+                "$source/data/completion/crtcard.bash" "$1" 2>/dev/null
+            ;;
+        zsh)
+            timeout 60 zsh -f "$source/tests/install/zsh_completions.zsh" \
+                "$source/data/completion" "$1"
+            ;;
+        fish)
+            # fish gives each match with the --option= written before it, and its description.
+            fish --no-config -c 'set -p fish_complete_path $argv[1]; complete -C $argv[2]' \
+                "$source/data/completion" "$1" | cut -f 1 | sed 's/^--[a-z-]*=//'
+            ;;
+        esac
     }
-    check "--mo does not complete to --mono" sh -c '[ "$0" = --mono ]' "$(complete_words --mo)"
-    choices=$(complete_words --mono "" | sort | tr '\n' ' ')
-    check "--mono offers '$choices'" [ "$choices" = "amber green white " ]
-    choices=$(complete_words --aspect "" | sort | tr '\n' ' ')
-    check "--aspect offers '$choices'" [ "$choices" = "off on " ]
-    : >"$scratch/card.png"
-    : >"$scratch/other.txt"
-    choices=$(cd "$scratch" && complete_words --png "" | tr '\n' ' ')
-    check "--png offers '$choices'" [ "$choices" = "card.png " ]
-    choices=$(complete_words --clock "" | tr '\n' ' ')
-    check "--clock offers '$choices'" [ -z "$choices" ]
-    if "$binary" --list >/dev/null 2>&1; then
-        choices=$(complete_words ega6 | sort | tr '\n' ' ')
-        check "ega6 offers '$choices'" [ "$choices" = "EGA64 EGA64HI EGA64LO " ]
-    fi
+    mkdir "$scratch/files"
+    for file in card.png other.txt photo.jpg shot.JPEG melody.wav; do
+        : >"$scratch/files/$file"
+    done
+    cd "$scratch/files" || exit 1
+    export PATH=$build:$PATH
+    adapters="ASK ATT400 CGA EGA EGA64 EGAMONO HGC IBM8514 MCGA PC3270 VGA"
+    while IFS='|' read -r typed expected; do
+        expected=${expected//@ADAPTERS@/$adapters}
+        offered_by "crtcard $typed" >"$scratch/offered" ||
+            fail "$shell did not complete 'crtcard $typed'"
+        offered=$(LC_ALL=C sort "$scratch/offered" | tr '\n' ' ')
+        offered=${offered% }
+        check "$shell: 'crtcard $typed' offers '$offered', not '$expected'" \
+            [ "$offered" = "$expected" ]
+    done <<'CASES'
+--mo|--mono
+--me|--measure
+-h|-h
+--mono |amber green white
+--mono=|amber green white
+--aspect=o|off on
+--png |card.png
+--png=|card.png
+--annotate |card.png
+--measure |card.png photo.jpg shot.JPEG
+--measure=sh|shot.JPEG
+--wav |melody.wav
+--clock |
+--size=|
+|@ADAPTERS@
+-- |@ADAPTERS@
+ega6|EGA64
+cga |CGAC0 CGAC1 CGAC2 CGAC3 CGAHI
+CGA CGAH|CGAHI
+ask VGAH|VGAHI
+--mono green HGC |HGCHI
+--png=card.png EGA EGAH|EGAHI
+--scale 2 --png card.png IBM8514 |IBM8514HI IBM8514LO
+CGA CGAHI |
+CASES
     finish
     ;;
 deb)
-    for tool in dpkg-deb dpkg-shlibdeps file; do
-        command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit $skip; }
-    done
-    cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
-        { cat "$scratch/cpack.log"; fail "cpack failed"; finish; }
-    deb=$(find "$scratch/package" -maxdepth 1 -name "crtcard_${version}_*.deb")
-    check "no crtcard_${version}_<arch>.deb was made" [ -f "$deb" ]
-    [ -f "$deb" ] || finish
+    # The binary package as `make deb` builds it, its fields and files, the installed binary
+    # out of it, and lintian on it and on the source package.
+    need_tools dpkg-buildpackage dh dpkg-deb lintian
+    build_package "$scratch/package"
+    deb=$package_deb
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     # Computed from what the binary and the modules link: the C library, SDL2 for the window,
@@ -274,18 +441,80 @@ deb)
     check "the Description has no long text" \
         [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 5 ]
     dpkg-deb -x "$deb" "$scratch/root"
+    # The files of an installation, the module in the multiarch folder, with debhelper's
+    # documents: the README compressed, the licence only in the copyright file.
+    triplet=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
+    expected_files "lib/$triplet/crtcard" share/zsh/vendor-completions | sed 's|^share/doc/crtcard/README.md$|&.gz|' |
+        grep -v '^share/doc/crtcard/LICENSE$' | sort >"$scratch/expected"
+    (cd "$scratch/root/usr" && find . -type f | sed 's|^\./||' | sort) >"$scratch/packaged"
+    check "the package's files differ from those expected: $(diff "$scratch/expected" \
+        "$scratch/packaged" | tr '\n' ' ')" cmp -s "$scratch/expected" "$scratch/packaged"
     check "the package has no copyright file" \
         grep -q "License: Expat" "$scratch/root/usr/share/doc/crtcard/copyright"
     check "the package's manual page is not compressed" \
         gzip -t "$scratch/root/usr/share/man/man1/crtcard.1.gz"
-    check "the package has no measurement module" \
-        sh -c "find '$scratch/root/usr/lib' -path '*/crtcard/crtcard_measure.so' | grep -q ."
+    check "the package's manual page does not name /usr/lib/$triplet/crtcard/crtcard_sdl.so" \
+        sh -c "zcat '$scratch/root/usr/share/man/man1/crtcard.1.gz' |
+            grep -qx '\.I /usr/lib/$triplet/crtcard/crtcard_sdl\.so'"
+    check "the package's change log is not this version's" \
+        sh -c "zcat '$scratch/root/usr/share/doc/crtcard/changelog.gz' | head -n 1 | grep -q '^crtcard ($version)'"
     check_installed_binary "$scratch/root/usr/bin/crtcard"
-    if command -v lintian >/dev/null; then
-        report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges')
-        [ -n "$report" ] && echo "lintian: $report"
-        check "lintian reports errors" sh -c "! echo '$report' | grep -q '^E:'"
+    lint "$package_changes"
+    # The source package, as dpkg-source makes it from the cleaned tree.
+    (cd "$package_tree" && dh clean >/dev/null && dpkg-source -b . >"$scratch/source.log" 2>&1) ||
+        { cat "$scratch/source.log"; fail "dpkg-source could not build the source package"; finish; }
+    lint "$scratch/package/crtcard_$version.dsc"
+    finish
+    ;;
+reproducible)
+    # Two builds of the package with the same SOURCE_DATE_EPOCH, in other folders, with other
+    # umasks, time zones and locales, give the same bytes.
+    need_tools dpkg-buildpackage dh dpkg-deb
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp)
+    export SOURCE_DATE_EPOCH
+    echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+    (umask 022 && TZ=UTC LC_ALL=C.UTF-8 build_package "$scratch/first") &&
+        (umask 002 && TZ=Asia/Tokyo LC_ALL=C build_package "$scratch/second/elsewhere") ||
+        { fail "a build failed"; finish; }
+    compared=0
+    for first in "$scratch"/first/*.deb; do
+        name=$(basename "$first")
+        second=$scratch/second/elsewhere/$name
+        compared=$((compared + 1))
+        if cmp -s "$first" "$second"; then
+            echo "$name: identical, sha256 $(sha256sum <"$first" | cut -d' ' -f1)"
+            continue
+        fi
+        fail "$name differs between the two builds"
+        for build in first second; do
+            mkdir -p "$scratch/unpacked/$build"
+            dpkg-deb -R "$([ $build = first ] && echo "$first" || echo "$second")" \
+                "$scratch/unpacked/$build/$name"
+        done
+        diff -r "$scratch/unpacked/first/$name" "$scratch/unpacked/second/$name"
+    done
+    check "the second build made no packages" [ "$compared" -gt 0 ]
+    finish
+    ;;
+autopkgtest)
+    # debian/tests on the package installed on this machine (autopkgtest's null runner); the
+    # package is removed again afterwards.
+    need_tools dpkg-buildpackage dh autopkgtest
+    [ "$(id -u)" = 0 ] || { echo "skipped: autopkgtest installs the package, which needs root"; exit $skip; }
+    if dpkg-query -W -f '${Status}' crtcard 2>/dev/null | grep -q 'ok installed'; then
+        echo "skipped: a crtcard package is installed here, and autopkgtest would replace it"
+        exit $skip
     fi
+    build_package "$scratch/package"
+    autopkgtest --output-dir "$scratch/autopkgtest" "$package_deb" "$package_tree" -- null \
+        >"$scratch/autopkgtest.log" 2>&1
+    status=$?
+    cat "$scratch/autopkgtest/log" 2>/dev/null || cat "$scratch/autopkgtest.log"
+    check "autopkgtest ended with status $status" [ "$status" = 0 ]
+    check "autopkgtest did not pass installed-program" \
+        grep -Eq '^installed-program +PASS' "$scratch/autopkgtest/summary"
+    dpkg --purge crtcard >"$scratch/purge.log" 2>&1 ||
+        { cat "$scratch/purge.log"; fail "the package could not be removed again"; }
     finish
     ;;
 *)
