@@ -203,17 +203,32 @@ void first_layer_floor(benchmark::State& state, bool by_rows, int16_t driver, in
 struct PictureRows {
     struct Run {
         uint32_t left, count;
-        uint8_t colour;
+        uint64_t colours; // the colour in every byte, as the library's run writer takes it
     };
     std::vector<int> starts;            // each stretch of equal rows' first row, then the height
     std::vector<std::vector<Run>> runs; // the runs of each stretch's first row
     size_t run_count = 0;
 };
 
-// A row's runs, left to right, each with one memset.
-void write_row_runs(uint8_t* row, const std::vector<PictureRows::Run>& runs) {
-    for (const PictureRows::Run& run : runs)
-        std::memset(row + run.left, run.colour, run.count);
+// A row's runs, left to right, each sixteen bytes at a time from its left end: the last
+// store may run past the run's right end, into runs that are written next and cover it
+// again. Only the runs whose stores would pass the row's end are written exactly, with the
+// library's run writer, which must always end a run exactly since what lies beyond it on the
+// surface stays. Where the compiler places this loop moves its time from build to build.
+void write_row_runs(uint8_t* row, const std::vector<PictureRows::Run>& runs, size_t width) {
+    for (const PictureRows::Run& run : runs) {
+        if (run.left + run.count + 15 > width) {
+            raster::store_run(row + run.left, run.count, run.colours);
+            continue;
+        }
+        const uint64_t block[2] = {run.colours, run.colours};
+        uint8_t* const out = row + run.left;
+        size_t at = 0;
+        do {
+            std::memcpy(out + at, block, 16);
+            at += 16;
+        } while (at < run.count);
+    }
 }
 
 PictureRows picture_rows(const raster::Surface& picture) {
@@ -229,7 +244,8 @@ PictureRows picture_rows(const raster::Surface& picture) {
             size_t end = x + 1;
             while (end < width && row[end] == row[x])
                 ++end;
-            runs.push_back({static_cast<uint32_t>(x), static_cast<uint32_t>(end - x), row[x]});
+            runs.push_back({static_cast<uint32_t>(x), static_cast<uint32_t>(end - x),
+                            raster::repeated(row[x])});
             x = end;
         }
         rows.run_count += runs.size();
@@ -253,7 +269,7 @@ void picture_floor(benchmark::State& state, bool from_runs, int16_t driver, int1
         }
         for (size_t k = 0; k + 1 < rows.starts.size(); ++k) {
             uint8_t* const row = surface.row(rows.starts[k]);
-            write_row_runs(row, rows.runs[k]);
+            write_row_runs(row, rows.runs[k], w);
             const auto repeated_rows = static_cast<size_t>(rows.starts[k + 1] - rows.starts[k] - 1);
             if (repeated_rows > 0)
                 raster::repeat_rows(row + w, w, repeated_rows * w);

@@ -1,3 +1,9 @@
+// The PNG writer. Sections:
+//   encoding  - the filter, level and threads each size of picture gets
+//   rows      - a row of colour numbers packed to the bit depth
+//   deflate   - blocks of rows filtered and deflated, on several threads, joined in one stream
+//   chunks    - the file's chunks
+//   file      - the file: its facts, its bit depth, the chunks in order
 #include "platform/files/png_writer.h"
 
 #include <algorithm>
@@ -12,6 +18,8 @@
 namespace files::png {
 
 namespace {
+
+// ---- encoding ----
 
 // How rows are filtered and deflated, chosen by the picture's size from runs of
 // `crtcard --png` on the card at each size (bench/headless_run.sh): from 1024x768 up, the Up
@@ -39,6 +47,8 @@ constexpr int rows_per_block = 256;
 // deflate stream costs more memory than its time pays for.
 constexpr size_t parallel_from_pixels = size_t{1920} * 1080;
 constexpr int deflate_workers = 4;
+
+// ---- rows ----
 
 // Packs one row of colour numbers, 8 / depth to a byte, the leftmost pixel in the highest
 // bits; the last byte's unused low bits stay zero.
@@ -80,6 +90,8 @@ const uint8_t* row_bytes(const raster::Surface& surface, int bit_depth, int y, u
         return pixels;
     }
 }
+
+// ---- deflate ----
 
 // One block of rows, filtered and deflated: raw deflate data ending on a byte boundary (the
 // last block ends the stream), and the Adler-32 of the filtered bytes.
@@ -227,6 +239,8 @@ bool deflate_picture(const raster::Surface& surface, int bit_depth, int workers,
     return true;
 }
 
+// ---- chunks ----
+
 void put_u32(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(value >> shift));
@@ -249,6 +263,8 @@ void put_chunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vect
 }
 
 } // namespace
+
+// ---- file ----
 
 PngInfo info_for(const raster::DeviceMode& mode) {
     PngInfo info;

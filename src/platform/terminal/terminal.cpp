@@ -1,3 +1,9 @@
+// The terminal of the text phase. Sections:
+//   settings  - the terminal's settings: saved once, ours while we hold it, put back
+//   output    - the console's device and its current line
+//   input     - bytes from standard input, read into keys
+//   calls     - the terminal's calls: console bytes, keys, restoring
+//   signals   - ending, stopping and continuing
 #include "platform/terminal/terminal.h"
 
 #include <cerrno>
@@ -21,6 +27,8 @@ namespace terminal {
 namespace {
 
 namespace key_codes = run::key_codes;
+
+// ---- settings ----
 
 // How long a lone ESC waits for the rest of an escape sequence. Terminals send a sequence in
 // one write, so its bytes come together; a person cannot type ESC and '[' this fast.
@@ -135,7 +143,7 @@ void take(Terminal& terminal) {
     set_attributes(terminal.fd, wanted);
 }
 
-// --- Output -------------------------------------------------------------------------------
+// ---- output ----
 
 int console_fd = -1;
 Terminal* console_terminal = nullptr; // null when the console is no terminal
@@ -221,7 +229,7 @@ void open_console() {
     }
 }
 
-// --- Input --------------------------------------------------------------------------------
+// ---- input ----
 
 std::string pending; // bytes read from standard input that are not keys yet
 bool input_at_end = false;
@@ -305,6 +313,8 @@ std::optional<uint16_t> take_escape() {
 }
 
 } // namespace
+
+// ---- calls ----
 
 void write_byte(uint8_t byte) {
     open_console();
@@ -420,6 +430,8 @@ void restore() {
     output_terminal.changed = 0;
     output_terminal.suspended = 0;
 }
+
+// ---- signals ----
 
 namespace {
 
