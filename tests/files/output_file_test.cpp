@@ -5,7 +5,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -20,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace {
 
 using files::OutputFile;
@@ -32,28 +33,9 @@ std::span<const uint8_t> bytes_of(const std::string& text) {
 // A fresh directory for each test, removed with everything in it afterwards.
 class OutputFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/output_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override {
-        const std::string command = "rm -rf '" + directory_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    std::string at(const std::string& name) const { return scratch_.path(name); }
 
-    std::string at(const std::string& name) const { return directory_ + "/" + name; }
-
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        DIR* dir = opendir(directory_.c_str());
-        while (dirent* entry = dir != nullptr ? readdir(dir) : nullptr)
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.insert(entry->d_name);
-        if (dir != nullptr)
-            closedir(dir);
-        return names;
-    }
+    std::set<std::string> entries() const { return scratch_.entries(); }
 
     static std::string contents(const std::string& path) {
         std::ifstream file(path, std::ios::binary);
@@ -64,7 +46,8 @@ class OutputFileTest : public testing::Test {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::string directory_;
+    const test_support::Scratch scratch_;
+    const std::string directory_ = scratch_.dir().string();
 };
 
 class OutputFileKindTest : public OutputFileTest, public testing::WithParamInterface<Temporary> {};

@@ -5,11 +5,12 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ raster::Surface make_surface(int width, int height, int colours) {
             surface.pixels[static_cast<size_t>(y) * width + x] =
                 static_cast<uint8_t>((x * 7 + y * 13 + x * y) % colours);
     return surface;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 std::vector<raster::Rgb> make_palette(int colours) {
@@ -224,8 +232,9 @@ TEST(PngWriter, TheNumberOfThreadsNeverChangesTheFile) {
 
 // pngcheck reads every chunk, checks each CRC and inflates the image data in full.
 TEST(PngWriter, PngcheckFindsNothingWrong) {
-    if (access("/usr/bin/pngcheck", X_OK) != 0)
+    if (!process::installed("pngcheck"))
         GTEST_SKIP() << "pngcheck is not installed";
+    const test_support::Scratch scratch;
     struct Picture {
         int width, height, colours;
     };
@@ -234,15 +243,10 @@ TEST(PngWriter, PngcheckFindsNothingWrong) {
         SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height));
         const std::vector<uint8_t> file =
             encode(make_surface(p.width, p.height, p.colours), make_palette(p.colours), vga_info());
-        char path[] = "/tmp/png_writer_test_XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
-        close(fd);
-        const std::string command = std::string("/usr/bin/pngcheck -q ") + path + " >/dev/null";
-        const int status = std::system(command.c_str());
-        unlink(path);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        const std::string path = scratch.path("card.png");
+        ASSERT_TRUE(write_file(path, file));
+        const process::Result result = process::run(process::command("pngcheck", {"-q", path}));
+        EXPECT_TRUE(result.exited_with(0)) << result.summary();
     }
 }
 
@@ -353,13 +357,10 @@ TEST(PngReader, RefusesDamagedAndNonIndexedFiles) {
 TEST(PngReader, ReadsAFile) {
     const raster::Surface surface = make_surface(33, 7, 4);
     const std::vector<uint8_t> file = encode(surface, make_palette(4), vga_info());
-    char path[] = "/tmp/png_reader_test_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(fd);
+    const test_support::Scratch scratch;
+    const std::string path = scratch.path("card.png");
+    ASSERT_TRUE(write_file(path, file));
     const std::optional<png_reader::DecodedPng> decoded = png_reader::decode_file(path);
-    unlink(path);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->pixels, surface.pixels);
     EXPECT_EQ(decoded->at(32, 6), surface.at(32, 6));

@@ -1,20 +1,22 @@
 // The measurement against captures made with ffmpeg and ImageMagick from the card's own
 // pictures, each with its true placement known; and pictures with no card in them.
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
 #include "support/capture_fixtures.h"
+#include "support/crtcard_run.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -73,15 +75,16 @@ const NoCardCase no_card_cases[] = {
 class NoCard : public ::testing::TestWithParam<NoCardCase> {};
 
 TEST_P(NoCard, IsReportedAsNotFoundWithStatusOne) {
-    const std::string out = ::testing::TempDir() + "crtcard-nocard-" + GetParam().name + ".png";
+    const test_support::Scratch scratch;
+    const std::string out = scratch.path(std::string(GetParam().name) + ".png");
     std::string command = GetParam().command;
-    command.replace(command.find("{out}"), 5, "'" + out + "'");
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string run = std::string(CRTCARD_BINARY) + " --measure '" + out +
-                            "' VGA VGAHI --json > '" + out + ".json'";
-    const int status = std::system(run.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    command.replace(command.find("{out}"), 5, "\"$1\"");
+    const process::Result made =
+        process::run(process::command("/bin/sh", {"-c", command, "sh", out}));
+    ASSERT_TRUE(made.exited_with(0)) << command << ": " << made.summary();
+    const process::Result result =
+        process::run(test_support::crtcard_command({"--measure", out, "VGA", "VGAHI", "--json"}));
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
     std::string reason;
     const std::optional<measure::Capture> capture = measure::read_capture(out, reason);
     ASSERT_TRUE(capture) << reason;
@@ -233,14 +236,13 @@ const StatusCase status_cases[] = {
 TEST(MeasureCommand, ExitStatuses) {
     const std::string card = test_support::card_picture("VGA VGAHI");
     for (const StatusCase& c : status_cases) {
-        std::string arguments = c.arguments;
-        if (const size_t at = arguments.find("{card}"); at != std::string::npos)
-            arguments.replace(at, 6, "'" + card + "'");
-        const std::string command =
-            std::string(CRTCARD_BINARY) + " " + arguments + " >/dev/null 2>&1 </dev/null";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << command;
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << command;
+        SCOPED_TRACE(c.arguments);
+        std::vector<std::string> args;
+        std::istringstream words(c.arguments);
+        for (std::string word; words >> word;)
+            args.push_back(word == "{card}" ? card : word);
+        const process::Result result = process::run(test_support::crtcard_command(args));
+        EXPECT_TRUE(result.exited_with(c.status)) << result.summary();
     }
 }
 
@@ -254,23 +256,21 @@ TEST(MeasureCommand, LeavesStandardInputToALoopOverAList) {
         for (int line = 0; line < 12; ++line)
             file << card << "\n";
     }
-    const std::string counted = card + ".count";
-    const std::string command = "n=0; while read -r f; do '" + std::string(CRTCARD_BINARY) +
-                                "' --measure \"$f\" VGA VGAHI >/dev/null && n=$((n+1)); done <'" +
-                                list + "'; echo $n >'" + counted + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream file(counted);
-    int measured = 0;
-    file >> measured;
-    EXPECT_EQ(measured, 12);
+    const process::Result result = process::run(process::command(
+        "/bin/sh", {"-c",
+                    "n=0; while read -r f; do \"$0\" --measure \"$f\" VGA VGAHI >/dev/null && "
+                    "n=$((n+1)); done <\"$1\"; echo $n",
+                    CRTCARD_BINARY, list}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(result.standard_output, "12\n");
 }
 
 TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
     const std::string card = test_support::card_picture("VGA VGAHI");
     const std::string out = card + ".annotated.png";
-    const std::string command = std::string(CRTCARD_BINARY) + " --measure '" + card +
-                                "' --annotate '" + out + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const process::Result result =
+        process::run(test_support::crtcard_command({"--measure", card, "--annotate", out}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
     std::string reason;
     const std::optional<measure::Capture> original = measure::read_capture(card, reason);
     const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
@@ -285,15 +285,10 @@ TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
     EXPECT_NE(annotated->rgb, original->rgb);
 }
 
-// The whole of a file, and a command's exit status.
+// The whole of a file.
 std::string file_bytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-int exit_status(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // --annotate onto the capture itself, by any name, would replace what was measured: refused
@@ -307,14 +302,13 @@ TEST(MeasureCommand, AnnotatingOntoTheCaptureIsRefused) {
     std::filesystem::remove(hard);
     std::filesystem::create_symlink(capture, link);
     std::filesystem::create_hard_link(capture, hard);
-    const std::string said = capture + ".said.txt";
     for (const std::string& out : {capture, link, hard}) {
         SCOPED_TRACE(out);
-        EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + capture +
-                              "' --annotate '" + out + "' >/dev/null 2>'" + said + "'"),
-                  2);
-        EXPECT_EQ(file_bytes(said), "crtcard: --annotate " + out + " and --measure " + capture +
-                                        " name the same file\n");
+        const process::Result result =
+            process::run(test_support::crtcard_command({"--measure", capture, "--annotate", out}));
+        EXPECT_TRUE(result.exited_with(2)) << result.summary();
+        EXPECT_EQ(result.standard_error, "crtcard: --annotate " + out + " and --measure " +
+                                             capture + " name the same file\n");
         EXPECT_EQ(file_bytes(capture), file_bytes(card));
     }
 }
@@ -323,39 +317,45 @@ TEST(MeasureCommand, AnnotatingOntoTheCaptureIsRefused) {
 // error.
 TEST(MeasureCommand, AnnotatedCopyOnStandardOutputSendsTheReportToStandardError) {
     const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string out = card + ".stdout.png", said = card + ".stderr.txt";
-    ASSERT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + card +
-                          "' --annotate - >'" + out + "' 2>'" + said + "' </dev/null"),
-              0);
+    const process::Result result =
+        process::run(test_support::crtcard_command({"--measure", card, "--annotate", "-"}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string out = card + ".stdout.png";
+    std::ofstream(out, std::ios::binary) << result.standard_output;
     std::string reason;
     const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
     ASSERT_TRUE(annotated) << reason;
     EXPECT_EQ(annotated->width, 640);
     EXPECT_EQ(annotated->height, 480);
-    EXPECT_EQ(file_bytes(said).rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u) << file_bytes(said);
+    EXPECT_EQ(result.standard_error.rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u)
+        << result.standard_error;
 }
 
 // A report for a standard output that the caller closed is not lost in silence.
 TEST(MeasureCommand, AReportToAClosedOutputIsAWriteError) {
     const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string said = card + ".closed.txt";
-    for (const char* more : {"", " --json", " --annotate -"}) {
-        SCOPED_TRACE(more);
-        EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + card + "'" + more +
-                              " >&- 2>'" + said + "' </dev/null"),
-                  1);
-        EXPECT_EQ(file_bytes(said), "crtcard: write error: Bad file descriptor\n");
+    const std::vector<std::string> endings[] = {{}, {"--json"}, {"--annotate", "-"}};
+    for (const std::vector<std::string>& more : endings) {
+        SCOPED_TRACE(more.empty() ? "" : more.front());
+        // The shell closes standard output before it becomes the program.
+        process::Options options = test_support::crtcard_command({});
+        options.program = "/bin/sh";
+        options.args = {"-c", "exec \"$0\" \"$@\" >&-", CRTCARD_BINARY, "--measure", card};
+        options.args.insert(options.args.end(), more.begin(), more.end());
+        const process::Result result = process::run(options);
+        EXPECT_TRUE(result.exited_with(1)) << result.summary();
+        EXPECT_EQ(result.standard_error, "crtcard: write error: Bad file descriptor\n");
     }
 }
 
 // A capture's name that is not UTF-8 leaves the JSON report JSON: the byte becomes U+FFFD.
 TEST(MeasureCommand, TheJsonReportStaysJsonForANameThatIsNotUtf8) {
-    const std::string missing = ::testing::TempDir() + "crtcard-\xff.png";
-    const std::string out = ::testing::TempDir() + "crtcard-not-utf8.json";
-    EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + missing + "' --json >'" +
-                          out + "' 2>/dev/null </dev/null"),
-              1);
-    const std::string json = file_bytes(out);
+    const test_support::Scratch scratch;
+    const std::string missing = scratch.path("crtcard-\xff.png");
+    const process::Result result =
+        process::run(test_support::crtcard_command({"--measure", missing, "--json"}));
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    const std::string& json = result.standard_output;
     EXPECT_EQ(json.rfind("{\"found\": false, \"reason\": \"", 0), 0u) << json;
     EXPECT_NE(json.find("crtcard-\\ufffd.png"), std::string::npos) << json;
     EXPECT_EQ(json.find('\xff'), std::string::npos) << json;
@@ -368,13 +368,10 @@ namespace {
 // The capture readers are the measurement module's alone: the program itself does not load
 // them, and without the module --measure says so.
 TEST(MeasureModule, TheProgramNeedsNoCaptureReader) {
-    const std::string listing = ::testing::TempDir() + "crtcard-needed.txt";
-    const std::string command =
-        std::string("readelf -d '") + CRTCARD_BINARY + "' > '" + listing + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream file(listing);
-    const std::string dynamic((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
+    const process::Result result =
+        process::run(process::command("readelf", {"-d", CRTCARD_BINARY}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string& dynamic = result.standard_output;
     ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find("libpng"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find("libjpeg"), std::string::npos) << dynamic;
@@ -382,20 +379,16 @@ TEST(MeasureModule, TheProgramNeedsNoCaptureReader) {
 
 TEST(MeasureModule, AMissingModuleIsSaidWithStatusOne) {
     const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string alone = ::testing::TempDir() + "crtcard-alone";
-    ASSERT_EQ(std::system(("rm -rf '" + alone + "' && mkdir -p '" + alone + "' && cp '" +
-                           CRTCARD_BINARY + "' '" + alone + "/'")
-                              .c_str()),
-              0);
-    const std::string messages = alone + "/messages.txt";
-    const int status = std::system(("'" + alone + "/crtcard' --measure '" + card +
-                                    "' VGA VGAHI >/dev/null 2>'" + messages + "' </dev/null")
-                                       .c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream file(messages);
-    const std::string said((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
+    // The binary alone in a folder of its own, without the module beside it.
+    const test_support::Scratch scratch;
+    const std::string alone = scratch.dir().string();
+    std::filesystem::copy_file(CRTCARD_BINARY, scratch.path("crtcard"));
+    std::filesystem::permissions(scratch.path("crtcard"), std::filesystem::perms::owner_all);
+    process::Options options = test_support::crtcard_command({"--measure", card, "VGA", "VGAHI"});
+    options.program = scratch.path("crtcard");
+    const process::Result result = process::run(options);
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    const std::string& said = result.standard_error;
     const std::string installed =
         (std::filesystem::path(alone) / CRTCARD_MODULE_FROM_BINARY / "crtcard_measure.so")
             .lexically_normal()

@@ -18,7 +18,7 @@
 #include "platform/sdl/scaling.h"
 #include "support/capture_fixtures.h"
 #include "support/card_window.h"
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/scratch.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
@@ -69,25 +69,21 @@ TEST_P(WindowCapture, PictureIsWhereTheWindowPutIt) {
     ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
     const test_support::Scratch scratch;
 
-    std::vector<std::string> environment = test_support::window_test_environment();
     const std::string frame_log = scratch.path("frames.log");
-    environment.insert(
-        environment.end(),
-        {"DISPLAY=" + xvfb.display(), "CRTCARD_FRAME_LOG=" + frame_log, "SDL_AUDIODRIVER=dummy"});
     std::vector<std::string> args = split(c.options);
-    args.insert(args.begin(), CRTCARD_BINARY);
     for (const std::string& word : split(c.words))
         args.push_back(word);
-    const std::string console = scratch.path("crtcard.out");
-    test_support::ChildProcess run(args, environment, console);
+    process::Options options = test_support::window_command(CRTCARD_BINARY, args, xvfb.display());
+    options.env.insert(options.env.end(),
+                       {{"CRTCARD_FRAME_LOG", frame_log}, {"SDL_AUDIODRIVER", "dummy"}});
+    process::Running run(options);
     // The first picture is the whole card, before the melody.
-    const std::string window =
-        test_support::wait_for_card_window(run, xvfb.display(), frame_log, scratch.dir().string());
-    ASSERT_FALSE(window.empty()) << "no window with the card: " << test_support::read_file(console);
+    const std::string window = test_support::wait_for_card_window(run, xvfb.display(), frame_log);
+    ASSERT_FALSE(window.empty()) << "no window with the card: " << run.output();
     const std::optional<test_support::Picture> screen =
         test_support::capture_window(xvfb.display(), window);
     run.signal(SIGTERM);
-    EXPECT_EQ(test_support::exit_status(run.wait(20s)), 143) << test_support::read_file(console);
+    EXPECT_TRUE(run.wait(20s).exited_with(143)) << run.output();
     ASSERT_TRUE(screen) << "no screenshot";
 
     const measure::Reference reference = test_support::reference_for(c.words);

@@ -10,8 +10,8 @@ namespace test_support {
 
 class Scratch {
   public:
-    // Named after the running test and the process, so that tests run side by side never
-    // share one.
+    // Named after the running test and the process, and numbered, so that tests run side by
+    // side, and two folders of one test, never share one.
     Scratch();
     ~Scratch();
     Scratch(const Scratch&) = delete;
@@ -26,5 +26,9 @@ class Scratch {
   private:
     std::filesystem::path dir_;
 };
+
+// A folder for helpers that make files for the running test without a Scratch of their own
+// (the captures of the measurement's tests): made on first use, removed when the test ends.
+const Scratch& test_scratch();
 
 } // namespace test_support

@@ -10,19 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_run.h"
+#include "support/process.h"
 
 namespace {
 
-using pty_run::Input;
-using pty_run::Options;
-using pty_run::Result;
-using pty_run::Step;
+using process::Input;
+using process::Options;
+using process::Result;
+using process::Step;
 
 Options probe(std::vector<std::string> args) {
-    Options options;
-    options.program = TERMINAL_PROBE_BINARY;
-    options.args = std::move(args);
+    Options options = process::at_terminal(TERMINAL_PROBE_BINARY, std::move(args));
     options.timeout_ms = 20000;
     return options;
 }
@@ -33,13 +31,13 @@ Options read_keys(int count, int timeout_ms) {
 
 TEST(TerminalTest, KeysComeOneAtATimeWithoutEchoOrEnter) {
     Options options = read_keys(3, -1);
-    options.steps = {pty_run::expect_then_send("ready\r\n", "a"),
-                     pty_run::snapshot_termios(),
-                     pty_run::expect("1e61\n", pty_run::Where::standard_output),
-                     pty_run::send("Z"),
-                     pty_run::expect("2c5a\n", pty_run::Where::standard_output),
-                     pty_run::send("\r")};
-    const Result result = pty_run::run(options);
+    options.steps = {process::expect_then_send("ready\r\n", "a"),
+                     process::snapshot_termios(),
+                     process::expect("1e61\n", process::Where::standard_output),
+                     process::send("Z"),
+                     process::expect("2c5a\n", process::Where::standard_output),
+                     process::send("\r")};
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.standard_output, "1e61\n2c5a\n1c0d\n");
     // Nothing typed was echoed.
@@ -57,9 +55,9 @@ TEST(TerminalTest, ControlKeysThatTheTerminalWouldInterpretArriveAsKeys) {
     // Ctrl-S and Ctrl-Q would stop and start output with XON/XOFF; Ctrl-D ends a line's
     // input in canonical mode; CR would become LF.
     Options options = read_keys(4, -1);
-    options.steps = {pty_run::expect_then_send("ready", "\x13"), pty_run::send_after_ms(50, "\x11"),
-                     pty_run::send_after_ms(50, "\x04"), pty_run::send_after_ms(50, "\x7f")};
-    const Result result = pty_run::run(options);
+    options.steps = {process::expect_then_send("ready", "\x13"), process::send_after_ms(50, "\x11"),
+                     process::send_after_ms(50, "\x04"), process::send_after_ms(50, "\x7f")};
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.standard_output, "1f13\n1011\n2004\n0e08\n");
 }
@@ -87,24 +85,24 @@ TEST(TerminalTest, EscapeSequencesAreOneKeyAndALoneEscIsEsc) {
     for (const SequenceCase& c : cases) {
         const int keys = static_cast<int>(std::count(c.codes.begin(), c.codes.end(), '\n'));
         Options options = read_keys(keys, -1);
-        options.steps = {pty_run::expect_then_send("ready", c.bytes)};
-        const Result result = pty_run::run(options);
-        ASSERT_TRUE(result.exited_with(0)) << pty_run::escaped(c.bytes) << ": " << result.summary();
-        EXPECT_EQ(result.standard_output, c.codes) << pty_run::escaped(c.bytes);
+        options.steps = {process::expect_then_send("ready", c.bytes)};
+        const Result result = process::run(options);
+        ASSERT_TRUE(result.exited_with(0)) << process::escaped(c.bytes) << ": " << result.summary();
+        EXPECT_EQ(result.standard_output, c.codes) << process::escaped(c.bytes);
     }
 }
 
 TEST(TerminalTest, ALoneEscWaitsOnlyBrieflyForMore) {
     Options options = read_keys(2, -1);
-    options.steps = {pty_run::expect_then_send("ready", "\x1b"),
-                     pty_run::expect("011b\n", pty_run::Where::standard_output),
-                     pty_run::send_after_ms(300, "[A")};
-    const Result result = pty_run::run(options);
+    options.steps = {process::expect_then_send("ready", "\x1b"),
+                     process::expect("011b\n", process::Where::standard_output),
+                     process::send_after_ms(300, "[A")};
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     // An ESC, then '[' typed later, are two keys of their own: the next read takes '['.
     EXPECT_EQ(result.standard_output, "011b\n1a5b\n");
     ASSERT_GE(result.step_times_ms.size(), 1u);
-    const auto esc_read = result.time_of("011b\n", 1, pty_run::Where::standard_output);
+    const auto esc_read = result.time_of("011b\n", 1, process::Where::standard_output);
     ASSERT_TRUE(esc_read.has_value());
     const double waited_ms = *esc_read - result.step_times_ms[0];
     EXPECT_GE(waited_ms, 40.0);
@@ -113,12 +111,12 @@ TEST(TerminalTest, ALoneEscWaitsOnlyBrieflyForMore) {
 
 TEST(TerminalTest, AReadTimesOutWithNoKey) {
     Options options = read_keys(2, 300);
-    options.steps = {pty_run::expect("none\n", pty_run::Where::standard_output),
-                     pty_run::send("k")};
-    const Result result = pty_run::run(options);
+    options.steps = {process::expect("none\n", process::Where::standard_output),
+                     process::send("k")};
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.standard_output, "none\n256b\n");
-    const auto timed_out = result.time_of("none\n", 1, pty_run::Where::standard_output);
+    const auto timed_out = result.time_of("none\n", 1, process::Where::standard_output);
     const auto ready = result.time_of("ready");
     ASSERT_TRUE(timed_out && ready);
     EXPECT_GE(*timed_out - *ready, 250.0);
@@ -128,7 +126,7 @@ TEST(TerminalTest, PipedBytesAreKeysAndTheEndOfInputIsEscForever) {
     Options options = read_keys(7, -1);
     options.input = Input::pipe;
     options.piped_input = "ab\n\r\x1b[B\x1b";
-    const Result result = pty_run::run(options);
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.standard_output, "1e61\n3062\n1c0d\n1c0d\n5000\n011b\n011b ended\n");
     EXPECT_LT(result.end_time_ms, 5000.0);
@@ -139,11 +137,11 @@ TEST(TerminalTest, AnInputThatEndsWhileWaitingEndsTheWait) {
     options.input = Input::pipe;
     options.piped_input = "x";
     options.keep_input_open = true;
-    options.steps = {pty_run::expect("2d78\n", pty_run::Where::standard_output),
-                     pty_run::send_after_ms(100, "y"),
-                     pty_run::expect("1579\n", pty_run::Where::standard_output),
-                     pty_run::close_input()};
-    const Result result = pty_run::run(options);
+    options.steps = {process::expect("2d78\n", process::Where::standard_output),
+                     process::send_after_ms(100, "y"),
+                     process::expect("1579\n", process::Where::standard_output),
+                     process::close_input()};
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.standard_output, "2d78\n1579\n011b ended\n");
 }
@@ -152,7 +150,7 @@ TEST(TerminalTest, NoStandardInputGivesEscAtOnce) {
     for (int timeout_ms : {-1, 0, 1000}) {
         Options options = read_keys(3, timeout_ms);
         options.input = Input::null_device;
-        const Result result = pty_run::run(options);
+        const Result result = process::run(options);
         ASSERT_TRUE(result.exited_with(0)) << result.summary();
         EXPECT_EQ(result.standard_output, "011b ended\n011b ended\n011b ended\n");
         EXPECT_LT(result.end_time_ms, 900.0);
@@ -164,9 +162,9 @@ TEST(TerminalTest, NoStandardInputGivesEscAtOnce) {
 TEST(TerminalTest, ConsoleBytesArriveUnchanged) {
     const std::string bytes = "a\r\nb\nc\td\x1b[0m\x80\xff";
     Options options = probe({"write", bytes});
-    const Result result = pty_run::run(options);
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
-    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(bytes));
+    EXPECT_EQ(process::escaped(result.terminal), process::escaped(bytes));
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
@@ -174,8 +172,8 @@ TEST(TerminalTest, ConsoleBytesArriveUnchanged) {
 TEST(TerminalTest, ConsoleBytesGoToTheTerminalWhenStandardErrorIsElsewhere) {
     Options options = probe({"write", "x\n"});
     options.input = Input::null_device;
-    options.standard_error = pty_run::Output::pipe;
-    const Result result = pty_run::run(options);
+    options.standard_error = process::Output::pipe;
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.terminal, "x\n");
     EXPECT_EQ(result.standard_error, "");
@@ -186,8 +184,8 @@ TEST(TerminalTest, WithoutAControllingTerminalConsoleBytesGoToStandardError) {
     Options options = probe({"write", "x\r\ny"});
     options.controlling_terminal = false;
     options.input = Input::null_device;
-    options.standard_error = pty_run::Output::pipe;
-    const Result result = pty_run::run(options);
+    options.standard_error = process::Output::pipe;
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.standard_error, "x\r\ny");
     EXPECT_EQ(result.standard_output, "");
@@ -196,10 +194,10 @@ TEST(TerminalTest, WithoutAControllingTerminalConsoleBytesGoToStandardError) {
 
 TEST(TerminalTest, ControlCEndsWithStatus130AndTheTerminalAsItWas) {
     Options options = read_keys(-1, -1);
-    options.steps = {pty_run::expect_then_send("ready", "q"),
-                     pty_run::expect("1071\n", pty_run::Where::standard_output),
-                     pty_run::send("\x03")};
-    const Result result = pty_run::run(options);
+    options.steps = {process::expect_then_send("ready", "q"),
+                     process::expect("1071\n", process::Where::standard_output),
+                     process::send("\x03")};
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(130)) << result.summary();
     EXPECT_EQ(result.standard_output, "1071\ncleanup\n");
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
@@ -217,10 +215,10 @@ TEST(TerminalTest, EndingSignalsCleanUpRestoreAndGiveTheirStatus) {
     for (const SignalCase& c : cases) {
         Options options = read_keys(-1, -1);
         // The terminal has been taken once the probe waits for its first key.
-        Step wait_for_raw_mode = pty_run::send("");
-        options.steps = {pty_run::expect("ready"), wait_for_raw_mode,
-                         pty_run::expect_then_signal("", c.signal_number)};
-        const Result result = pty_run::run(options);
+        Step wait_for_raw_mode = process::send("");
+        options.steps = {process::expect("ready"), wait_for_raw_mode,
+                         process::expect_then_signal("", c.signal_number)};
+        const Result result = process::run(options);
         ASSERT_TRUE(result.exited_with(c.status))
             << strsignal(c.signal_number) << ": " << result.summary();
         EXPECT_EQ(result.standard_output, "cleanup\n");
@@ -235,17 +233,17 @@ TEST(TerminalTest, TheTerminalIsRestoredToTheSettingsFoundNotToDefaults) {
     termios unusual{};
     {
         // Start from a pseudo-terminal's defaults as the harness reports them.
-        const Result plain = pty_run::run(probe({"write", ""}));
+        const Result plain = process::run(probe({"write", ""}));
         unusual = plain.termios_before;
     }
     unusual.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     unusual.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     unusual.c_cc[VINTR] = 0x18;
     options.initial_termios = unusual;
-    options.steps = {pty_run::expect_then_send("ready", "z")};
-    const Result result = pty_run::run(options);
+    options.steps = {process::expect_then_send("ready", "z")};
+    const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
-    EXPECT_EQ(result.termios_before_text, pty_run::termios_string(unusual));
+    EXPECT_EQ(result.termios_before_text, process::termios_string(unusual));
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
