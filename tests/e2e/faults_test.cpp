@@ -430,60 +430,33 @@ struct CommitStep {
     const char* call;
     int signal_number;
     const char* signal_name;
+    // Whether the whole new picture may stand in the earlier one's place afterwards.
+    bool may_be_replaced;
 };
+
+void PrintTo(const CommitStep& step, std::ostream* out) {
+    *out << step.signal_name << " at " << step.call;
+}
 
 std::string step_name(const testing::TestParamInfo<CommitStep>& info) {
     return std::string(info.param.call) + "_" + (info.param.signal_name + 3);
 }
 
-// A kill at each step of writing the picture: writing the bytes, setting the mode, syncing
-// them, giving the finished file its hidden name, and renaming that over the target. Before the
-// rename, the earlier file must be intact and nothing else in the folder.
-class KilledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
+// A signal at one step of writing the picture: the earlier file is intact, or (after the
+// rename) the whole new picture is there, and nothing else is in the folder.
+class StoppedAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
 
-TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
+TEST_P(StoppedAtAStepOfTheCommit, LeavesOneWholeFileAndNothingElse) {
+    const CommitStep& step = GetParam();
     if (access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "no strace to stop the run at one system call";
     Scratch scratch;
     const std::string card = scratch.path("card.png");
     put(card, "earlier");
-    const process::Result result = run_signalled_at(GetParam().call, GetParam().signal_name, card);
+    const process::Result result = run_signalled_at(step.call, step.signal_name, card);
     EXPECT_FALSE(result.timed_out) << result.summary();
-    EXPECT_TRUE(ended_by(result, GetParam().signal_number)) << result.summary();
-    EXPECT_EQ(contents(card), "earlier");
-    EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, KilledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"write", SIGKILL, "SIGKILL"},
-                                         CommitStep{"fchmod", SIGKILL, "SIGKILL"},
-                                         CommitStep{"fsync", SIGKILL, "SIGKILL"},
-                                         CommitStep{"linkat", SIGKILL, "SIGKILL"}),
-                         step_name);
-
-// Killed between the hidden name and the rename, the finished picture stays behind under its
-// hidden name for good. It cannot be otherwise while a file is replaced: no system call puts
-// an anonymous file in place of another, so the rename needs a name to move, and nothing runs
-// after SIGKILL to remove it. Every signal that can be caught is handled (below).
-INSTANTIATE_TEST_SUITE_P(DISABLED_BeforeTheRename, KilledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"renameat", SIGKILL, "SIGKILL"}), step_name);
-
-// A signal that ends the run as it enters linkat or renameat is handled as the call returns,
-// as when a debugger stops the run after linkat and sends SIGTERM. The hidden name that linkat
-// makes was entered for cleanup before the call, so the handler removes it: the earlier file
-// stays, or after the rename the whole new picture is there, and nothing else.
-class SignalledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
-
-TEST_P(SignalledAtAStepOfTheCommit, LeavesOneWholeFileAndNothingElse) {
-    if (access("/usr/bin/strace", X_OK) != 0)
-        GTEST_SKIP() << "no strace to stop the run at one system call";
-    Scratch scratch;
-    const std::string card = scratch.path("card.png");
-    put(card, "earlier");
-    const process::Result result = run_signalled_at(GetParam().call, GetParam().signal_name, card);
-    EXPECT_FALSE(result.timed_out) << result.summary();
-    EXPECT_TRUE(ended_by(result, GetParam().signal_number)) << result.summary();
-    if (std::string(GetParam().call) == "renameat" && contents(card) != "earlier") {
+    EXPECT_TRUE(ended_by(result, step.signal_number)) << result.summary();
+    if (step.may_be_replaced && contents(card) != "earlier") {
         const auto decoded = png_reader::decode_file(card);
         EXPECT_TRUE(decoded && decoded->width == 1024 && decoded->height == 768);
     } else {
@@ -492,10 +465,32 @@ TEST_P(SignalledAtAStepOfTheCommit, LeavesOneWholeFileAndNothingElse) {
     EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SignalledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"linkat", SIGTERM, "SIGTERM"},
-                                         CommitStep{"linkat", SIGHUP, "SIGHUP"},
-                                         CommitStep{"renameat", SIGTERM, "SIGTERM"}),
+// A kill at each step of writing the picture: writing the bytes, setting the mode, syncing
+// them, giving the finished file its hidden name. Before the rename, the earlier file must be
+// intact and nothing else in the folder.
+INSTANTIATE_TEST_SUITE_P(Killed, StoppedAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"write", SIGKILL, "SIGKILL", false},
+                                         CommitStep{"fchmod", SIGKILL, "SIGKILL", false},
+                                         CommitStep{"fsync", SIGKILL, "SIGKILL", false},
+                                         CommitStep{"linkat", SIGKILL, "SIGKILL", false}),
+                         step_name);
+
+// Killed between the hidden name and the rename, the finished picture stays behind under its
+// hidden name for good. It cannot be otherwise while a file is replaced: no system call puts
+// an anonymous file in place of another, so the rename needs a name to move, and nothing runs
+// after SIGKILL to remove it. Every signal that can be caught is handled (below).
+INSTANTIATE_TEST_SUITE_P(DISABLED_KilledBeforeTheRename, StoppedAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"renameat", SIGKILL, "SIGKILL", false}),
+                         step_name);
+
+// A signal that ends the run as it enters linkat or renameat is handled as the call returns,
+// as when a debugger stops the run after linkat and sends SIGTERM. The hidden name that linkat
+// makes was entered for cleanup before the call, so the handler removes it: the earlier file
+// stays, or after the rename the whole new picture is there, and nothing else.
+INSTANTIATE_TEST_SUITE_P(Signalled, StoppedAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"linkat", SIGTERM, "SIGTERM", false},
+                                         CommitStep{"linkat", SIGHUP, "SIGHUP", false},
+                                         CommitStep{"renameat", SIGTERM, "SIGTERM", true}),
                          step_name);
 
 // ---- Standard input that closes, ends or hangs up ----

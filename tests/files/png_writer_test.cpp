@@ -111,17 +111,48 @@ std::vector<uint8_t> raw_image_data(const std::vector<uint8_t>& file) {
     return raw;
 }
 
-struct DepthCase {
-    int colours;
+// Every bit depth at small and odd sizes, and heights around the blocks: rows are deflated in
+// blocks of 256 joined into one zlib stream, and pictures from 1024x768 up take the Up filter.
+// Heights that end on a block's last row, one row past it, and past several boundaries, on both
+// sides of the size where the filter changes.
+struct PictureCase {
     int width;
     int height;
+    int colours;
     int bit_depth;
+    uint8_t filter; // every row's filter type: 0 none, 2 Up
 };
 
-class PngDepthTest : public testing::TestWithParam<DepthCase> {};
+void PrintTo(const PictureCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " in " << c.colours << " colours";
+}
 
-TEST_P(PngDepthTest, RoundTripsPixelsPaletteAndChunks) {
-    const DepthCase& c = GetParam();
+// clang-format off
+const PictureCase picture_cases[] = {
+    // width height colours depth filter
+    {    3,     5,     2,   1,    0},
+    {   17,     4,     2,   1,    0},
+    {    7,     3,     4,   2,    0},
+    {  320,   200,     4,   2,    0},
+    {    5,     2,    16,   4,    0},
+    {  640,   480,    16,   4,    0},
+    {    9,     4,   256,   8,    0},
+    {  320,   200,   256,   8,    0},
+    {  300,   256,    16,   4,    0},
+    {  300,   257,    16,   4,    0},
+    {    5,  1300,     2,   1,    0},
+    {  640,   513,     4,   2,    0},
+    { 1024,   768,   256,   8,    2},
+    { 1024,   769,    16,   4,    2},
+    { 1100,  1025,     4,   2,    2},
+    { 2048,  1537,     2,   1,    2},
+};
+// clang-format on
+
+class PngPicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(PngPicture, DecodesToItsPixelsPaletteAndChunksWithOneFilterForEveryRow) {
+    const PictureCase& c = GetParam();
     RoundTrip trip;
     ASSERT_NO_FATAL_FAILURE(round_trip(c.width, c.height, c.colours, trip));
     const std::optional<png_reader::DecodedPng>& decoded = trip.decoded;
@@ -130,70 +161,21 @@ TEST_P(PngDepthTest, RoundTripsPixelsPaletteAndChunks) {
     EXPECT_EQ(decoded->bit_depth, c.bit_depth);
     EXPECT_FALSE(decoded->interlaced);
     EXPECT_EQ(decoded->palette, trip.palette);
-    EXPECT_EQ(decoded->pixels, trip.surface.pixels);
+    EXPECT_TRUE(decoded->pixels == trip.surface.pixels);
     ASSERT_TRUE(decoded->has_physical_size);
     EXPECT_EQ(decoded->physical_unit, 0);
-    EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
-    EXPECT_EQ(decoded->y_pixels_per_unit, 7750u);
-    EXPECT_EQ(decoded->text("Size"), std::to_string(c.width) + "x" + std::to_string(c.height));
-    EXPECT_EQ(decoded->text("Colours"), std::to_string(c.colours));
-    EXPECT_EQ(decoded->text("Aspect"), "xasp 7750 yasp 10000");
-}
-
-TEST_P(PngDepthTest, StoresEveryRowUnfiltered) {
-    const DepthCase& c = GetParam();
-    const std::vector<uint8_t> file =
-        encode(make_surface(c.width, c.height, c.colours), make_palette(c.colours), vga_info());
-    const std::vector<uint8_t> raw = raw_image_data(file);
-    const size_t row_bytes = (static_cast<size_t>(c.width) * c.bit_depth + 7) / 8;
-    ASSERT_EQ(raw.size(), (row_bytes + 1) * c.height);
-    for (int y = 0; y < c.height; ++y)
-        EXPECT_EQ(raw[y * (row_bytes + 1)], 0) << "row " << y;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllDepths, PngDepthTest,
-                         testing::Values(DepthCase{2, 3, 5, 1}, DepthCase{2, 17, 4, 1},
-                                         DepthCase{4, 7, 3, 2}, DepthCase{4, 320, 200, 2},
-                                         DepthCase{16, 5, 2, 4}, DepthCase{16, 640, 480, 4},
-                                         DepthCase{256, 9, 4, 8}, DepthCase{256, 320, 200, 8}));
-
-// Rows are deflated in blocks of 256 joined into one zlib stream; pictures from 1024x768 up
-// take the Up filter. Heights that end on a block's last row, one row past it, and past several
-// boundaries, on both sides of the size where the filter changes.
-struct BlockCase {
-    int width;
-    int height;
-    int colours;
-    uint8_t filter; // every row's filter type: 0 none, 2 Up
-};
-
-const BlockCase block_cases[] = {
-    {300, 256, 16, 0},   {300, 257, 16, 0},  {5, 1300, 2, 0},    {640, 513, 4, 0},
-    {1024, 768, 256, 2}, {1024, 769, 16, 2}, {1100, 1025, 4, 2}, {2048, 1537, 2, 2},
-};
-
-class PngBlockTest : public testing::TestWithParam<BlockCase> {};
-
-TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
-    const BlockCase& c = GetParam();
-    RoundTrip trip;
-    ASSERT_NO_FATAL_FAILURE(round_trip(c.width, c.height, c.colours, trip));
-    const std::optional<png_reader::DecodedPng>& decoded = trip.decoded;
-    EXPECT_EQ(decoded->width, c.width);
-    EXPECT_EQ(decoded->height, c.height);
-    EXPECT_EQ(decoded->palette, trip.palette);
-    EXPECT_TRUE(decoded->pixels == trip.surface.pixels);
     EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
     EXPECT_EQ(decoded->y_pixels_per_unit, 7750u);
     EXPECT_EQ(decoded->text("Driver"), "EGA (3)");
     EXPECT_EQ(decoded->text("Mode"), "EGAHI (1)");
     EXPECT_EQ(decoded->text("Size"), std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(decoded->text("Colours"), std::to_string(c.colours));
+    EXPECT_EQ(decoded->text("Aspect"), "xasp 7750 yasp 10000");
 
     // zlib itself inflates the whole stream and checks its Adler-32, which libpng may leave
     // unread once it has every row.
     const std::vector<uint8_t> raw = raw_image_data(trip.file);
-    const size_t row_bytes =
-        (static_cast<size_t>(c.width) * files::png::bit_depth_for(c.colours) + 7) / 8;
+    const size_t row_bytes = (static_cast<size_t>(c.width) * c.bit_depth + 7) / 8;
     ASSERT_EQ(raw.size(), (row_bytes + 1) * c.height);
     int other_filters = 0;
     for (int y = 0; y < c.height; ++y)
@@ -201,8 +183,8 @@ TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
     EXPECT_EQ(other_filters, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, PngBlockTest, testing::ValuesIn(block_cases),
-                         [](const testing::TestParamInfo<BlockCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Sizes, PngPicture, testing::ValuesIn(picture_cases),
+                         [](const testing::TestParamInfo<PictureCase>& info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height) + "_" +
                                     std::to_string(info.param.colours);

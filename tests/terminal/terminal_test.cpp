@@ -159,38 +159,51 @@ TEST(TerminalTest, NoStandardInputGivesEscAtOnce) {
     }
 }
 
-TEST(TerminalTest, ConsoleBytesArriveUnchanged) {
-    const std::string bytes = "a\r\nb\nc\td\x1b[0m\x80\xff";
-    Options options = probe({"write", bytes});
+// Where the console's bytes go: to the terminal, unchanged, whether or not standard error is
+// elsewhere; to standard error when there is no controlling terminal.
+struct ConsoleCase {
+    const char* name;
+    std::string bytes;
+    bool controlling_terminal;
+    Input input;
+    process::Output standard_error;
+    std::string terminal; // what arrives there
+    std::string error;    // what arrives on standard error (a pipe)
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ConsoleCase console_cases[] = {
+    {"AtTheTerminalUnchanged", "a\r\nb\nc\td\x1b[0m\x80\xff", true, Input::terminal,
+     process::Output::terminal, "a\r\nb\nc\td\x1b[0m\x80\xff", ""},
+    {"AtTheTerminalWhenStandardErrorIsElsewhere", "x\n", true, Input::null_device,
+     process::Output::pipe, "x\n", ""},
+    {"OnStandardErrorWithoutAControllingTerminal", "x\r\ny", false, Input::null_device,
+     process::Output::pipe, "", "x\r\ny"},
+};
+
+class ConsoleBytes : public testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleBytes, GoWhereTheTerminalIs) {
+    const ConsoleCase& c = GetParam();
+    Options options = probe({"write", c.bytes});
+    options.controlling_terminal = c.controlling_terminal;
+    options.input = c.input;
+    options.standard_error = c.standard_error;
     const Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
-    EXPECT_EQ(process::escaped(result.terminal), process::escaped(bytes));
+    EXPECT_EQ(process::escaped(result.terminal), process::escaped(c.terminal));
+    EXPECT_EQ(process::escaped(result.standard_error), process::escaped(c.error));
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
-TEST(TerminalTest, ConsoleBytesGoToTheTerminalWhenStandardErrorIsElsewhere) {
-    Options options = probe({"write", "x\n"});
-    options.input = Input::null_device;
-    options.standard_error = process::Output::pipe;
-    const Result result = process::run(options);
-    ASSERT_TRUE(result.exited_with(0)) << result.summary();
-    EXPECT_EQ(result.terminal, "x\n");
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(result.standard_output, "");
-}
-
-TEST(TerminalTest, WithoutAControllingTerminalConsoleBytesGoToStandardError) {
-    Options options = probe({"write", "x\r\ny"});
-    options.controlling_terminal = false;
-    options.input = Input::null_device;
-    options.standard_error = process::Output::pipe;
-    const Result result = process::run(options);
-    ASSERT_TRUE(result.exited_with(0)) << result.summary();
-    EXPECT_EQ(result.standard_error, "x\r\ny");
-    EXPECT_EQ(result.standard_output, "");
-    EXPECT_EQ(result.terminal, "");
-}
+INSTANTIATE_TEST_SUITE_P(Table, ConsoleBytes, testing::ValuesIn(console_cases),
+                         [](const testing::TestParamInfo<ConsoleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(TerminalTest, ControlCEndsWithStatus130AndTheTerminalAsItWas) {
     Options options = read_keys(-1, -1);
