@@ -650,6 +650,26 @@ process::Options job_shell(const std::string& script) {
     return options;
 }
 
+// "go", typed for the shell's read, which takes it from the terminal in canonical mode.
+process::Step go_to_the_shell() {
+    process::Step go = process::send("go\n");
+    go.wait_for_raw_mode = false;
+    return go;
+}
+
+// The shell ran the whole script to fg's status 0, the run's own, which gave the terminal back
+// as found; and at the snapshot, while the run was in the background or stopped, the terminal
+// was as found too.
+void expect_every_step_and_the_terminal_as_found(const process::Result& result, size_t steps) {
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    ASSERT_EQ(result.steps_done, steps) << result.summary();
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    ASSERT_EQ(result.termios_snapshots.size(), 1u);
+    EXPECT_EQ(process::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+        << "the terminal's settings changed while the run was not in the foreground";
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+}
+
 // Started in the background, the run leaves the terminal's settings alone and stops when it
 // wants its first key, as a background read would; brought to the foreground it takes the
 // terminal, shows its prompt again, reads its keys, and gives the terminal back as found.
@@ -663,21 +683,13 @@ TEST(JobControl, ARunInTheBackgroundLeavesTheTerminalAloneUntilItIsInTheForegrou
                                          "echo waiting\n"
                                          "read answer\n"
                                          "fg %1\n");
-    process::Step go = process::send("go\n");
-    go.wait_for_raw_mode = false;
     options.steps = {process::expect("waiting\n", process::Where::standard_output),
-                     process::snapshot_termios(), go,
+                     process::snapshot_termios(), go_to_the_shell(),
                      process::expect_then_send("\r" + driver_prompt, "\x1b")};
     const process::Result result = process::run(options);
-    EXPECT_FALSE(result.timed_out) << result.summary();
-    ASSERT_EQ(result.steps_done, options.steps.size()) << result.summary();
-    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    expect_every_step_and_the_terminal_as_found(result, options.steps.size());
     EXPECT_NE(result.standard_output.find("Stopped"), std::string::npos)
         << "the run should have stopped for its key: " << result.standard_output;
-    ASSERT_EQ(result.termios_snapshots.size(), 1u);
-    EXPECT_EQ(process::termios_string(result.termios_snapshots[0]), result.termios_before_text)
-        << "a run in the background changed the terminal's settings";
-    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
 // Ctrl-Z at the menu gives the terminal back while the run is stopped; after fg the run has
@@ -690,23 +702,15 @@ TEST(JobControl, StoppedAtTheMenuAndContinuedItShowsThePromptAgain) {
                                          "echo stopped\n"
                                          "read answer\n"
                                          "fg %1\n");
-    process::Step go = process::send("go\n");
-    go.wait_for_raw_mode = false;
     options.steps = {process::expect_then_send(driver_prompt, "\x1a"),
                      process::expect("stopped\n", process::Where::standard_output),
-                     process::snapshot_termios(), go,
+                     process::snapshot_termios(), go_to_the_shell(),
                      process::expect_then_send("\r" + driver_prompt, "\x1b")};
     const process::Result result = process::run(options);
-    EXPECT_FALSE(result.timed_out) << result.summary();
-    ASSERT_EQ(result.steps_done, options.steps.size()) << result.summary();
-    EXPECT_TRUE(result.exited_with(0)) << result.summary();
-    ASSERT_EQ(result.termios_snapshots.size(), 1u);
-    EXPECT_EQ(process::termios_string(result.termios_snapshots[0]), result.termios_before_text)
-        << "the terminal was not given back while the run was stopped";
+    expect_every_step_and_the_terminal_as_found(result, options.steps.size());
     // The menu, the shell's echo of the line typed at it, then the prompt again.
     EXPECT_EQ(process::escaped(result.terminal),
               process::escaped(driver_menu + "go\r\n\r" + driver_prompt));
-    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
 class SignalInTheClock : public testing::TestWithParam<Ending> {};

@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@ using files::png::encode;
 using files::png::encode_with_workers;
 using files::png::PngInfo;
 using png_reader::decode;
+using test_support::write_file;
 
 raster::Surface make_surface(int width, int height, int colours) {
     raster::Surface surface;
@@ -30,13 +30,6 @@ raster::Surface make_surface(int width, int height, int colours) {
             surface.pixels[static_cast<size_t>(y) * width + x] =
                 static_cast<uint8_t>((x * 7 + y * 13 + x * y) % colours);
     return surface;
-}
-
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 std::vector<raster::Rgb> make_palette(int colours) {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -52,13 +51,6 @@ std::vector<std::string> split(const std::string& text) {
     return result;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 class WindowCapture : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowCapture, PictureIsWhereTheWindowPutIt) {
@@ -95,7 +87,7 @@ TEST_P(WindowCapture, PictureIsWhereTheWindowPutIt) {
 
     measure::Capture shot{screen->width, screen->height, screen->bytes};
     const std::string png = scratch.path("screenshot.png");
-    ASSERT_TRUE(write_file(png, measure::encode_png(shot)));
+    ASSERT_TRUE(test_support::write_file(png, measure::encode_png(shot)));
     std::string reason;
     const std::optional<measure::Capture> capture = measure::read_capture(png, reason);
     ASSERT_TRUE(capture) << reason;

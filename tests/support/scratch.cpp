@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -77,6 +78,13 @@ const Scratch& test_scratch() {
     if (!current_test_scratch)
         current_test_scratch = std::make_unique<Scratch>();
     return *current_test_scratch;
+}
+
+bool write_file(const std::string& path, std::span<const uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 } // namespace test_support

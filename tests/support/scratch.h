@@ -2,8 +2,10 @@
 // everyone, so that a run as an ordinary user can reach what lies inside.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 
 namespace test_support {
@@ -30,5 +32,8 @@ class Scratch {
 // A folder for helpers that make files for the running test without a Scratch of their own
 // (the captures of the measurement's tests): made on first use, removed when the test ends.
 const Scratch& test_scratch();
+
+// Writes the bytes as the whole file; false when it cannot.
+bool write_file(const std::string& path, std::span<const uint8_t> bytes);
 
 } // namespace test_support
