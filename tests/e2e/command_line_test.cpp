@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "select/tables.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -31,6 +32,8 @@
 #include "tools/png_reader.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -335,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "crtcard: unknown option '--\\033[31m'\n" + usage_tail,
                  "",
                  ""}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 // A picture, a recording or an annotated copy for a terminal is refused, by whatever name the
 // terminal is given: it would be raw bytes there.
@@ -421,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PipeCase{"Dash", {"--png", "-", "--keys", "x", "EGA"}},
                     PipeCase{"DevStdout", {"--png", "/dev/stdout", "--keys", "x", "EGA"}},
                     PipeCase{"AfterTheMenus", {"ASK", "--keys", "2<Enter>x", "--png", "-"}}),
-    [](const testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 TEST(RecordingThroughAPipe, IsAWholeWaveFile) {
     const process::Result result =
@@ -502,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MonoCase{"WhiteByDefault", {"PC3270"}, {255, 255, 255}},
                     // Sixteen colours keep their own colour 1, blue.
                     MonoCase{"NotForColourModes", {"--mono", "amber", "VGA"}, {0, 0, 170}}),
-    [](const testing::TestParamInfo<MonoCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 // ---- a message after the run ----
 

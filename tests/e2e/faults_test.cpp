@@ -21,6 +21,7 @@
 
 #include "platform/files/output_file.h"
 #include "select/tables.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -28,6 +29,8 @@
 #include "tools/png_reader.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -77,6 +80,10 @@ struct OutputCase {
     UnwritableCase where;
     const char* option; // the option whose path cannot be written
 };
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.option << " to " << c.where.name;
+}
 
 class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
 
@@ -321,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // the small picture beside it fits and is written.
                     FullCase{
                         "Recording", "sound.wav", {"--wav", "FILE", "--png", "PICTURE", "CGA"}}),
-    [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 // ---- Killed while writing ----
 
@@ -586,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  0,
                                  driver_menu + "VGA\r\n" + mode_menu + "VGAHI\r\n",
                                  true}),
-    [](const testing::TestParamInfo<InputEndCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 // ---- Signals in every phase ----
 
@@ -625,13 +632,9 @@ TEST_P(SignalInModeMenu, EndsTheRunAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalInModeMenu, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 INSTANTIATE_TEST_SUITE_P(Others, SignalInModeMenu, testing::ValuesIn(other_endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 // ---- Job control ----
 
@@ -742,9 +745,7 @@ TEST_P(SignalInTheClock, EndsTheRunWithoutAPictureAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalInTheClock, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 class SignalInTheMelody : public testing::TestWithParam<Ending> {};
 
@@ -780,8 +781,6 @@ TEST_P(SignalInTheMelody, EndsTheRunAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalInTheMelody, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 } // namespace

@@ -13,12 +13,15 @@
 #include "platform/files/png_writer.h"
 #include "platform/raster/devices.h"
 #include "platform/raster/palettes.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "tools/png_reader.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 

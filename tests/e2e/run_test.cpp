@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "select/tables.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -81,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                    254,
                    " Graphics System Error: Graphics hardware not detected\r\n" +
                        no_display_reason}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 TEST(Menus, AskAtTheTerminalIgnoringOtherKeysThenDrawTheCard) {
     Scratch scratch;
@@ -174,9 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalsInAMenu,
                          testing::Values(SignalCase{"Interrupt", SIGINT, 130},
                                          SignalCase{"Terminate", SIGTERM, 143},
                                          SignalCase{"HangUp", SIGHUP, 129}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 TEST(Options, HelpAndVersionGoToStandardOutput) {
     for (const char* option : {"--help", "--version"}) {

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "platform/raster/palettes.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "tools/png_reader.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -82,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                   640,
                   200,
                   "VGALO (0)"}),
-    [](const testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 TEST(SizePicture, NamesItsModeAndHasTheVgaColoursAndSquarePixels) {
     Scratch scratch;
@@ -178,6 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TooManyDigits", {"--size", "99999999999x1080"}, malformed},
         RefusedCase{"Empty", {"--size="}, malformed},
         RefusedCase{"NoValue", {"--size"}, "crtcard: option '--size' needs a value"}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 } // namespace

@@ -21,6 +21,13 @@
 
 #include "support/scratch.h"
 
+namespace files {
+// The temporaries by their names in test failures.
+void PrintTo(OutputFile::Temporary temporary, std::ostream* out) {
+    *out << (temporary == OutputFile::Temporary::automatic ? "automatic" : "named");
+}
+} // namespace files
+
 namespace {
 
 using files::OutputFile;

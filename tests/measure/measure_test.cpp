@@ -10,11 +10,14 @@
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
 #include "support/capture_fixtures.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::CaptureCase;
 
@@ -50,7 +53,7 @@ TEST_P(MeasureCase, FindsTheCardWhereTheToolsPutIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Captures, MeasureCase, ::testing::ValuesIn(representative_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 // A picture of its own kind, made with ImageMagick, in which there is no card.
 struct NoCardCase {
@@ -92,7 +95,7 @@ TEST_P(NoCard, IsReportedAsNotFoundWithStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, NoCard, ::testing::ValuesIn(no_card_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 // The card of another mode than the one named: either not found, or found with colours or an
 // aspect that show the mismatch.
@@ -152,7 +155,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, MeasureOwnPicture,
                          testing::Values("CGA CGAC0", "CGA CGAC1", "CGA CGAHI", "MCGA MCGAC1",
                                          "MCGA MCGAMED", "EGA EGALO", "EGA EGAHI",
                                          "ATT400 ATT400C1", "ATT400 ATT400MED", "VGA VGALO",
-                                         "HGC HGCHI", "IBM8514 IBM8514HI"));
+                                         "HGC HGCHI", "IBM8514 IBM8514HI"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.replace(name.find(' '), 1, "_");
+                             return name;
+                         });
 
 // A nearest-neighbour shrink by three quarters drops every fourth row, and with it any grid
 // line that lies on one. Here the lines of the lower half are taken out as well, but for the

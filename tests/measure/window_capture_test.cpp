@@ -17,12 +17,15 @@
 #include "platform/sdl/scaling.h"
 #include "support/capture_fixtures.h"
 #include "support/card_window.h"
+#include "support/case_names.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -127,13 +130,13 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowCapture, testing::Values(
     //          name                  words        options         desktop      window        picture               copying_x copying_y
     WindowCase{"EGAHI_scale2",       "EGA EGAHI", "--scale 2",    "1280x1024", {1280,  960}, {0,  0, 1280,  960}, true,     false},
     WindowCase{"CGAC1_fullscreen",   "CGA CGAC1", "--fullscreen", "1280x1024", {1280, 1024}, {0, 32, 1280,  960}, true,     false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 // The default window of VGAHI, which fits 640x480 once on that screen, pixel for pixel: with
 // the slow runs.
 INSTANTIATE_TEST_SUITE_P(Sweep, WindowCapture, testing::Values(
     WindowCase{"VGAHI_default",      "VGA VGAHI", "",             "1280x1024", { 640,  480}, {0,  0,  640,  480}, true,     true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::case_name);
 // clang-format on
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "platform/command_line/options.h"
 #include "platform/sdl/scaling.h"
 #include "support/card_window.h"
+#include "support/case_names.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/screenshot.h"
@@ -31,6 +32,8 @@
 #include "tools/png_reader.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using process::installed;
 using test_support::Picture;
@@ -354,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Cards, NativeCard, testing::Values(
     // A mode of the user's size in a window keeps its square pixels: 1000x500, not 4:3.
     ScreenCase{"SizeInAWindow",    {"--size", "1000x500"}, {"--size", "1000x500"},  false, 0, 0, 1},
     ScreenCase{"SizeScaledTwice",  {"--size", "600x300", "--scale", "2"}, {"--size", "600x300"}, false, 0, 0, 2}),
-    [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 // clang-format on
 
 // ---- a display too large for the card ----

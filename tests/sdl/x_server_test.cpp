@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include "support/card_window.h"
+#include "support/case_names.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/xvfb.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -94,9 +97,6 @@ TEST_P(WindowRunEnds, WithItsStatusAndTheTerminalAsItWas) {
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WindowRunEnds, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<WindowEnding>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, WindowRunEnds, testing::ValuesIn(endings), test_support::case_name);
 
 } // namespace

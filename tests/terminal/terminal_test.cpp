@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using process::Input;
 using process::Options;
@@ -171,10 +174,6 @@ struct ConsoleCase {
     std::string error;    // what arrives on standard error (a pipe)
 };
 
-void PrintTo(const ConsoleCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 const ConsoleCase console_cases[] = {
     {"AtTheTerminalUnchanged", "a\r\nb\nc\td\x1b[0m\x80\xff", true, Input::terminal,
      process::Output::terminal, "a\r\nb\nc\td\x1b[0m\x80\xff", ""},
@@ -201,9 +200,7 @@ TEST_P(ConsoleBytes, GoWhereTheTerminalIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConsoleBytes, testing::ValuesIn(console_cases),
-                         [](const testing::TestParamInfo<ConsoleCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 TEST(TerminalTest, ControlCEndsWithStatus130AndTheTerminalAsItWas) {
     Options options = read_keys(-1, -1);
