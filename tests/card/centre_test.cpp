@@ -1,3 +1,9 @@
+// The card's middle and corners on a 640x480 screen and others: the colour steps, the corner
+// targets, the centre blocks and box, and the adapter's name. Sections:
+//   colour steps          - the steps down the palette across the whole width
+//   corner targets        - the four targets: discs, squares, gratings and labels
+//   centre blocks and box - the crossed blocks, the centre box, the border
+//   adapter name          - one letter a unit in the top row
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,8 @@
+// The card's strips on a 640x480 screen and others: the grey scale and the gratings, one
+// field at a time and the whole strip with its labels. Sections:
+//   grey scale    - the grey bars' patterns, and the strip that modes without colour 15 leave black
+//   drawgrating   - one field of stripes, and the strip's outer and centre fields
+//   grating strip - the seven labelled fields
 #include <gtest/gtest.h>
 
 #include <cstdint>

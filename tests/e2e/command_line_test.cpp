@@ -1,7 +1,14 @@
 // The crtcard binary's own edges, as a Linux user meets them: the short options, the listing of
 // what it can draw, standard output and other targets that are not regular files, messages that
 // quote what was typed, the picture file's chunks, and the reasons given when graphics cannot
-// start.
+// start. Sections:
+//   command lines - what each command line prints, where, and with which status; binary output at a
+//                   terminal
+//   pipes         - the picture and the recording through a pipe, a FIFO and /dev/stdout
+//   chunks        - the picture file's chunks and the palettes of --mono
+//   after the run - a message that starts a line of its own
+//   listing       - --list, as printed, in the README and as drawn
+//   start-up      - why graphics cannot start, and a window without a sound device
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -69,7 +76,7 @@ const std::string usage_tail = std::string("usage: ") + CRTCARD_BINARY +
                                " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\nTry '" + CRTCARD_BINARY +
                                " --help' for more.\n";
 
-// ---- what each command line prints, where, and with which status ----
+// ---- command lines ----
 
 struct LineCase {
     const char* name;
@@ -394,7 +401,7 @@ TEST(StandardInput, AtATerminalIsNoCaptureToMeasure) {
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
-// ---- the picture through a pipe, a FIFO and /dev/stdout ----
+// ---- pipes ----
 
 struct PipeCase {
     const char* name;
@@ -458,7 +465,7 @@ TEST(PictureThroughAFifo, ReachesItsReaderWhole) {
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
-// ---- the picture file's chunks ----
+// ---- chunks ----
 
 TEST(PictureFile, IsTheSameBytesForTheSameCommandAndNamesVersionAndMode) {
     const std::vector<std::string> args = {"--png",  "-", "--clock", "12:34:56",
@@ -507,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MonoCase{"NotForColourModes", {"--mono", "amber", "VGA"}, {0, 0, 170}}),
     test_support::case_name);
 
-// ---- a message after the run ----
+// ---- after the run ----
 
 // ESC in the first menu leaves the cursor behind the prompt; the message that no picture was
 // written starts a line of its own, in the terminal's own settings.
@@ -526,7 +533,7 @@ TEST(AfterTheRun, AMessageStartsALineOfItsOwn) {
     EXPECT_FALSE(fs::exists(png));
 }
 
-// ---- the listing ----
+// ---- listing ----
 
 std::vector<std::vector<std::string>> tab_separated(const std::string& text) {
     std::vector<std::vector<std::string>> lines;
@@ -600,7 +607,7 @@ TEST(Listing, EveryLineIsWhatTheProgramDraws) {
     }
 }
 
-// ---- why graphics cannot start ----
+// ---- start-up ----
 
 const std::string not_detected = " Graphics System Error: Graphics hardware not detected\r\n";
 

@@ -1,7 +1,14 @@
 // The crtcard binary under faults: output paths that cannot be written, a kill while the picture
 // is being written, standard input that is closed, ends or hangs up, and signals in every phase
 // of the run. However a run ends, it ends promptly, leaves no stray file and gives the terminal
-// back with the settings it had.
+// back with the settings it had. Sections:
+//   unwritable    - output paths that cannot be written, two outputs in one file, links, a file
+//                   size limit
+//   killed        - a kill while the picture is written, and a signal at each step of its commit
+//   input         - standard input that is closed, ends or hangs up, and closed outputs
+//   menu signals  - every ending signal while the mode menu waits
+//   job control   - a run in the background, and one stopped at the menu and continued
+//   later signals - the signals while the clock runs and while the melody plays
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -62,7 +69,7 @@ void expect_ended_cleanly(const process::Result& result) {
     EXPECT_EQ(result.standard_output, "");
 }
 
-// ---- Output files that cannot be written ----
+// ---- unwritable ----
 
 struct UnwritableCase {
     const char* name;
@@ -330,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "Recording", "sound.wav", {"--wav", "FILE", "--png", "PICTURE", "CGA"}}),
     test_support::case_name);
 
-// ---- Killed while writing ----
+// ---- killed ----
 
 // Kills runs of the largest mode at moments spread over their whole length, the last ones while
 // the picture is encoded and written, and reports what each left in the folder: whether the
@@ -500,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(Signalled, StoppedAtAStepOfTheCommit,
                                          CommitStep{"renameat", SIGTERM, "SIGTERM", true}),
                          step_name);
 
-// ---- Standard input that closes, ends or hangs up ----
+// ---- input ----
 
 // Standard input closed altogether (not even /dev/null): the menu finds no keys and ends as
 // after ESC. Were descriptor 0 left free, the console's /dev/tty would take it, and the menu
@@ -595,7 +602,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  true}),
     test_support::case_name);
 
-// ---- Signals in every phase ----
+// ---- menu signals ----
 
 struct Ending {
     const char* name;
@@ -636,7 +643,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalInModeMenu, testing::ValuesIn(endings),
 INSTANTIATE_TEST_SUITE_P(Others, SignalInModeMenu, testing::ValuesIn(other_endings),
                          test_support::case_name);
 
-// ---- Job control ----
+// ---- job control ----
 
 // The last line of the driver menu, the prompt that waits for a key.
 const std::string driver_prompt = driver_menu.substr(driver_menu.rfind('\n') + 1);
@@ -715,6 +722,8 @@ TEST(JobControl, StoppedAtTheMenuAndContinuedItShowsThePromptAgain) {
     EXPECT_EQ(process::escaped(result.terminal),
               process::escaped(driver_menu + "go\r\n\r" + driver_prompt));
 }
+
+// ---- later signals ----
 
 class SignalInTheClock : public testing::TestWithParam<Ending> {};
 

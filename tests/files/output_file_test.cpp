@@ -1,3 +1,13 @@
+// The output file: written whole or not at all, through every kind of path a user names, its
+// temporaries gone however the process ends. Sections:
+//   both temporaries - commit, discard and failures with an anonymous and with a named temporary
+//   targets          - paths that cannot be written, FIFOs, devices, standard output, permissions,
+//                      links and two paths to one file
+//   planted          - another user's link, another writer's file, a target swapped under the
+//                      writer
+//   names            - which names are terminals or the input, a relative path after the working
+//                      directory moves
+//   cleanup          - a killed process, a signal and exit leave no temporary
 #include "platform/files/output_file.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +66,8 @@ class OutputFileTest : public testing::Test {
     const test_support::Scratch scratch_;
     const std::string directory_ = scratch_.dir().string();
 };
+
+// ---- both temporaries ----
 
 class OutputFileKindTest : public OutputFileTest, public testing::WithParamInterface<Temporary> {};
 
@@ -202,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(BothTemporaries, OutputFileKindTest,
                          [](const testing::TestParamInfo<Temporary>& info) {
                              return info.param == Temporary::automatic ? "automatic" : "named";
                          });
+
+// ---- targets ----
 
 TEST_F(OutputFileTest, UsesAnAnonymousFileWhereTheFileSystemHasThem) {
     std::string error;
@@ -457,6 +471,8 @@ TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
     EXPECT_TRUE(relative_same);
 }
 
+// ---- planted ----
+
 // A symbolic link in a sticky world-writable directory, such as /tmp, is followed only when it
 // belongs to the runner or to the directory's owner, whatever fs.protected_symlinks says, and
 // wherever the link stands on the path: the file's own name, a folder on the way to it, the end
@@ -553,6 +569,8 @@ TEST_F(OutputFileTest, RefusesAStraightTargetThatWasSwappedForAFile) {
     EXPECT_EQ(error, "cannot write " + at("fifo") + ": the file changed after it was checked");
     EXPECT_EQ(contents(at("fifo")), "someone's file");
 }
+
+// ---- names ----
 
 // Which names are terminals: standard output when it is one, and a terminal's device by any
 // name; files, pipes and other devices are not.
@@ -679,6 +697,8 @@ pid_t prepare_in_child(const std::string& path, Temporary temporary, bool with_c
     close(pipe_fds[0]);
     return child;
 }
+
+// ---- cleanup ----
 
 TEST_F(OutputFileTest, AKilledProcessLeavesNothingBehind) {
     put(at("card.png"), "earlier");

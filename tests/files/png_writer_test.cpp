@@ -1,3 +1,10 @@
+// The PNG writer, and the PNG reader of the tests and tools: pictures of every depth and size
+// decoded back, the chunks and rows as the file stores them, and what each refuses. Sections:
+//   pictures    - the test pictures, a round trip, and the file's chunks and rows read without
+//                 libpng
+//   round trips - every depth and size decoded to its pixels, palette, chunks and row filters
+//   the file    - threads, pngcheck, packing, texts, the chunks' order and what PNG cannot hold
+//   the reader  - damaged and other files refused, a file read
 #include "platform/files/png_writer.h"
 #include "tools/png_reader.h"
 
@@ -18,6 +25,8 @@ using files::png::encode_with_workers;
 using files::png::PngInfo;
 using png_reader::decode;
 using test_support::write_file;
+
+// ---- pictures ----
 
 raster::Surface make_surface(int width, int height, int colours) {
     raster::Surface surface;
@@ -104,6 +113,8 @@ std::vector<uint8_t> raw_image_data(const std::vector<uint8_t>& file) {
     return raw;
 }
 
+// ---- round trips ----
+
 // Every bit depth at small and odd sizes, and heights around the blocks: rows are deflated in
 // blocks of 256 joined into one zlib stream, and pictures from 1024x768 up take the Up filter.
 // Heights that end on a block's last row, one row past it, and past several boundaries, on both
@@ -182,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngPicture, testing::ValuesIn(picture_cases),
                                     std::to_string(info.param.height) + "_" +
                                     std::to_string(info.param.colours);
                          });
+
+// ---- the file ----
 
 // From 1920x1080 up the blocks are deflated by several threads: the file is the same bytes
 // whatever their number and from one run to the next, and it decodes to the picture.
@@ -307,6 +320,8 @@ TEST(PngWriter, RefusesWhatPngCannotHold) {
     short_pixels.pixels.pop_back();
     EXPECT_TRUE(encode(short_pixels, make_palette(2), vga_info()).empty());
 }
+
+// ---- the reader ----
 
 TEST(PngReader, RefusesDamagedAndNonIndexedFiles) {
     std::vector<uint8_t> file = encode(make_surface(8, 8, 16), make_palette(16), vga_info());

@@ -1,9 +1,11 @@
 // The card at the display's own resolution (--native) and VGA modes of the user's size in the
 // window: the option's rules, where the picture goes on the screen, and screenshots of an
-// Xvfb of the test's own compared pixel for pixel with the headless pictures.
-//
-// Sections: the option; the picture's place; processes and pictures; on screen; a display
-// too large for the card.
+// Xvfb of the test's own compared pixel for pixel with the headless pictures. Sections:
+//   the option - --native's rules
+//   placement  - where the picture goes on the screen
+//   processes  - screenshots compared pixel for pixel, the clock's block left out
+//   on screen  - the card at the display's size and VGA modes of the user's size
+//   too large  - a display too large for the card
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -105,7 +107,7 @@ TEST(NativeOption, IsInTheHelp) {
         std::string::npos);
 }
 
-// ---- the picture's place ----
+// ---- placement ----
 
 struct PlaceCase {
     sdl::scaling::Size output;
@@ -137,7 +139,7 @@ TEST(NativeRect, ModesAtTheLargestWholeScaleCentredAndLargerOnesFitted) {
     }
 }
 
-// ---- processes and pictures ----
+// ---- processes ----
 
 using test_support::Xvfb;
 
@@ -360,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Cards, NativeCard, testing::Values(
     test_support::case_name);
 // clang-format on
 
-// ---- a display too large for the card ----
+// ---- too large ----
 
 TEST_F(NativeScreen, ADisplayTooLargeForTheCardIsRefusedBeforeAnythingIsShown) {
     start_server("7680x4320");

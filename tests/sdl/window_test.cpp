@@ -1,9 +1,13 @@
 // The window on a real X server: each test starts an Xvfb of its own, runs crtcard in it with
 // SDL's dummy or disk audio driver, and looks at the screen with ImageMagick's import, types
-// with xdotool and closes the window as a window manager would.
-//
-// Sections: processes and tools; pictures; the card on screen; keys, closing and signals;
-// the melody in real time.
+// with xdotool and closes the window as a window manager would. Sections:
+//   pictures  - how far apart two colours are
+//   the run   - the X server, crtcard in its window, screenshots and headless cards
+//   on screen - each mode's window shows the headless card with a round circle, its size and its
+//               icon
+//   sharpness - edges blend only the screen pixels they cross, in every mode and size
+//   endings   - keys, closing the window, signals and a lost X server
+//   melody    - the tones in real time, from SDL's disk audio driver
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -47,12 +51,10 @@ using test_support::read_file;
 using test_support::Rgb;
 using test_support::run_tool;
 
+using test_support::Xvfb;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// ---- processes and tools ----
-
-using test_support::Xvfb;
 
 // ---- pictures ----
 
@@ -64,7 +66,7 @@ Rgb rgb(raster::Rgb colour) {
     return {colour.r, colour.g, colour.b};
 }
 
-// ---- a run in the window ----
+// ---- the run ----
 
 class WindowTest : public testing::Test {
   protected:
@@ -160,7 +162,7 @@ class WindowTest : public testing::Test {
     std::unique_ptr<process::Running> running_;
 };
 
-// ---- the card on screen ----
+// ---- on screen ----
 
 // The disc's width over its height on screen, from an axis-aligned ellipse fitted to points
 // of its edge. Rows are scanned from the outside in, from the left and from the right, and
@@ -564,7 +566,7 @@ TEST_F(WindowTest, HasTheIconDrawnForItsSize) {
     EXPECT_EQ(wrong, 0);
 }
 
-// ---- sharp scaling in every mode and size ----
+// ---- sharpness ----
 //
 // Every screen pixel of the picture is checked against the headless card, drawn with a key
 // waiting so that the clock ends before its first reading, as the window shows the card
@@ -809,7 +811,7 @@ std::vector<SharpCase> every_mode_and_layout() {
 INSTANTIATE_TEST_SUITE_P(Sweep, WindowSharpness, testing::ValuesIn(every_mode_and_layout()),
                          case_name);
 
-// ---- keys, closing and signals ----
+// ---- endings ----
 
 TEST_F(WindowTest, AKeyEndsTheRunWithStatusZeroAfterTheMelody) {
     process::Running& run = start({"VGA", "VGAHI"});
@@ -888,7 +890,7 @@ TEST_F(WindowTest, ALostXServerEndsWithStatusThreeAndTheRecordingWritten) {
     EXPECT_EQ(le32(4), wav.size() - 8);
 }
 
-// ---- the melody in real time ----
+// ---- melody ----
 
 // The tones of a recording: each a run of half-periods that all lie nearest to one
 // frequency of the melody's table.

@@ -1,3 +1,10 @@
+// Running a program from a test. Sections:
+//   options - the two kinds of run, and the steps
+//   texts   - terminal settings and bytes as text, for messages
+//   launch  - the outputs, the environment, the pipes and the child until exec
+//   session - the running program: its steps, its output and its end
+//   results - when a text came, and how a run ended
+//   runs    - a run to its end, a run in the background, and PATH
 #include "support/process.h"
 
 #include <cerrno>
@@ -17,6 +24,8 @@
 extern char** environ;
 
 namespace process {
+
+// ---- options ----
 
 Options command(std::string program, std::vector<std::string> args) {
     Options options;
@@ -79,6 +88,8 @@ Step snapshot_termios() {
     return step;
 }
 
+// ---- texts ----
+
 std::string termios_string(const termios& settings) {
     char text[32];
     std::snprintf(text, sizeof text, "%x:%x:%x:%x", static_cast<unsigned>(settings.c_iflag),
@@ -126,6 +137,8 @@ std::string escaped(std::string_view bytes) {
 }
 
 namespace {
+
+// ---- launch ----
 
 using Clock = std::chrono::steady_clock;
 
@@ -269,6 +282,8 @@ struct Pipe {
     fail();
     _exit(127);
 }
+
+// ---- session ----
 
 // The running program and what the harness has still to do for it. With shared state (a
 // Running), the test's thread reads the output while it comes and asks for signals and the end.
@@ -626,6 +641,8 @@ void ignore_sigpipe() {
 
 } // namespace
 
+// ---- results ----
+
 std::optional<double> Result::time_of(std::string_view text, int occurrence, Where where) const {
     const Stream output = stream(*this, where);
     const std::string& all = output.text;
@@ -673,6 +690,8 @@ std::string Result::summary() const {
         text += "\nstandard error: \"" + shown(standard_error) + "\"";
     return text;
 }
+
+// ---- runs ----
 
 Result run(const Options& options) {
     ignore_sigpipe();

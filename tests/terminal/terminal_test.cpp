@@ -1,5 +1,9 @@
 // The terminal back end as a program sees it: terminal_probe runs on a pseudo-terminal of its
-// own and reports the keys it read on standard output.
+// own and reports the keys it read on standard output. Sections:
+//   keys        - keys typed at the terminal: raw input, control keys, escape sequences, timeouts
+//   piped input - keys from a pipe and from /dev/null, and input that ends
+//   console     - where the console's bytes go
+//   signals     - Ctrl-C and the ending signals give the terminal back as it was found
 #include "platform/terminal/terminal.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +35,8 @@ Options probe(std::vector<std::string> args) {
 Options read_keys(int count, int timeout_ms) {
     return probe({"keys", std::to_string(count), std::to_string(timeout_ms)});
 }
+
+// ---- keys ----
 
 TEST(TerminalTest, KeysComeOneAtATimeWithoutEchoOrEnter) {
     Options options = read_keys(3, -1);
@@ -125,6 +131,8 @@ TEST(TerminalTest, AReadTimesOutWithNoKey) {
     EXPECT_GE(*timed_out - *ready, 250.0);
 }
 
+// ---- piped input ----
+
 TEST(TerminalTest, PipedBytesAreKeysAndTheEndOfInputIsEscForever) {
     Options options = read_keys(7, -1);
     options.input = Input::pipe;
@@ -161,6 +169,8 @@ TEST(TerminalTest, NoStandardInputGivesEscAtOnce) {
         EXPECT_EQ(result.termios_after_text, result.termios_before_text);
     }
 }
+
+// ---- console ----
 
 // Where the console's bytes go: to the terminal, unchanged, whether or not standard error is
 // elsewhere; to standard error when there is no controlling terminal.
@@ -201,6 +211,8 @@ TEST_P(ConsoleBytes, GoWhereTheTerminalIs) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ConsoleBytes, testing::ValuesIn(console_cases),
                          test_support::case_name);
+
+// ---- signals ----
 
 TEST(TerminalTest, ControlCEndsWithStatus130AndTheTerminalAsItWas) {
     Options options = read_keys(-1, -1);
