@@ -8,10 +8,13 @@
 #include "card/card.h"
 #include "card/geometry.h"
 #include "platform/graphics.h"
+#include "support/case_names.h"
 #include "support/graphics_fixture.h"
 #include "support/pixel_runs.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::ColourRun;
 using test_support::colours;
@@ -140,9 +143,7 @@ const ColourBarCase colourbarcases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(ByColourCount, ColourBars, testing::ValuesIn(colourbarcases),
-                         [](const testing::TestParamInfo<ColourBarCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 TEST(ColourBars640x480, SpanUnits3To19AndRows7To8) {
     ASSERT_TRUE(drawthroughbands(9, 2));
@@ -227,9 +228,7 @@ const RampCase rampcases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(ByDriver, PaletteRamp, testing::ValuesIn(rampcases),
-                         [](const testing::TestParamInfo<RampCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 TEST(PaletteRamp640x480, SpansUnits3To19AndRows10To11) {
     ASSERT_TRUE(drawthroughbands(9, 2));

@@ -1,3 +1,9 @@
+// The card's middle and corners on a 640x480 screen and others: the colour steps, the corner
+// targets, the centre blocks and box, and the adapter's name. Sections:
+//   colour steps          - the steps down the palette across the whole width
+//   corner targets        - the four targets: discs, squares, gratings and labels
+//   centre blocks and box - the crossed blocks, the centre box, the border
+//   adapter name          - one letter a unit in the top row
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,10 +16,13 @@
 #include "main/entry.h"
 #include "platform/graphics.h"
 #include "support/card_screen.h"
+#include "support/case_names.h"
 #include "support/graphics_fixture.h"
 #include "support/pixel_runs.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::ColourRun;
 using test_support::glyphat;
@@ -104,9 +113,7 @@ const StepCase stepcases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(ByColourCount, ColourSteps, testing::ValuesIn(stepcases),
-                         [](const testing::TestParamInfo<StepCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 TEST_F(Card640x480, ColourStepsCoverRows4To6And12To14) {
     // Column 300 lies in the fourth step: colours 12 and 4.
@@ -183,10 +190,7 @@ const DiscCase disccases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(ByMode, TargetDisc, testing::ValuesIn(disccases),
-                         [](const testing::TestParamInfo<DiscCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(ByMode, TargetDisc, testing::ValuesIn(disccases), test_support::case_name);
 
 TEST_F(Target640x480, MiddleThirdIsBlackCrossedByWhiteCentreLines) {
     for (int y = 45; y <= 61; ++y)
@@ -364,9 +368,7 @@ const NameCase namecases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(ByDriver, AdapterName, testing::ValuesIn(namecases),
-                         [](const testing::TestParamInfo<NameCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 // A driver number that no table row carries gets no name, and nothing else changes.
 TEST(AdapterNameMissing, NoLettersAndTheRestUnchanged) {

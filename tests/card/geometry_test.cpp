@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "card/geometry.h"
+#include "support/case_names.h"
 #include "support/graphics_fixture.h"
 
 namespace {
 
+using test_support::PrintTo;
+
 // The card's fit and text scale in real modes, read from the library.
 struct FitCase {
+    const char* name;
     int16_t driver, mode;
     int16_t cardwidth, cardheight, textscale, numcolors, bkcolor;
 };
@@ -27,10 +31,11 @@ TEST_P(GeometryFit, FitsTheCardToTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GeometryFit,
-                         testing::Values(FitCase{9, 2, 585, 479, 1, 16, 8},  // 640x480
-                                         FitCase{6, 1, 937, 767, 2, 256, 8}, // 1024x768
-                                         FitCase{7, 0, 658, 347, 1, 2, 0},   // 720x348
-                                         FitCase{1, 1, 291, 199, 1, 4, 0})); // 320x200
+                         testing::Values(FitCase{"VgaHi640x480", 9, 2, 585, 479, 1, 16, 8},
+                                         FitCase{"Ibm8514Hi1024x768", 6, 1, 937, 767, 2, 256, 8},
+                                         FitCase{"HgcHi720x348", 7, 0, 658, 347, 1, 2, 0},
+                                         FitCase{"CgaC1_320x200", 1, 1, 291, 199, 1, 4, 0}),
+                         test_support::case_name);
 
 // The mapping with the globals of a screen set directly, as the worked examples give them.
 struct Screen {
@@ -47,6 +52,7 @@ void use_screen(const Screen& s) {
 }
 
 struct MappedCase {
+    const char* name;
     Screen screen;
     int16_t x0, x2_0, x_half, x11, x2_11, x2_22, x_minus2;
     int16_t y0, y9, y2_9, y2_18, y_minus1;
@@ -71,13 +77,64 @@ TEST_P(Mapping, MapsCardPositionsToPixels) {
     EXPECT_EQ(cardy(-1, 1), c.y_minus1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkedExamples, Mapping,
-    testing::Values(
-        MappedCase{{639, 479, 585, 479}, 27, 27, 40, 320, 319, 612, -25, 0, 240, 239, 479, -26},
-        MappedCase{{639, 199, 486, 199}, 77, 76, 88, 320, 319, 562, 32, 0, 100, 99, 199, -10},
-        MappedCase{{639, 479, 639, 392}, 0, 0, 15, 320, 319, 639, -57, 44, 240, 239, 435, 22},
-        MappedCase{{1023, 767, 937, 767}, 43, 43, 64, 512, 511, 980, -41, 0, 384, 383, 767, -42}));
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, Mapping,
+                         testing::Values(MappedCase{"Screen640x480",
+                                                    {639, 479, 585, 479},
+                                                    27,
+                                                    27,
+                                                    40,
+                                                    320,
+                                                    319,
+                                                    612,
+                                                    -25,
+                                                    0,
+                                                    240,
+                                                    239,
+                                                    479,
+                                                    -26},
+                                         MappedCase{"Screen640x200",
+                                                    {639, 199, 486, 199},
+                                                    77,
+                                                    76,
+                                                    88,
+                                                    320,
+                                                    319,
+                                                    562,
+                                                    32,
+                                                    0,
+                                                    100,
+                                                    99,
+                                                    199,
+                                                    -10},
+                                         MappedCase{"CardAsWideAsTheScreen",
+                                                    {639, 479, 639, 392},
+                                                    0,
+                                                    0,
+                                                    15,
+                                                    320,
+                                                    319,
+                                                    639,
+                                                    -57,
+                                                    44,
+                                                    240,
+                                                    239,
+                                                    435,
+                                                    22},
+                                         MappedCase{"Screen1024x768",
+                                                    {1023, 767, 937, 767},
+                                                    43,
+                                                    43,
+                                                    64,
+                                                    512,
+                                                    511,
+                                                    980,
+                                                    -41,
+                                                    0,
+                                                    384,
+                                                    383,
+                                                    767,
+                                                    -42}),
+                         test_support::case_name);
 
 TEST(Mapping, NeighbouringAreasMeetWithoutAGap) {
     use_screen({639, 479, 585, 479});

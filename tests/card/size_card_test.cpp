@@ -10,9 +10,12 @@
 #include "card/geometry.h"
 #include "platform/raster/devices.h"
 #include "sizes/size_limits.h"
+#include "support/case_names.h"
 #include "support/graphics_fixture.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::pixels;
 
@@ -121,9 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, LargestSize,
                                          LimitCase{"WidestOfAll", 7073, 3351},
                                          LimitCase{"HighestLandscape", 4096, 3351},
                                          LimitCase{"HighestOfAll", 4095, 6990}),
-                         [](const testing::TestParamInfo<LimitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 // Drawn anyway, one pixel wider than the limit, the vertical grid's first index wraps to a
 // positive one: the left margin and the card's left part lose their grid lines.

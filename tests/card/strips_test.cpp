@@ -1,3 +1,8 @@
+// The card's strips on a 640x480 screen and others: the grey scale and the gratings, one
+// field at a time and the whole strip with its labels. Sections:
+//   grey scale    - the grey bars' patterns, and the strip that modes without colour 15 leave black
+//   drawgrating   - one field of stripes, and the strip's outer and centre fields
+//   grating strip - the seven labelled fields
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,9 +15,12 @@
 #include "card/geometry.h"
 #include "platform/graphics.h"
 #include "support/card_screen.h"
+#include "support/case_names.h"
 #include "support/graphics_fixture.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::glyphat;
 using test_support::paintscreen;
@@ -87,13 +95,18 @@ TEST_F(Strips640x480, GreyScaleBarsShowTheirPatternsOnABlackStrip) {
 
 // In modes without colour 15 the patterns are refused and the bars stay black on the black
 // strip; the gratings, drawn with solid fills, still appear.
-class GreyScaleWithoutColour15 : public testing::TestWithParam<std::pair<int16_t, int16_t>> {
+struct ModeCase {
+    const char* name;
+    int16_t driver, mode;
+};
+
+class GreyScaleWithoutColour15 : public testing::TestWithParam<ModeCase> {
   protected:
     void TearDown() override { test_support::stop_graphics(); }
 };
 
 TEST_P(GreyScaleWithoutColour15, StripStaysBlack) {
-    ASSERT_EQ(test_support::start_graphics(GetParam().first, GetParam().second), 0);
+    ASSERT_EQ(test_support::start_graphics(GetParam().driver, GetParam().mode), 0);
     paintscreen(1);
     drawstrips();
     const int top = cardy(6, 1);
@@ -112,9 +125,10 @@ TEST_P(GreyScaleWithoutColour15, StripStaysBlack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoAndFourColours, GreyScaleWithoutColour15,
-                         testing::Values(std::pair<int16_t, int16_t>{1, 4},   // CGAHI, 2 colours
-                                         std::pair<int16_t, int16_t>{1, 0},   // CGAC0, 4 colours
-                                         std::pair<int16_t, int16_t>{4, 1})); // EGA64HI, 4
+                         testing::Values(ModeCase{"CgaHiTwoColours", 1, 4},
+                                         ModeCase{"CgaC0FourColours", 1, 0},
+                                         ModeCase{"Ega64HiFourColours", 4, 1}),
+                         test_support::case_name);
 
 // ---- drawgrating ----
 
@@ -190,10 +204,7 @@ const GratingCase gratingcases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Fields, Grating, testing::ValuesIn(gratingcases),
-                         [](const testing::TestParamInfo<GratingCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Fields, Grating, testing::ValuesIn(gratingcases), test_support::case_name);
 
 // The first three cases are fields of the grating strip itself.
 TEST(GratingStrip, DrawsTheOuterAndCentreFields) {

@@ -1,7 +1,14 @@
 // The crtcard binary's own edges, as a Linux user meets them: the short options, the listing of
 // what it can draw, standard output and other targets that are not regular files, messages that
 // quote what was typed, the picture file's chunks, and the reasons given when graphics cannot
-// start.
+// start. Sections:
+//   command lines - what each command line prints, where, and with which status; binary output at a
+//                   terminal
+//   pipes         - the picture and the recording through a pipe, a FIFO and /dev/stdout
+//   chunks        - the picture file's chunks and the palettes of --mono
+//   after the run - a message that starts a line of its own
+//   listing       - --list, as printed, in the README and as drawn
+//   start-up      - why graphics cannot start, and a window without a sound device
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -24,33 +31,20 @@
 #include <unistd.h>
 
 #include "select/tables.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
-#include "support/pty_run.h"
+#include "support/process.h"
+#include "support/scratch.h"
 #include "support/xvfb.h"
 #include "tools/png_reader.h"
 
 namespace {
 
+using test_support::PrintTo;
+
 namespace fs = std::filesystem;
 
-class Scratch {
-  public:
-    Scratch() {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        for (char& c : name)
-            c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
-        dir_ = fs::temp_directory_path() /
-               ("crtcard-command-line-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~Scratch() { fs::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  private:
-    fs::path dir_;
-};
+using test_support::Scratch;
 
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -62,16 +56,16 @@ std::optional<png_reader::DecodedPng> decode(const std::string& bytes) {
         std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-pty_run::Options crtcard(std::vector<std::string> args) {
-    pty_run::Options options = test_support::crtcard_run(std::move(args));
+process::Options crtcard(std::vector<std::string> args) {
+    process::Options options = test_support::crtcard_at_terminal(std::move(args));
     options.unset_env.push_back("SDL_VIDEODRIVER");
-    options.standard_error = pty_run::Output::pipe;
+    options.standard_error = process::Output::pipe;
     return options;
 }
 
 // The binary run by the shell with its standard output sent to a file or device.
-pty_run::Options crtcard_with_output(const std::string& target, std::vector<std::string> args) {
-    pty_run::Options options = crtcard({});
+process::Options crtcard_with_output(const std::string& target, std::vector<std::string> args) {
+    process::Options options = crtcard({});
     options.program = "/bin/sh";
     options.args = {"-c", "exec \"$0\" \"$@\" >" + target, CRTCARD_BINARY};
     options.args.insert(options.args.end(), args.begin(), args.end());
@@ -82,7 +76,7 @@ const std::string usage_tail = std::string("usage: ") + CRTCARD_BINARY +
                                " [OPTIONS] [ADAPTER [MODE] | ASK [MODE]]\nTry '" + CRTCARD_BINARY +
                                " --help' for more.\n";
 
-// ---- what each command line prints, where, and with which status ----
+// ---- command lines ----
 
 struct LineCase {
     const char* name;
@@ -98,12 +92,12 @@ class CommandLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLines, PrintTheirTextWhereItBelongsAndEndWithTheirStatus) {
     const LineCase& c = GetParam();
-    const pty_run::Options options =
+    const process::Options options =
         c.output_target.empty() ? crtcard(c.args) : crtcard_with_output(c.output_target, c.args);
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     EXPECT_TRUE(result.exited_with(c.status)) << result.summary();
-    EXPECT_EQ(pty_run::escaped(result.standard_error), pty_run::escaped(c.standard_error));
-    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(c.terminal));
+    EXPECT_EQ(process::escaped(result.standard_error), process::escaped(c.standard_error));
+    EXPECT_EQ(process::escaped(result.terminal), process::escaped(c.terminal));
     EXPECT_EQ(result.standard_output.substr(0, c.standard_output_start.size()),
               c.standard_output_start);
     if (c.standard_output_start.empty()) {
@@ -351,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "crtcard: unknown option '--\\033[31m'\n" + usage_tail,
                  "",
                  ""}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 // A picture, a recording or an annotated copy for a terminal is refused, by whatever name the
 // terminal is given: it would be raw bytes there.
@@ -382,10 +376,10 @@ TEST(StandardOutput, AtATerminalIsRefusedForEveryBinaryOutput) {
         SCOPED_TRACE(std::string(c.option) + " " + c.path);
         std::vector<std::string> args = {c.option, c.path};
         args.insert(args.end(), c.more.begin(), c.more.end());
-        pty_run::Options options = crtcard(args);
+        process::Options options = crtcard(args);
         if (c.output_at_terminal)
-            options.standard_output = pty_run::Output::terminal;
-        const pty_run::Result result = pty_run::run(options);
+            options.standard_output = process::Output::terminal;
+        const process::Result result = process::run(options);
         EXPECT_TRUE(result.exited_with(2)) << result.summary();
         EXPECT_EQ(result.standard_error, std::string("crtcard: ") + c.option + " " + c.path + ": " +
                                              c.what +
@@ -399,7 +393,7 @@ TEST(StandardOutput, AtATerminalIsRefusedForEveryBinaryOutput) {
 // --measure - reads the capture from standard input, which a terminal cannot give; the card
 // drawn to measure against reads no key from it either, so nothing waits for one.
 TEST(StandardInput, AtATerminalIsNoCaptureToMeasure) {
-    const pty_run::Result result = pty_run::run(crtcard({"--measure", "-"}));
+    const process::Result result = process::run(crtcard({"--measure", "-"}));
     EXPECT_TRUE(result.exited_with(1)) << result.summary();
     EXPECT_EQ(result.standard_error, "crtcard: --measure -: standard input is a terminal; send "
                                      "the capture through a pipe or name its file\n");
@@ -407,7 +401,7 @@ TEST(StandardInput, AtATerminalIsNoCaptureToMeasure) {
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
-// ---- the picture through a pipe, a FIFO and /dev/stdout ----
+// ---- pipes ----
 
 struct PipeCase {
     const char* name;
@@ -418,14 +412,14 @@ class PictureThroughAPipe : public testing::TestWithParam<PipeCase> {};
 
 TEST_P(PictureThroughAPipe, IsAWholePngWithNothingElse) {
     const PipeCase& c = GetParam();
-    pty_run::Options options = crtcard(c.args);
+    process::Options options = crtcard(c.args);
     options.steps = {};
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
     EXPECT_EQ(result.standard_error, "");
     // The menus went to the terminal, none of it to the pipe.
     const auto picture = decode(result.standard_output);
-    ASSERT_TRUE(picture) << pty_run::escaped(result.standard_output.substr(0, 64));
+    ASSERT_TRUE(picture) << process::escaped(result.standard_output.substr(0, 64));
     EXPECT_EQ(picture->width, 640);
     EXPECT_EQ(picture->height, 350);
     EXPECT_EQ(picture->text("Title").value_or(""), "Test card, EGA EGAHI");
@@ -437,11 +431,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PipeCase{"Dash", {"--png", "-", "--keys", "x", "EGA"}},
                     PipeCase{"DevStdout", {"--png", "/dev/stdout", "--keys", "x", "EGA"}},
                     PipeCase{"AfterTheMenus", {"ASK", "--keys", "2<Enter>x", "--png", "-"}}),
-    [](const testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 TEST(RecordingThroughAPipe, IsAWholeWaveFile) {
-    const pty_run::Result result =
-        pty_run::run(crtcard({"--wav", "-", "--png", "/dev/null", "--keys", "x"}));
+    const process::Result result =
+        process::run(crtcard({"--wav", "-", "--png", "/dev/null", "--keys", "x"}));
     ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
     const std::string& wav = result.standard_output;
     ASSERT_GT(wav.size(), 44u);
@@ -458,7 +452,7 @@ TEST(PictureThroughAFifo, ReachesItsReaderWhole) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string read_back;
     std::thread reader([&] { read_back = contents(fifo); });
-    const pty_run::Result result = pty_run::run(crtcard({"--png", fifo, "--keys", "x", "HGC"}));
+    const process::Result result = process::run(crtcard({"--png", fifo, "--keys", "x", "HGC"}));
     reader.join();
     ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
     const auto picture = decode(read_back);
@@ -471,15 +465,15 @@ TEST(PictureThroughAFifo, ReachesItsReaderWhole) {
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
-// ---- the picture file's chunks ----
+// ---- chunks ----
 
 TEST(PictureFile, IsTheSameBytesForTheSameCommandAndNamesVersionAndMode) {
     const std::vector<std::string> args = {"--png",  "-", "--clock", "12:34:56",
                                            "--keys", "x", "VGA",     "VGAMED"};
-    const pty_run::Result first = pty_run::run(crtcard(args));
+    const process::Result first = process::run(crtcard(args));
     ASSERT_TRUE(first.exited_with(0)) << first.summary();
     std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // another second of the day
-    const pty_run::Result second = pty_run::run(crtcard(args));
+    const process::Result second = process::run(crtcard(args));
     ASSERT_TRUE(second.exited_with(0)) << second.summary();
     EXPECT_EQ(first.standard_output, second.standard_output);
     EXPECT_EQ(first.standard_output.find("tIME"), std::string::npos);
@@ -502,7 +496,7 @@ TEST_P(MonoPalette, IsThePicturesPaletteOfTwoColourModes) {
     const MonoCase& c = GetParam();
     std::vector<std::string> args = {"--png", "-", "--keys", "x"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const pty_run::Result result = pty_run::run(crtcard(args));
+    const process::Result result = process::run(crtcard(args));
     ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
     const auto picture = decode(result.standard_output);
     ASSERT_TRUE(picture);
@@ -518,28 +512,28 @@ INSTANTIATE_TEST_SUITE_P(
                     MonoCase{"WhiteByDefault", {"PC3270"}, {255, 255, 255}},
                     // Sixteen colours keep their own colour 1, blue.
                     MonoCase{"NotForColourModes", {"--mono", "amber", "VGA"}, {0, 0, 170}}),
-    [](const testing::TestParamInfo<MonoCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
-// ---- a message after the run ----
+// ---- after the run ----
 
 // ESC in the first menu leaves the cursor behind the prompt; the message that no picture was
 // written starts a line of its own, in the terminal's own settings.
 TEST(AfterTheRun, AMessageStartsALineOfItsOwn) {
     Scratch scratch;
     const std::string png = scratch.path("card.png");
-    pty_run::Options options = crtcard({"ASK", "--png", png});
-    options.standard_error = pty_run::Output::terminal;
-    options.steps = {pty_run::expect_then_send("detect: ", "\x1b")};
-    const pty_run::Result result = pty_run::run(options);
+    process::Options options = crtcard({"ASK", "--png", png});
+    options.standard_error = process::Output::terminal;
+    options.steps = {process::expect_then_send("detect: ", "\x1b")};
+    const process::Result result = process::run(options);
     EXPECT_TRUE(result.exited_with(0)) << result.summary();
-    EXPECT_EQ(pty_run::escaped(result.terminal),
-              pty_run::escaped(std::string(drivermenu) + "\r\ncrtcard: no card was drawn, so " +
+    EXPECT_EQ(process::escaped(result.terminal),
+              process::escaped(std::string(drivermenu) + "\r\ncrtcard: no card was drawn, so " +
                                png + " was not written\r\n"));
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
     EXPECT_FALSE(fs::exists(png));
 }
 
-// ---- the listing ----
+// ---- listing ----
 
 std::vector<std::vector<std::string>> tab_separated(const std::string& text) {
     std::vector<std::vector<std::string>> lines;
@@ -555,7 +549,7 @@ std::vector<std::vector<std::string>> tab_separated(const std::string& text) {
 }
 
 TEST(Listing, HasTheHeaderAndEveryModeInTheModeTablesOrder) {
-    const pty_run::Result result = pty_run::run(crtcard({"--list"}));
+    const process::Result result = process::run(crtcard({"--list"}));
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.terminal, "");
     EXPECT_EQ(result.standard_error, "");
@@ -582,7 +576,7 @@ TEST(Listing, HasTheHeaderAndEveryModeInTheModeTablesOrder) {
 
 // The README shows the listing as the program prints it.
 TEST(Listing, IsShownInTheReadmeAsPrinted) {
-    const pty_run::Result result = pty_run::run(crtcard({"--list"}));
+    const process::Result result = process::run(crtcard({"--list"}));
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     const std::string readme = contents(std::string(CRTCARD_SOURCE_DIR) + "/README.md");
     const std::string block = "```\n$ crtcard --list\n" + result.standard_output + "```\n";
@@ -592,14 +586,14 @@ TEST(Listing, IsShownInTheReadmeAsPrinted) {
 
 // Each listed line names a pair that the program draws, at the listed size, colours and aspect.
 TEST(Listing, EveryLineIsWhatTheProgramDraws) {
-    const pty_run::Result listed = pty_run::run(crtcard({"--list"}));
+    const process::Result listed = process::run(crtcard({"--list"}));
     ASSERT_TRUE(listed.exited_with(0)) << listed.summary();
     auto lines = tab_separated(listed.standard_output);
     lines.erase(lines.begin());
     for (const auto& fields : lines) {
         ASSERT_EQ(fields.size(), 8u);
-        const pty_run::Result result =
-            pty_run::run(crtcard({"--png", "-", "--keys", "x", fields[0], fields[1]}));
+        const process::Result result =
+            process::run(crtcard({"--png", "-", "--keys", "x", fields[0], fields[1]}));
         ASSERT_TRUE(result.exited_with(0)) << fields[1] << result.summary();
         const auto picture = decode(result.standard_output);
         ASSERT_TRUE(picture) << fields[1];
@@ -613,13 +607,13 @@ TEST(Listing, EveryLineIsWhatTheProgramDraws) {
     }
 }
 
-// ---- why graphics cannot start ----
+// ---- start-up ----
 
 const std::string not_detected = " Graphics System Error: Graphics hardware not detected\r\n";
 
-pty_run::Options window_run(std::vector<std::pair<std::string, std::string>> env) {
-    pty_run::Options options = crtcard({"VGA"});
-    options.standard_error = pty_run::Output::terminal;
+process::Options window_run(std::vector<std::pair<std::string, std::string>> env) {
+    process::Options options = crtcard({"VGA"});
+    options.standard_error = process::Output::terminal;
     // SDL's own libraries leave allocations at exit that are not ours to free.
     env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
     env.emplace_back("SDL_AUDIODRIVER", "dummy");
@@ -627,15 +621,15 @@ pty_run::Options window_run(std::vector<std::pair<std::string, std::string>> env
     return options;
 }
 
-void expect_reason(const pty_run::Result& result, const std::string& reason) {
+void expect_reason(const process::Result& result, const std::string& reason) {
     EXPECT_TRUE(result.exited_with(254)) << result.summary();
-    EXPECT_EQ(pty_run::escaped(result.terminal),
-              pty_run::escaped(not_detected + "crtcard: " + reason + "\r\n"));
+    EXPECT_EQ(process::escaped(result.terminal),
+              process::escaped(not_detected + "crtcard: " + reason + "\r\n"));
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
 TEST(GraphicsStartUp, WithoutADisplaySaysThatNoneIsNamed) {
-    expect_reason(pty_run::run(window_run({})),
+    expect_reason(process::run(window_run({})),
                   "no display is named: neither DISPLAY nor WAYLAND_DISPLAY is set");
 }
 
@@ -644,19 +638,19 @@ TEST(GraphicsStartUp, WithoutTheWindowModuleSaysWhereItLooked) {
     const std::string binary = scratch.path("crtcard");
     fs::copy_file(CRTCARD_BINARY, binary);
     fs::permissions(binary, fs::perms::owner_all);
-    pty_run::Options options = window_run({{"DISPLAY", ":0"}});
+    process::Options options = window_run({{"DISPLAY", ":0"}});
     options.program = binary;
     // Both places it looks in: the installed module folder beside the binary's, and its own.
     const fs::path installed =
         (fs::path(scratch.path("")).parent_path() / CRTCARD_MODULE_FROM_BINARY / "crtcard_sdl.so")
             .lexically_normal();
-    expect_reason(pty_run::run(options), "the window module cannot be found: neither " +
+    expect_reason(process::run(options), "the window module cannot be found: neither " +
                                              installed.string() + " nor " +
                                              scratch.path("crtcard_sdl.so") + " exists");
 }
 
 TEST(GraphicsStartUp, WithABogusVideoDriverGivesSdlsWords) {
-    expect_reason(pty_run::run(window_run({{"SDL_VIDEODRIVER", "bogus"}})),
+    expect_reason(process::run(window_run({{"SDL_VIDEODRIVER", "bogus"}})),
                   "no window can be shown: bogus not available");
 }
 
@@ -694,31 +688,27 @@ TEST(GraphicsStartUp, ADisplayThatNeverAnswersIsGivenUpWithinFiveSeconds) {
     SilentDisplay display;
     ASSERT_FALSE(display.name().empty()) << "no free port for a display";
     for (const char* word : {"VGA", "--native"}) {
-        pty_run::Options options = window_run({{"DISPLAY", display.name()}});
+        process::Options options = window_run({{"DISPLAY", display.name()}});
         options.args = {word};
-        const pty_run::Result result = pty_run::run(options);
+        const process::Result result = process::run(options);
         expect_reason(result, "no window can be shown: display '" + display.name() +
                                   "' did not answer within 4 seconds");
         EXPECT_LT(result.end_time_ms, 5000.0) << word;
     }
 }
 
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Where there is no sound device the card is silent, and the audio library says nothing.
 TEST(Window, WithoutASoundDeviceNothingIsPrinted) {
-    if (!have("Xvfb"))
+    if (!process::installed("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed";
     test_support::Xvfb xvfb;
     ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-    pty_run::Options options = crtcard({"VGA"});
+    process::Options options = crtcard({"VGA"});
     options.env = {{"DISPLAY", xvfb.display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
     // The melody has begun, so the sound output has been opened, when the run is ended.
-    options.steps = {pty_run::expect_then_signal("", SIGTERM)};
+    options.steps = {process::expect_then_signal("", SIGTERM)};
     options.steps[0].delay_ms = 2500;
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     EXPECT_TRUE(result.exited_with(143)) << result.summary();
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(result.terminal, "");

@@ -1,7 +1,14 @@
 // The crtcard binary under faults: output paths that cannot be written, a kill while the picture
 // is being written, standard input that is closed, ends or hangs up, and signals in every phase
 // of the run. However a run ends, it ends promptly, leaves no stray file and gives the terminal
-// back with the settings it had.
+// back with the settings it had. Sections:
+//   unwritable    - output paths that cannot be written, two outputs in one file, links, a file
+//                   size limit
+//   killed        - a kill while the picture is written, and a signal at each step of its commit
+//   input         - standard input that is closed, ends or hangs up, and closed outputs
+//   menu signals  - every ending signal while the mode menu waits
+//   job control   - a run in the background, and one stopped at the menu and continued
+//   later signals - the signals while the clock runs and while the melody plays
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,12 +28,16 @@
 
 #include "platform/files/output_file.h"
 #include "select/tables.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
-#include "support/pty_run.h"
+#include "support/process.h"
 #include "support/scratch.h"
+#include "support/xvfb.h"
 #include "tools/png_reader.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -44,21 +55,21 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-pty_run::Options crtcard(std::vector<std::string> args) {
-    pty_run::Options options = test_support::crtcard_run(std::move(args));
-    options.standard_error = pty_run::Output::pipe;
+process::Options crtcard(std::vector<std::string> args) {
+    process::Options options = test_support::crtcard_at_terminal(std::move(args));
+    options.standard_error = process::Output::pipe;
     return options;
 }
 
 // The run ended by itself, not by the harness's timeout, and put the terminal back.
-void expect_ended_cleanly(const pty_run::Result& result) {
+void expect_ended_cleanly(const process::Result& result) {
     EXPECT_FALSE(result.timed_out) << result.summary();
     EXPECT_EQ(result.failure, "") << result.summary();
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
     EXPECT_EQ(result.standard_output, "");
 }
 
-// ---- Output files that cannot be written ----
+// ---- unwritable ----
 
 struct UnwritableCase {
     const char* name;
@@ -77,6 +88,10 @@ struct OutputCase {
     const char* option; // the option whose path cannot be written
 };
 
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.option << " to " << c.where.name;
+}
+
 class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
 
 // Refused before anything is shown: the menus that ASK would print never appear, and the other
@@ -87,8 +102,8 @@ TEST_P(UnwritableOutput, IsRefusedAtOnceWithItsReasonAndLeavesNoFile) {
     const std::string bad = c.where.path(scratch);
     const bool bad_png = std::string(c.option) == "--png";
     const std::string good = scratch.path(bad_png ? "sound.wav" : "card.png");
-    pty_run::Options options = crtcard({c.option, bad, bad_png ? "--wav" : "--png", good, "ASK"});
-    const pty_run::Result result = pty_run::run(options);
+    process::Options options = crtcard({c.option, bad, bad_png ? "--wav" : "--png", good, "ASK"});
+    const process::Result result = process::run(options);
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(1)) << result.summary();
     EXPECT_EQ(result.standard_error,
@@ -133,8 +148,8 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png + " " + c.wav);
-        const pty_run::Result result =
-            pty_run::run(crtcard({"--png", c.png, "--wav", c.wav, "ASK"}));
+        const process::Result result =
+            process::run(crtcard({"--png", c.png, "--wav", c.wav, "ASK"}));
         expect_ended_cleanly(result);
         EXPECT_TRUE(result.exited_with(2)) << result.summary();
         EXPECT_EQ(result.standard_error,
@@ -152,8 +167,8 @@ TEST(OutputThroughADanglingLink, MakesTheFileItNames) {
     fs::create_directory(scratch.path("pictures"));
     fs::create_symlink("pictures/card.png", scratch.path("card.png"));
     fs::create_symlink("pictures/sound.wav", scratch.path("sound.wav"));
-    const pty_run::Result result =
-        pty_run::run(crtcard({"--png", scratch.path("card.png"), "--wav", scratch.path("sound.wav"),
+    const process::Result result =
+        process::run(crtcard({"--png", scratch.path("card.png"), "--wav", scratch.path("sound.wav"),
                               "--keys", "x", "CGA"}));
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(0)) << result.summary();
@@ -169,10 +184,10 @@ TEST(OutputThroughADanglingLink, MakesTheFileItNames) {
 TEST(OutputsInOneFile, StandardOutputRedirectedToTheOtherFileIsRefused) {
     Scratch scratch;
     const std::string sound = scratch.path("sound.wav");
-    pty_run::Options options = crtcard({});
+    process::Options options = crtcard({});
     options.program = "/bin/sh";
     options.args = {"-c", "exec \"$0\" --png - --wav \"$1\" CGA >\"$1\"", CRTCARD_BINARY, sound};
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(2)) << result.summary();
     EXPECT_EQ(result.standard_error,
@@ -182,8 +197,8 @@ TEST(OutputsInOneFile, StandardOutputRedirectedToTheOtherFileIsRefused) {
 
 // Two outputs that are no regular files, such as /dev/null twice, are not one file to replace.
 TEST(OutputsInOneFile, TwoDevicesAreNotRefusedAsTheSameFile) {
-    const pty_run::Result result =
-        pty_run::run(crtcard({"--png", "/dev/null", "--wav", "/dev/null", "CGA"}));
+    const process::Result result =
+        process::run(crtcard({"--png", "/dev/null", "--wav", "/dev/null", "CGA"}));
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.standard_error, "");
@@ -211,7 +226,7 @@ TEST(OutputThroughAPlantedLink, IsRefusedAndTheFileItPointsToIsKept) {
     for (const char* name : {"shared/card.png", "shared/evildir/card.png", "mine.png"}) {
         const std::string path = scratch.path(name);
         SCOPED_TRACE(path);
-        const pty_run::Result result = pty_run::run(crtcard({"--png", path, "CGA"}));
+        const process::Result result = process::run(crtcard({"--png", path, "CGA"}));
         expect_ended_cleanly(result);
         EXPECT_TRUE(result.exited_with(1)) << result.summary();
         EXPECT_EQ(
@@ -255,13 +270,13 @@ TEST(UnwritableOutputAsAnOrdinaryUser, IsRefusedForWantOfPermission) {
     for (const auto& [bad, reason] : cases) {
         for (const char* option : {"--png", "--wav"}) {
             SCOPED_TRACE(std::string(option) + " " + bad);
-            pty_run::Options options = crtcard({});
+            process::Options options = crtcard({});
             if (!prefix.empty())
                 options.program = "/usr/bin/setpriv";
             options.args = prefix;
             for (const std::string& arg : {std::string(option), bad, std::string("ASK")})
                 options.args.push_back(arg);
-            const pty_run::Result result = pty_run::run(options);
+            const process::Result result = process::run(options);
             expect_ended_cleanly(result);
             EXPECT_TRUE(result.exited_with(1)) << result.summary();
             EXPECT_EQ(result.standard_error, "crtcard: cannot write " + bad + ": " + reason + "\n");
@@ -290,7 +305,7 @@ TEST_P(OutputBeyondTheFileSizeLimit, FailsAndKeepsTheEarlierFile) {
     Scratch scratch;
     const std::string path = scratch.path(c.file);
     put(path, "earlier");
-    pty_run::Options options = crtcard({});
+    process::Options options = crtcard({});
     options.program = "/bin/sh";
     // A limit of 8 blocks of 512 bytes: far less than the largest picture or any recording.
     // SIGXFSZ ignored makes the write fail with EFBIG instead of ending the process.
@@ -303,7 +318,7 @@ TEST_P(OutputBeyondTheFileSizeLimit, FailsAndKeepsTheEarlierFile) {
                                : arg == "PICTURE" ? scratch.path("fits.png")
                                                   : arg);
     }
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(1)) << result.summary();
     EXPECT_EQ(result.standard_error, "crtcard: cannot write " + path + ": File too large\n");
@@ -320,9 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // the small picture beside it fits and is written.
                     FullCase{
                         "Recording", "sound.wav", {"--wav", "FILE", "--png", "PICTURE", "CGA"}}),
-    [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
-// ---- Killed while writing ----
+// ---- killed ----
 
 // Kills runs of the largest mode at moments spread over their whole length, the last ones while
 // the picture is encoded and written, and reports what each left in the folder: whether the
@@ -351,7 +366,7 @@ class KilledWhileWriting : public testing::Test {
         const std::vector<std::string> args = {"--png",    card,      "--clock",
                                                "12:00:00", "IBM8514", "IBM8514HI"};
         const auto start = std::chrono::steady_clock::now();
-        const pty_run::Result whole = pty_run::run(crtcard(args));
+        const process::Result whole = process::run(crtcard(args));
         const double run_ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
@@ -363,11 +378,11 @@ class KilledWhileWriting : public testing::Test {
         Outcome outcome;
         for (int i = 0; i < attempts; ++i) {
             put(card, "earlier");
-            pty_run::Options options = crtcard(args);
-            pty_run::Step kill = pty_run::expect_then_signal("", SIGKILL);
+            process::Options options = crtcard(args);
+            process::Step kill = process::expect_then_signal("", SIGKILL);
             kill.delay_ms = static_cast<int>(run_ms * 1.2 * i / attempts);
             options.steps = {kill};
-            const pty_run::Result result = pty_run::run(options);
+            const process::Result result = process::run(options);
             const std::string now = contents(card);
             outcome.killed += result.signaled && result.signal_number == SIGKILL;
             outcome.kept_earlier += now == "earlier";
@@ -396,9 +411,9 @@ TEST_F(KilledWhileWriting, LeavesTheEarlierFileOrTheWholeNewOneAndNoVisibleTempo
 
 // A signal at one step of writing the picture, made exact by strace, which sends it as the run
 // enters that system call for the first time.
-pty_run::Result run_signalled_at(const std::string& call, const std::string& signal_name,
+process::Result run_signalled_at(const std::string& call, const std::string& signal_name,
                                  const std::string& card) {
-    pty_run::Options options = crtcard({});
+    process::Options options = crtcard({});
     options.program = "/usr/bin/strace";
     options.args = {"-f",
                     "-o",
@@ -416,11 +431,11 @@ pty_run::Result run_signalled_at(const std::string& call, const std::string& sig
                     "IBM8514HI"};
     // LeakSanitizer cannot work under a tracer; the run is ended before its end anyway.
     options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-    return pty_run::run(options);
+    return process::run(options);
 }
 
 // Ended by the signal itself, or by strace passing on the status it gave.
-bool ended_by(const pty_run::Result& result, int signal_number) {
+bool ended_by(const process::Result& result, int signal_number) {
     return (result.signaled && result.signal_number == signal_number) ||
            result.exited_with(128 + signal_number);
 }
@@ -429,60 +444,33 @@ struct CommitStep {
     const char* call;
     int signal_number;
     const char* signal_name;
+    // Whether the whole new picture may stand in the earlier one's place afterwards.
+    bool may_be_replaced;
 };
+
+void PrintTo(const CommitStep& step, std::ostream* out) {
+    *out << step.signal_name << " at " << step.call;
+}
 
 std::string step_name(const testing::TestParamInfo<CommitStep>& info) {
     return std::string(info.param.call) + "_" + (info.param.signal_name + 3);
 }
 
-// A kill at each step of writing the picture: writing the bytes, setting the mode, syncing
-// them, giving the finished file its hidden name, and renaming that over the target. Before the
-// rename, the earlier file must be intact and nothing else in the folder.
-class KilledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
+// A signal at one step of writing the picture: the earlier file is intact, or (after the
+// rename) the whole new picture is there, and nothing else is in the folder.
+class StoppedAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
 
-TEST_P(KilledAtAStepOfTheCommit, LeavesTheEarlierFileAndNothingElse) {
+TEST_P(StoppedAtAStepOfTheCommit, LeavesOneWholeFileAndNothingElse) {
+    const CommitStep& step = GetParam();
     if (access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "no strace to stop the run at one system call";
     Scratch scratch;
     const std::string card = scratch.path("card.png");
     put(card, "earlier");
-    const pty_run::Result result = run_signalled_at(GetParam().call, GetParam().signal_name, card);
+    const process::Result result = run_signalled_at(step.call, step.signal_name, card);
     EXPECT_FALSE(result.timed_out) << result.summary();
-    EXPECT_TRUE(ended_by(result, GetParam().signal_number)) << result.summary();
-    EXPECT_EQ(contents(card), "earlier");
-    EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, KilledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"write", SIGKILL, "SIGKILL"},
-                                         CommitStep{"fchmod", SIGKILL, "SIGKILL"},
-                                         CommitStep{"fsync", SIGKILL, "SIGKILL"},
-                                         CommitStep{"linkat", SIGKILL, "SIGKILL"}),
-                         step_name);
-
-// Killed between the hidden name and the rename, the finished picture stays behind under its
-// hidden name for good. It cannot be otherwise while a file is replaced: no system call puts
-// an anonymous file in place of another, so the rename needs a name to move, and nothing runs
-// after SIGKILL to remove it. Every signal that can be caught is handled (below).
-INSTANTIATE_TEST_SUITE_P(DISABLED_BeforeTheRename, KilledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"renameat", SIGKILL, "SIGKILL"}), step_name);
-
-// A signal that ends the run as it enters linkat or renameat is handled as the call returns,
-// as when a debugger stops the run after linkat and sends SIGTERM. The hidden name that linkat
-// makes was entered for cleanup before the call, so the handler removes it: the earlier file
-// stays, or after the rename the whole new picture is there, and nothing else.
-class SignalledAtAStepOfTheCommit : public testing::TestWithParam<CommitStep> {};
-
-TEST_P(SignalledAtAStepOfTheCommit, LeavesOneWholeFileAndNothingElse) {
-    if (access("/usr/bin/strace", X_OK) != 0)
-        GTEST_SKIP() << "no strace to stop the run at one system call";
-    Scratch scratch;
-    const std::string card = scratch.path("card.png");
-    put(card, "earlier");
-    const pty_run::Result result = run_signalled_at(GetParam().call, GetParam().signal_name, card);
-    EXPECT_FALSE(result.timed_out) << result.summary();
-    EXPECT_TRUE(ended_by(result, GetParam().signal_number)) << result.summary();
-    if (std::string(GetParam().call) == "renameat" && contents(card) != "earlier") {
+    EXPECT_TRUE(ended_by(result, step.signal_number)) << result.summary();
+    if (step.may_be_replaced && contents(card) != "earlier") {
         const auto decoded = png_reader::decode_file(card);
         EXPECT_TRUE(decoded && decoded->width == 1024 && decoded->height == 768);
     } else {
@@ -491,26 +479,48 @@ TEST_P(SignalledAtAStepOfTheCommit, LeavesOneWholeFileAndNothingElse) {
     EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SignalledAtAStepOfTheCommit,
-                         testing::Values(CommitStep{"linkat", SIGTERM, "SIGTERM"},
-                                         CommitStep{"linkat", SIGHUP, "SIGHUP"},
-                                         CommitStep{"renameat", SIGTERM, "SIGTERM"}),
+// A kill at each step of writing the picture: writing the bytes, setting the mode, syncing
+// them, giving the finished file its hidden name. Before the rename, the earlier file must be
+// intact and nothing else in the folder.
+INSTANTIATE_TEST_SUITE_P(Killed, StoppedAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"write", SIGKILL, "SIGKILL", false},
+                                         CommitStep{"fchmod", SIGKILL, "SIGKILL", false},
+                                         CommitStep{"fsync", SIGKILL, "SIGKILL", false},
+                                         CommitStep{"linkat", SIGKILL, "SIGKILL", false}),
                          step_name);
 
-// ---- Standard input that closes, ends or hangs up ----
+// Killed between the hidden name and the rename, the finished picture stays behind under its
+// hidden name for good. It cannot be otherwise while a file is replaced: no system call puts
+// an anonymous file in place of another, so the rename needs a name to move, and nothing runs
+// after SIGKILL to remove it. Every signal that can be caught is handled (below).
+INSTANTIATE_TEST_SUITE_P(DISABLED_KilledBeforeTheRename, StoppedAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"renameat", SIGKILL, "SIGKILL", false}),
+                         step_name);
+
+// A signal that ends the run as it enters linkat or renameat is handled as the call returns,
+// as when a debugger stops the run after linkat and sends SIGTERM. The hidden name that linkat
+// makes was entered for cleanup before the call, so the handler removes it: the earlier file
+// stays, or after the rename the whole new picture is there, and nothing else.
+INSTANTIATE_TEST_SUITE_P(Signalled, StoppedAtAStepOfTheCommit,
+                         testing::Values(CommitStep{"linkat", SIGTERM, "SIGTERM", false},
+                                         CommitStep{"linkat", SIGHUP, "SIGHUP", false},
+                                         CommitStep{"renameat", SIGTERM, "SIGTERM", true}),
+                         step_name);
+
+// ---- input ----
 
 // Standard input closed altogether (not even /dev/null): the menu finds no keys and ends as
 // after ESC. Were descriptor 0 left free, the console's /dev/tty would take it, and the menu
 // would wait for keys from the terminal.
 TEST(StandardInput, ClosedEndsTheMenuAsEsc) {
-    pty_run::Options options = crtcard({});
+    process::Options options = crtcard({});
     options.program = "/bin/sh";
     options.args = {"-c", "exec \"$0\" \"$@\" <&-", CRTCARD_BINARY, "ASK"};
     options.timeout_ms = 5000;
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(0)) << result.summary();
-    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(driver_menu));
+    EXPECT_EQ(process::escaped(result.terminal), process::escaped(driver_menu));
 }
 
 // Standard output and error closed and no controlling terminal: the console has nowhere to go,
@@ -520,13 +530,13 @@ TEST(StandardInput, ClosedEndsTheMenuAsEsc) {
 TEST(StandardDescriptors, ClosedOutputAndErrorKeepConsoleTextOutOfThePicture) {
     Scratch scratch;
     const std::string card = scratch.path("card.png");
-    pty_run::Options options = crtcard({});
+    process::Options options = crtcard({});
     options.program = "/bin/sh";
     options.args = {
         "-c", "exec \"$0\" \"$@\" >&- 2>&-", CRTCARD_BINARY, "--png", card, "--keys", "8p", "ASK"};
     options.controlling_terminal = false;
     options.timeout_ms = 5000;
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     EXPECT_TRUE(result.exited_with(0)) << result.summary();
     const std::string picture = contents(card);
     EXPECT_EQ(picture.find("Select graph driver"), std::string::npos);
@@ -537,7 +547,7 @@ TEST(StandardDescriptors, ClosedOutputAndErrorKeepConsoleTextOutOfThePicture) {
 struct InputEndCase {
     const char* name;
     std::string piped_input;
-    std::vector<pty_run::Step> steps; // with the pipe kept open until a step closes it
+    std::vector<process::Step> steps; // with the pipe kept open until a step closes it
     bool keep_open;
     int status;
     std::string console;
@@ -550,17 +560,17 @@ TEST_P(InputEnds, TheRunEndsAsAfterEsc) {
     const InputEndCase& c = GetParam();
     Scratch scratch;
     const std::string card = scratch.path("card.png");
-    pty_run::Options options = crtcard({"--png", card, "ASK"});
-    options.input = pty_run::Input::pipe;
+    process::Options options = crtcard({"--png", card, "ASK"});
+    options.input = process::Input::pipe;
     options.piped_input = c.piped_input;
     options.keep_input_open = c.keep_open;
     options.steps = c.steps;
     options.timeout_ms = 10000;
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(c.status)) << result.summary();
     EXPECT_EQ(result.steps_done, c.steps.size()) << result.summary();
-    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(c.console));
+    EXPECT_EQ(process::escaped(result.terminal), process::escaped(c.console));
     EXPECT_EQ(fs::exists(card), c.picture);
     EXPECT_EQ(scratch.entries().size(), c.picture ? 1u : 0u);
 }
@@ -577,22 +587,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  true},
                     InputEndCase{"WhileTheDriverMenuWaits",
                                  "",
-                                 {pty_run::expect("detect: "), pty_run::close_input()},
+                                 {process::expect("detect: "), process::close_input()},
                                  true,
                                  0,
                                  driver_menu,
                                  false},
                     InputEndCase{"WhileTheClockRuns",
                                  "8p",
-                                 {pty_run::expect("VGAHI\r\n"), pty_run::send_after_ms(500, ""),
-                                  pty_run::close_input()},
+                                 {process::expect("VGAHI\r\n"), process::send_after_ms(500, ""),
+                                  process::close_input()},
                                  true,
                                  0,
                                  driver_menu + "VGA\r\n" + mode_menu + "VGAHI\r\n",
                                  true}),
-    [](const testing::TestParamInfo<InputEndCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
-// ---- Signals in every phase ----
+// ---- menu signals ----
 
 struct Ending {
     const char* name;
@@ -615,29 +625,25 @@ class SignalInModeMenu : public testing::TestWithParam<Ending> {};
 // Keys typed at the terminal put it in raw mode; the signal comes while the mode menu waits.
 TEST_P(SignalInModeMenu, EndsTheRunAndRestoresTheTerminal) {
     const Ending& e = GetParam();
-    pty_run::Options options = crtcard({"ASK"});
-    options.steps = {pty_run::expect_then_send("detect: ", "8"), pty_run::expect("default: "),
-                     pty_run::snapshot_termios(), pty_run::expect_then_signal("", e.signal_number)};
-    const pty_run::Result result = pty_run::run(options);
+    process::Options options = crtcard({"ASK"});
+    options.steps = {process::expect_then_send("detect: ", "8"), process::expect("default: "),
+                     process::snapshot_termios(), process::expect_then_signal("", e.signal_number)};
+    const process::Result result = process::run(options);
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(e.status)) << result.summary();
     ASSERT_EQ(result.termios_snapshots.size(), 1u);
-    EXPECT_NE(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+    EXPECT_NE(process::termios_string(result.termios_snapshots[0]), result.termios_before_text)
         << "the menu should have had the terminal in raw mode";
-    EXPECT_EQ(pty_run::escaped(result.terminal),
-              pty_run::escaped(driver_menu + "VGA\r\n" + mode_menu));
+    EXPECT_EQ(process::escaped(result.terminal),
+              process::escaped(driver_menu + "VGA\r\n" + mode_menu));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalInModeMenu, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 INSTANTIATE_TEST_SUITE_P(Others, SignalInModeMenu, testing::ValuesIn(other_endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
-// ---- Job control ----
+// ---- job control ----
 
 // The last line of the driver menu, the prompt that waits for a key.
 const std::string driver_prompt = driver_menu.substr(driver_menu.rfind('\n') + 1);
@@ -646,12 +652,32 @@ const std::string driver_prompt = driver_menu.substr(driver_menu.rfind('\n') + 1
 // jobs) on the pseudo-terminal runs the script, with $0 the crtcard binary. The shell's own
 // output and errors go to pipes.
 const char* const job_control_shell = "/bin/dash";
-pty_run::Options job_shell(const std::string& script) {
-    pty_run::Options options = crtcard({});
+process::Options job_shell(const std::string& script) {
+    process::Options options = crtcard({});
     options.program = job_control_shell;
     options.args = {"-i", "-c", script, CRTCARD_BINARY};
     options.env = {{"PS1", ""}, {"ENV", "/dev/null"}};
     return options;
+}
+
+// "go", typed for the shell's read, which takes it from the terminal in canonical mode.
+process::Step go_to_the_shell() {
+    process::Step go = process::send("go\n");
+    go.wait_for_raw_mode = false;
+    return go;
+}
+
+// The shell ran the whole script to fg's status 0, the run's own, which gave the terminal back
+// as found; and at the snapshot, while the run was in the background or stopped, the terminal
+// was as found too.
+void expect_every_step_and_the_terminal_as_found(const process::Result& result, size_t steps) {
+    EXPECT_FALSE(result.timed_out) << result.summary();
+    ASSERT_EQ(result.steps_done, steps) << result.summary();
+    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    ASSERT_EQ(result.termios_snapshots.size(), 1u);
+    EXPECT_EQ(process::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+        << "the terminal's settings changed while the run was not in the foreground";
+    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
 // Started in the background, the run leaves the terminal's settings alone and stops when it
@@ -661,27 +687,19 @@ pty_run::Options job_shell(const std::string& script) {
 TEST(JobControl, ARunInTheBackgroundLeavesTheTerminalAloneUntilItIsInTheForeground) {
     if (access(job_control_shell, X_OK) != 0)
         GTEST_SKIP() << "no " << job_control_shell << " for a job-control shell";
-    pty_run::Options options = job_shell("\"$0\" ASK &\n"
+    process::Options options = job_shell("\"$0\" ASK &\n"
                                          "sleep 1\n"
                                          "jobs\n"
                                          "echo waiting\n"
                                          "read answer\n"
                                          "fg %1\n");
-    pty_run::Step go = pty_run::send("go\n");
-    go.wait_for_raw_mode = false;
-    options.steps = {pty_run::expect("waiting\n", pty_run::Where::standard_output),
-                     pty_run::snapshot_termios(), go,
-                     pty_run::expect_then_send("\r" + driver_prompt, "\x1b")};
-    const pty_run::Result result = pty_run::run(options);
-    EXPECT_FALSE(result.timed_out) << result.summary();
-    ASSERT_EQ(result.steps_done, options.steps.size()) << result.summary();
-    EXPECT_TRUE(result.exited_with(0)) << result.summary();
+    options.steps = {process::expect("waiting\n", process::Where::standard_output),
+                     process::snapshot_termios(), go_to_the_shell(),
+                     process::expect_then_send("\r" + driver_prompt, "\x1b")};
+    const process::Result result = process::run(options);
+    expect_every_step_and_the_terminal_as_found(result, options.steps.size());
     EXPECT_NE(result.standard_output.find("Stopped"), std::string::npos)
         << "the run should have stopped for its key: " << result.standard_output;
-    ASSERT_EQ(result.termios_snapshots.size(), 1u);
-    EXPECT_EQ(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
-        << "a run in the background changed the terminal's settings";
-    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
 // Ctrl-Z at the menu gives the terminal back while the run is stopped; after fg the run has
@@ -690,28 +708,22 @@ TEST(JobControl, ARunInTheBackgroundLeavesTheTerminalAloneUntilItIsInTheForegrou
 TEST(JobControl, StoppedAtTheMenuAndContinuedItShowsThePromptAgain) {
     if (access(job_control_shell, X_OK) != 0)
         GTEST_SKIP() << "no " << job_control_shell << " for a job-control shell";
-    pty_run::Options options = job_shell("\"$0\" ASK\n"
+    process::Options options = job_shell("\"$0\" ASK\n"
                                          "echo stopped\n"
                                          "read answer\n"
                                          "fg %1\n");
-    pty_run::Step go = pty_run::send("go\n");
-    go.wait_for_raw_mode = false;
-    options.steps = {pty_run::expect_then_send(driver_prompt, "\x1a"),
-                     pty_run::expect("stopped\n", pty_run::Where::standard_output),
-                     pty_run::snapshot_termios(), go,
-                     pty_run::expect_then_send("\r" + driver_prompt, "\x1b")};
-    const pty_run::Result result = pty_run::run(options);
-    EXPECT_FALSE(result.timed_out) << result.summary();
-    ASSERT_EQ(result.steps_done, options.steps.size()) << result.summary();
-    EXPECT_TRUE(result.exited_with(0)) << result.summary();
-    ASSERT_EQ(result.termios_snapshots.size(), 1u);
-    EXPECT_EQ(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
-        << "the terminal was not given back while the run was stopped";
+    options.steps = {process::expect_then_send(driver_prompt, "\x1a"),
+                     process::expect("stopped\n", process::Where::standard_output),
+                     process::snapshot_termios(), go_to_the_shell(),
+                     process::expect_then_send("\r" + driver_prompt, "\x1b")};
+    const process::Result result = process::run(options);
+    expect_every_step_and_the_terminal_as_found(result, options.steps.size());
     // The menu, the shell's echo of the line typed at it, then the prompt again.
-    EXPECT_EQ(pty_run::escaped(result.terminal),
-              pty_run::escaped(driver_menu + "go\r\n\r" + driver_prompt));
-    EXPECT_EQ(result.termios_after_text, result.termios_before_text);
+    EXPECT_EQ(process::escaped(result.terminal),
+              process::escaped(driver_menu + "go\r\n\r" + driver_prompt));
 }
+
+// ---- later signals ----
 
 class SignalInTheClock : public testing::TestWithParam<Ending> {};
 
@@ -723,66 +735,26 @@ TEST_P(SignalInTheClock, EndsTheRunWithoutAPictureAndRestoresTheTerminal) {
     Scratch scratch;
     const std::string card = scratch.path("card.png");
     put(card, "earlier");
-    pty_run::Options options = crtcard({"--png", card, "ASK"});
-    options.input = pty_run::Input::pipe;
+    process::Options options = crtcard({"--png", card, "ASK"});
+    options.input = process::Input::pipe;
     options.piped_input = "8p";
     options.keep_input_open = true;
-    pty_run::Step signal = pty_run::expect_then_signal("", e.signal_number);
+    process::Step signal = process::expect_then_signal("", e.signal_number);
     signal.delay_ms = 500;
-    options.steps = {pty_run::expect("VGAHI\r\n"), pty_run::snapshot_termios(), signal};
-    const pty_run::Result result = pty_run::run(options);
+    options.steps = {process::expect("VGAHI\r\n"), process::snapshot_termios(), signal};
+    const process::Result result = process::run(options);
     expect_ended_cleanly(result);
     EXPECT_TRUE(result.exited_with(e.status)) << result.summary();
     ASSERT_EQ(result.steps_done, 3u) << "the run ended before the signal: " << result.summary();
     ASSERT_EQ(result.termios_snapshots.size(), 1u);
-    EXPECT_NE(pty_run::termios_string(result.termios_snapshots[0]), result.termios_before_text)
+    EXPECT_NE(process::termios_string(result.termios_snapshots[0]), result.termios_before_text)
         << "the menus should have had the terminal's output raw";
     EXPECT_EQ(contents(card), "earlier");
     EXPECT_EQ(scratch.entries(), std::set<std::string>{"card.png"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalInTheClock, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
-
-// An X server of its own for the phases that only a window has (the melody plays in real time
-// only with a display). Not there when Xvfb is not installed or does not start.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        if (access("/usr/bin/Xvfb", X_OK) != 0)
-            return;
-        const int number = 200 + ::getpid() % 700;
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        server_ = fork();
-        if (server_ == 0) {
-            const std::string name = ":" + std::to_string(number);
-            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
-                  "1280x1024x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && server_ > 0; ++i) {
-            if (access(socket.c_str(), F_OK) == 0) {
-                name_ = ":" + std::to_string(number);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~VirtualDisplay() {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-    }
-    // The DISPLAY value, empty when there is none.
-    const std::string& name() const { return name_; }
-
-  private:
-    pid_t server_ = -1;
-    std::string name_;
-};
+                         test_support::case_name);
 
 class SignalInTheMelody : public testing::TestWithParam<Ending> {};
 
@@ -792,19 +764,21 @@ TEST_P(SignalInTheMelody, EndsTheRunAndRestoresTheTerminal) {
     const Ending& e = GetParam();
     if (access((fs::path(CRTCARD_BINARY).parent_path() / "crtcard_sdl.so").c_str(), F_OK) != 0)
         GTEST_SKIP() << "the window module is not built";
-    VirtualDisplay display;
-    if (display.name().empty())
+    if (!process::installed("Xvfb"))
         GTEST_SKIP() << "no Xvfb to open a window on";
-    pty_run::Options options = crtcard({"ASK"});
+    // An X server of its own: the melody plays in real time only with a display.
+    test_support::Xvfb display;
+    ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
+    process::Options options = crtcard({"ASK"});
     options.unset_env = {"WAYLAND_DISPLAY"};
-    options.env = {{"DISPLAY", display.name()}};
-    pty_run::Step signal = pty_run::expect_then_signal("", e.signal_number);
+    options.env = {{"DISPLAY", display.display()}};
+    process::Step signal = process::expect_then_signal("", e.signal_number);
     signal.delay_ms = 2000; // past the menu's pause and the window's opening; the melody is longer
-    options.steps = {pty_run::expect_then_send("detect: ", "8"),
-                     pty_run::expect_then_send("default: ", "p"), pty_run::expect("VGAHI\r\n"),
+    options.steps = {process::expect_then_send("detect: ", "8"),
+                     process::expect_then_send("default: ", "p"), process::expect("VGAHI\r\n"),
                      signal};
     const auto start = std::chrono::steady_clock::now();
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     EXPECT_FALSE(result.timed_out) << result.summary();
     EXPECT_TRUE(result.exited_with(e.status)) << result.summary();
     EXPECT_EQ(result.steps_done, 4u) << result.summary();
@@ -816,8 +790,6 @@ TEST_P(SignalInTheMelody, EndsTheRunAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalInTheMelody, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 } // namespace

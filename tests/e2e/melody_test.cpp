@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/crtcard_run.h"
-#include "support/pty_run.h"
+#include "support/process.h"
 #include "support/scratch.h"
 
 namespace {
@@ -123,13 +123,13 @@ std::vector<Tone> tones_of(const Recording& recording) {
 
 TEST(Melody, TheRecordingHoldsEveryToneAtItsFrequencyForItsLength) {
     Scratch scratch;
-    pty_run::Options options = test_support::crtcard_run({"--png", scratch.path("card.png"),
-                                                          "--wav", scratch.path("melody.wav"),
-                                                          "--clock", "12:00:00", "VGA", "VGAHI"});
-    options.input = pty_run::Input::null_device;
-    options.standard_error = pty_run::Output::pipe;
+    process::Options options = test_support::crtcard_at_terminal(
+        {"--png", scratch.path("card.png"), "--wav", scratch.path("melody.wav"), "--clock",
+         "12:00:00", "VGA", "VGAHI"});
+    options.input = process::Input::null_device;
+    options.standard_error = process::Output::pipe;
     options.timeout_ms = 60000;
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
 
     const Recording recording = read_wav(scratch.path("melody.wav"));

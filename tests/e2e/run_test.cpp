@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "select/tables.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
-#include "support/pty_run.h"
+#include "support/process.h"
 #include "support/scratch.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -26,21 +29,21 @@ const std::string list_hint = "crtcard: crtcard --list shows the adapters and mo
 
 using test_support::Scratch;
 
-pty_run::Options crtcard(std::vector<std::string> args) {
-    return test_support::crtcard_run(std::move(args));
+process::Options crtcard(std::vector<std::string> args) {
+    return test_support::crtcard_at_terminal(std::move(args));
 }
 
-void expect_clean_end(const pty_run::Result& result, int status, const std::string& console) {
+void expect_clean_end(const process::Result& result, int status, const std::string& console) {
     EXPECT_TRUE(result.exited_with(status)) << result.summary();
-    EXPECT_EQ(pty_run::escaped(result.terminal), pty_run::escaped(console));
+    EXPECT_EQ(process::escaped(result.terminal), process::escaped(console));
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
 }
 
 struct EndingCase {
     const char* name;
-    std::vector<std::string> args;
-    std::vector<pty_run::Step> steps;
+    std::vector<std::string> args; // CARD stands for a picture's path in the test's folder
+    std::vector<process::Step> steps;
     int status;
     std::string console;
 };
@@ -49,19 +52,23 @@ class RunEndings : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(RunEndings, PrintExactlyTheirTextAndEndWithTheirStatus) {
     const EndingCase& c = GetParam();
-    pty_run::Options options = crtcard(c.args);
+    Scratch scratch;
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args)
+        if (arg == "CARD")
+            arg = scratch.path("card.png");
+    process::Options options = crtcard(args);
     options.steps = c.steps;
-    expect_clean_end(pty_run::run(options), c.status, c.console);
+    expect_clean_end(process::run(options), c.status, c.console);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunEndings,
     testing::Values(
-        EndingCase{
-            "KeyEndsTheClock", {"--png", "/tmp/crtcard-e2e-ending.png", "--keys", "x"}, {}, 0, ""},
+        EndingCase{"KeyEndsTheClock", {"--png", "CARD", "--keys", "x"}, {}, 0, ""},
         EndingCase{"EscInTheDriverMenu",
                    {"ASK"},
-                   {pty_run::expect_then_send(": ", "\x1b")},
+                   {process::expect_then_send(": ", "\x1b")},
                    0,
                    driver_menu},
         EndingCase{"BadDriverName", {"DETECT"}, {}, 255, "Bad driver name\r\n" + list_hint},
@@ -77,32 +84,32 @@ INSTANTIATE_TEST_SUITE_P(
                    254,
                    " Graphics System Error: Graphics hardware not detected\r\n" +
                        no_display_reason}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 TEST(Menus, AskAtTheTerminalIgnoringOtherKeysThenDrawTheCard) {
     Scratch scratch;
     const std::string png = scratch.path("card.png");
-    pty_run::Options options = crtcard({"ASK", "--png", png});
+    process::Options options = crtcard({"ASK", "--png", png});
     // Letters, an arrow, a function key and Enter's neighbours do nothing in the driver menu;
     // in the mode menu t and arrows do nothing, and p picks VGAHI.
-    options.steps = {pty_run::expect_then_send("detect: ", "x"),
-                     pty_run::send("\x1b[A"),
-                     pty_run::send("\x1bOP"),
-                     pty_run::send("\x1b[15~"),
-                     pty_run::send("8"),
-                     pty_run::expect_then_send("default: ", "t"),
-                     pty_run::send("\x1b[D"),
-                     pty_run::send("p")};
-    const pty_run::Result result = pty_run::run(options);
+    options.steps = {process::expect_then_send("detect: ", "x"),
+                     process::send("\x1b[A"),
+                     process::send("\x1bOP"),
+                     process::send("\x1b[15~"),
+                     process::send("8"),
+                     process::expect_then_send("default: ", "t"),
+                     process::send("\x1b[D"),
+                     process::send("p")};
+    const process::Result result = process::run(options);
     expect_clean_end(result, 0, driver_menu + "VGA\r\n" + mode_menu + "VGAHI\r\n");
     EXPECT_TRUE(fs::exists(png));
 }
 
 TEST(Menus, PauseThreeHundredMillisecondsAfterTheModeMenu) {
-    pty_run::Options options = crtcard({"ASK"});
-    options.steps = {pty_run::expect_then_send("detect: ", "8"),
-                     pty_run::expect_then_send("default: ", "\r")};
-    const pty_run::Result result = pty_run::run(options);
+    process::Options options = crtcard({"ASK"});
+    options.steps = {process::expect_then_send("detect: ", "8"),
+                     process::expect_then_send("default: ", "\r")};
+    const process::Result result = process::run(options);
     const std::string error = " Graphics System Error: Graphics hardware not detected\r\n";
     expect_clean_end(result, 254,
                      driver_menu + "VGA\r\n" + mode_menu + "DEFAULT\r\n" + error +
@@ -115,8 +122,8 @@ TEST(Menus, PauseThreeHundredMillisecondsAfterTheModeMenu) {
 }
 
 TEST(Menus, NoPauseWhenTheCommandLineNamesTheAdapter) {
-    pty_run::Options options = crtcard({"VGA"});
-    const pty_run::Result result = pty_run::run(options);
+    process::Options options = crtcard({"VGA"});
+    const process::Result result = process::run(options);
     expect_clean_end(result, 254,
                      " Graphics System Error: Graphics hardware not detected\r\n" +
                          no_display_reason);
@@ -127,20 +134,20 @@ TEST(Menus, AnsweredByTheKeyScriptOrByAPipeGiveTheSameBytes) {
     Scratch scratch;
     const std::string expected = driver_menu + "EGA\r\n" + mode_menu + "EGAHI\r\n";
 
-    pty_run::Options scripted =
+    process::Options scripted =
         crtcard({"--keys", "2<Up>c", "--png", scratch.path("a.png"), "ASK"});
-    expect_clean_end(pty_run::run(scripted), 0, expected);
+    expect_clean_end(process::run(scripted), 0, expected);
 
-    pty_run::Options piped = crtcard({"ASK", "--png", scratch.path("b.png")});
-    piped.input = pty_run::Input::pipe;
+    process::Options piped = crtcard({"ASK", "--png", scratch.path("b.png")});
+    piped.input = process::Input::pipe;
     piped.piped_input = "2\x1b[Ac";
-    expect_clean_end(pty_run::run(piped), 0, expected);
+    expect_clean_end(process::run(piped), 0, expected);
 }
 
 TEST(Menus, EndedInputGivesEscapeSoNothingWaitsForever) {
-    pty_run::Options options = crtcard({"ASK"});
-    options.input = pty_run::Input::null_device;
-    expect_clean_end(pty_run::run(options), 0, driver_menu);
+    process::Options options = crtcard({"ASK"});
+    options.input = process::Input::null_device;
+    expect_clean_end(process::run(options), 0, driver_menu);
 }
 
 struct SignalCase {
@@ -153,14 +160,14 @@ class SignalsInAMenu : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalsInAMenu, EndTheRunAndRestoreTheTerminal) {
     const SignalCase& c = GetParam();
-    pty_run::Options options = crtcard({"ASK"});
+    process::Options options = crtcard({"ASK"});
     if (c.signal_number == SIGINT) {
-        options.steps = {pty_run::expect_then_send("detect: ", "\x03")}; // Ctrl-C
+        options.steps = {process::expect_then_send("detect: ", "\x03")}; // Ctrl-C
     } else {
-        options.steps = {pty_run::expect("detect: "), pty_run::snapshot_termios(),
-                         pty_run::expect_then_signal("", c.signal_number)};
+        options.steps = {process::expect("detect: "), process::snapshot_termios(),
+                         process::expect_then_signal("", c.signal_number)};
     }
-    const pty_run::Result result = pty_run::run(options);
+    const process::Result result = process::run(options);
     EXPECT_TRUE(result.exited_with(c.status)) << result.summary();
     EXPECT_EQ(result.termios_after_text, result.termios_before_text);
     EXPECT_EQ(result.standard_output, "");
@@ -170,13 +177,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalsInAMenu,
                          testing::Values(SignalCase{"Interrupt", SIGINT, 130},
                                          SignalCase{"Terminate", SIGTERM, 143},
                                          SignalCase{"HangUp", SIGHUP, 129}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::case_name);
 
 TEST(Options, HelpAndVersionGoToStandardOutput) {
     for (const char* option : {"--help", "--version"}) {
-        const pty_run::Result result = pty_run::run(crtcard({option}));
+        const process::Result result = process::run(crtcard({option}));
         EXPECT_TRUE(result.exited_with(0)) << result.summary();
         EXPECT_NE(result.standard_output.find("crtcard"), std::string::npos) << option;
         EXPECT_EQ(result.terminal, "");
@@ -185,7 +190,7 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
 
 // The GNU form: name and version, then the copyright and the licence.
 TEST(Options, VersionNamesTheVersionCopyrightAndLicence) {
-    const pty_run::Result result = pty_run::run(crtcard({"--version"}));
+    const process::Result result = process::run(crtcard({"--version"}));
     EXPECT_TRUE(result.exited_with(0)) << result.summary();
     const std::string& out = result.standard_output;
     EXPECT_EQ(out.substr(0, out.find('\n')), "crtcard " CRTCARD_VERSION);
@@ -194,9 +199,9 @@ TEST(Options, VersionNamesTheVersionCopyrightAndLicence) {
 }
 
 TEST(Options, UnknownOptionIsAUsageErrorOnStandardError) {
-    pty_run::Options options = crtcard({"--bogus", "VGA"});
-    options.standard_error = pty_run::Output::pipe;
-    const pty_run::Result result = pty_run::run(options);
+    process::Options options = crtcard({"--bogus", "VGA"});
+    options.standard_error = process::Output::pipe;
+    const process::Result result = process::run(options);
     EXPECT_TRUE(result.exited_with(2)) << result.summary();
     EXPECT_NE(result.standard_error.find("--bogus"), std::string::npos);
     EXPECT_NE(result.standard_error.find("usage:"), std::string::npos);

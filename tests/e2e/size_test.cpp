@@ -7,23 +7,26 @@
 #include <vector>
 
 #include "platform/raster/palettes.h"
+#include "support/case_names.h"
 #include "support/crtcard_run.h"
-#include "support/pty_run.h"
+#include "support/process.h"
 #include "support/scratch.h"
 #include "tools/png_reader.h"
 
 namespace {
 
+using test_support::PrintTo;
+
 namespace fs = std::filesystem;
 
 using test_support::Scratch;
 
-pty_run::Result run_crtcard(std::vector<std::string> args) {
-    pty_run::Options options = test_support::crtcard_run(std::move(args));
-    options.input = pty_run::Input::null_device;
-    options.standard_error = pty_run::Output::pipe;
+process::Result run_crtcard(std::vector<std::string> args) {
+    process::Options options = test_support::crtcard_at_terminal(std::move(args));
+    options.input = process::Input::null_device;
+    options.standard_error = process::Output::pipe;
     options.timeout_ms = 60000;
-    return pty_run::run(options);
+    return process::run(options);
 }
 
 struct WordsCase {
@@ -41,7 +44,7 @@ TEST_P(SizeWords, ChooseTheModeOfThePicture) {
     const std::string png = scratch.path("card.png");
     std::vector<std::string> args = {"--png", png, "--clock", "12:00:00"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const pty_run::Result result = run_crtcard(args);
+    const process::Result result = run_crtcard(args);
     ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
     const auto picture = png_reader::decode_file(png);
     ASSERT_TRUE(picture);
@@ -82,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                   640,
                   200,
                   "VGALO (0)"}),
-    [](const testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 TEST(SizePicture, NamesItsModeAndHasTheVgaColoursAndSquarePixels) {
     Scratch scratch;
     const std::string png = scratch.path("card.png");
-    const pty_run::Result result =
+    const process::Result result =
         run_crtcard({"--png", png, "--clock", "12:00:00", "--size", "3840x2160"});
     ASSERT_TRUE(result.exited_with(0)) << result.summary() << result.standard_error;
     const auto picture = png_reader::decode_file(png);
@@ -124,7 +127,7 @@ TEST_P(RefusedSize, EndsTheRunWithStatusTwoBeforeAnythingIsDrawn) {
     const std::string png = scratch.path("card.png");
     std::vector<std::string> args = {"--png", png};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const pty_run::Result result = run_crtcard(args);
+    const process::Result result = run_crtcard(args);
     EXPECT_TRUE(result.exited_with(2)) << result.summary();
     EXPECT_EQ(result.standard_error.rfind(c.message_start, 0), 0u) << result.standard_error;
     EXPECT_NE(result.standard_error.find("usage: "), std::string::npos);
@@ -178,6 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TooManyDigits", {"--size", "99999999999x1080"}, malformed},
         RefusedCase{"Empty", {"--size="}, malformed},
         RefusedCase{"NoValue", {"--size"}, "crtcard: option '--size' needs a value"}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 } // namespace

@@ -1,3 +1,13 @@
+// The output file: written whole or not at all, through every kind of path a user names, its
+// temporaries gone however the process ends. Sections:
+//   both temporaries - commit, discard and failures with an anonymous and with a named temporary
+//   targets          - paths that cannot be written, FIFOs, devices, standard output, permissions,
+//                      links and two paths to one file
+//   planted          - another user's link, another writer's file, a target swapped under the
+//                      writer
+//   names            - which names are terminals or the input, a relative path after the working
+//                      directory moves
+//   cleanup          - a killed process, a signal and exit leave no temporary
 #include "platform/files/output_file.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +15,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -20,6 +29,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/scratch.h"
+
+namespace files {
+// The temporaries by their names in test failures.
+void PrintTo(OutputFile::Temporary temporary, std::ostream* out) {
+    *out << (temporary == OutputFile::Temporary::automatic ? "automatic" : "named");
+}
+} // namespace files
+
 namespace {
 
 using files::OutputFile;
@@ -32,28 +50,9 @@ std::span<const uint8_t> bytes_of(const std::string& text) {
 // A fresh directory for each test, removed with everything in it afterwards.
 class OutputFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/output_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override {
-        const std::string command = "rm -rf '" + directory_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    std::string at(const std::string& name) const { return scratch_.path(name); }
 
-    std::string at(const std::string& name) const { return directory_ + "/" + name; }
-
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        DIR* dir = opendir(directory_.c_str());
-        while (dirent* entry = dir != nullptr ? readdir(dir) : nullptr)
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.insert(entry->d_name);
-        if (dir != nullptr)
-            closedir(dir);
-        return names;
-    }
+    std::set<std::string> entries() const { return scratch_.entries(); }
 
     static std::string contents(const std::string& path) {
         std::ifstream file(path, std::ios::binary);
@@ -64,8 +63,11 @@ class OutputFileTest : public testing::Test {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::string directory_;
+    const test_support::Scratch scratch_;
+    const std::string directory_ = scratch_.dir().string();
 };
+
+// ---- both temporaries ----
 
 class OutputFileKindTest : public OutputFileTest, public testing::WithParamInterface<Temporary> {};
 
@@ -212,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(BothTemporaries, OutputFileKindTest,
                          [](const testing::TestParamInfo<Temporary>& info) {
                              return info.param == Temporary::automatic ? "automatic" : "named";
                          });
+
+// ---- targets ----
 
 TEST_F(OutputFileTest, UsesAnAnonymousFileWhereTheFileSystemHasThem) {
     std::string error;
@@ -467,6 +471,8 @@ TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
     EXPECT_TRUE(relative_same);
 }
 
+// ---- planted ----
+
 // A symbolic link in a sticky world-writable directory, such as /tmp, is followed only when it
 // belongs to the runner or to the directory's owner, whatever fs.protected_symlinks says, and
 // wherever the link stands on the path: the file's own name, a folder on the way to it, the end
@@ -563,6 +569,8 @@ TEST_F(OutputFileTest, RefusesAStraightTargetThatWasSwappedForAFile) {
     EXPECT_EQ(error, "cannot write " + at("fifo") + ": the file changed after it was checked");
     EXPECT_EQ(contents(at("fifo")), "someone's file");
 }
+
+// ---- names ----
 
 // Which names are terminals: standard output when it is one, and a terminal's device by any
 // name; files, pipes and other devices are not.
@@ -689,6 +697,8 @@ pid_t prepare_in_child(const std::string& path, Temporary temporary, bool with_c
     close(pipe_fds[0]);
     return child;
 }
+
+// ---- cleanup ----
 
 TEST_F(OutputFileTest, AKilledProcessLeavesNothingBehind) {
     put(at("card.png"), "earlier");

@@ -1,3 +1,10 @@
+// The PNG writer, and the PNG reader of the tests and tools: pictures of every depth and size
+// decoded back, the chunks and rows as the file stores them, and what each refuses. Sections:
+//   pictures    - the test pictures, a round trip, and the file's chunks and rows read without
+//                 libpng
+//   round trips - every depth and size decoded to its pixels, palette, chunks and row filters
+//   the file    - threads, pngcheck, packing, texts, the chunks' order and what PNG cannot hold
+//   the reader  - damaged and other files refused, a file read
 #include "platform/files/png_writer.h"
 #include "tools/png_reader.h"
 
@@ -5,11 +12,11 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -17,6 +24,9 @@ using files::png::encode;
 using files::png::encode_with_workers;
 using files::png::PngInfo;
 using png_reader::decode;
+using test_support::write_file;
+
+// ---- pictures ----
 
 raster::Surface make_surface(int width, int height, int colours) {
     raster::Surface surface;
@@ -103,17 +113,50 @@ std::vector<uint8_t> raw_image_data(const std::vector<uint8_t>& file) {
     return raw;
 }
 
-struct DepthCase {
-    int colours;
+// ---- round trips ----
+
+// Every bit depth at small and odd sizes, and heights around the blocks: rows are deflated in
+// blocks of 256 joined into one zlib stream, and pictures from 1024x768 up take the Up filter.
+// Heights that end on a block's last row, one row past it, and past several boundaries, on both
+// sides of the size where the filter changes.
+struct PictureCase {
     int width;
     int height;
+    int colours;
     int bit_depth;
+    uint8_t filter; // every row's filter type: 0 none, 2 Up
 };
 
-class PngDepthTest : public testing::TestWithParam<DepthCase> {};
+void PrintTo(const PictureCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " in " << c.colours << " colours";
+}
 
-TEST_P(PngDepthTest, RoundTripsPixelsPaletteAndChunks) {
-    const DepthCase& c = GetParam();
+// clang-format off
+const PictureCase picture_cases[] = {
+    // width height colours depth filter
+    {    3,     5,     2,   1,    0},
+    {   17,     4,     2,   1,    0},
+    {    7,     3,     4,   2,    0},
+    {  320,   200,     4,   2,    0},
+    {    5,     2,    16,   4,    0},
+    {  640,   480,    16,   4,    0},
+    {    9,     4,   256,   8,    0},
+    {  320,   200,   256,   8,    0},
+    {  300,   256,    16,   4,    0},
+    {  300,   257,    16,   4,    0},
+    {    5,  1300,     2,   1,    0},
+    {  640,   513,     4,   2,    0},
+    { 1024,   768,   256,   8,    2},
+    { 1024,   769,    16,   4,    2},
+    { 1100,  1025,     4,   2,    2},
+    { 2048,  1537,     2,   1,    2},
+};
+// clang-format on
+
+class PngPicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(PngPicture, DecodesToItsPixelsPaletteAndChunksWithOneFilterForEveryRow) {
+    const PictureCase& c = GetParam();
     RoundTrip trip;
     ASSERT_NO_FATAL_FAILURE(round_trip(c.width, c.height, c.colours, trip));
     const std::optional<png_reader::DecodedPng>& decoded = trip.decoded;
@@ -122,70 +165,21 @@ TEST_P(PngDepthTest, RoundTripsPixelsPaletteAndChunks) {
     EXPECT_EQ(decoded->bit_depth, c.bit_depth);
     EXPECT_FALSE(decoded->interlaced);
     EXPECT_EQ(decoded->palette, trip.palette);
-    EXPECT_EQ(decoded->pixels, trip.surface.pixels);
+    EXPECT_TRUE(decoded->pixels == trip.surface.pixels);
     ASSERT_TRUE(decoded->has_physical_size);
     EXPECT_EQ(decoded->physical_unit, 0);
-    EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
-    EXPECT_EQ(decoded->y_pixels_per_unit, 7750u);
-    EXPECT_EQ(decoded->text("Size"), std::to_string(c.width) + "x" + std::to_string(c.height));
-    EXPECT_EQ(decoded->text("Colours"), std::to_string(c.colours));
-    EXPECT_EQ(decoded->text("Aspect"), "xasp 7750 yasp 10000");
-}
-
-TEST_P(PngDepthTest, StoresEveryRowUnfiltered) {
-    const DepthCase& c = GetParam();
-    const std::vector<uint8_t> file =
-        encode(make_surface(c.width, c.height, c.colours), make_palette(c.colours), vga_info());
-    const std::vector<uint8_t> raw = raw_image_data(file);
-    const size_t row_bytes = (static_cast<size_t>(c.width) * c.bit_depth + 7) / 8;
-    ASSERT_EQ(raw.size(), (row_bytes + 1) * c.height);
-    for (int y = 0; y < c.height; ++y)
-        EXPECT_EQ(raw[y * (row_bytes + 1)], 0) << "row " << y;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllDepths, PngDepthTest,
-                         testing::Values(DepthCase{2, 3, 5, 1}, DepthCase{2, 17, 4, 1},
-                                         DepthCase{4, 7, 3, 2}, DepthCase{4, 320, 200, 2},
-                                         DepthCase{16, 5, 2, 4}, DepthCase{16, 640, 480, 4},
-                                         DepthCase{256, 9, 4, 8}, DepthCase{256, 320, 200, 8}));
-
-// Rows are deflated in blocks of 256 joined into one zlib stream; pictures from 1024x768 up
-// take the Up filter. Heights that end on a block's last row, one row past it, and past several
-// boundaries, on both sides of the size where the filter changes.
-struct BlockCase {
-    int width;
-    int height;
-    int colours;
-    uint8_t filter; // every row's filter type: 0 none, 2 Up
-};
-
-const BlockCase block_cases[] = {
-    {300, 256, 16, 0},   {300, 257, 16, 0},  {5, 1300, 2, 0},    {640, 513, 4, 0},
-    {1024, 768, 256, 2}, {1024, 769, 16, 2}, {1100, 1025, 4, 2}, {2048, 1537, 2, 2},
-};
-
-class PngBlockTest : public testing::TestWithParam<BlockCase> {};
-
-TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
-    const BlockCase& c = GetParam();
-    RoundTrip trip;
-    ASSERT_NO_FATAL_FAILURE(round_trip(c.width, c.height, c.colours, trip));
-    const std::optional<png_reader::DecodedPng>& decoded = trip.decoded;
-    EXPECT_EQ(decoded->width, c.width);
-    EXPECT_EQ(decoded->height, c.height);
-    EXPECT_EQ(decoded->palette, trip.palette);
-    EXPECT_TRUE(decoded->pixels == trip.surface.pixels);
     EXPECT_EQ(decoded->x_pixels_per_unit, 10000u);
     EXPECT_EQ(decoded->y_pixels_per_unit, 7750u);
     EXPECT_EQ(decoded->text("Driver"), "EGA (3)");
     EXPECT_EQ(decoded->text("Mode"), "EGAHI (1)");
     EXPECT_EQ(decoded->text("Size"), std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(decoded->text("Colours"), std::to_string(c.colours));
+    EXPECT_EQ(decoded->text("Aspect"), "xasp 7750 yasp 10000");
 
     // zlib itself inflates the whole stream and checks its Adler-32, which libpng may leave
     // unread once it has every row.
     const std::vector<uint8_t> raw = raw_image_data(trip.file);
-    const size_t row_bytes =
-        (static_cast<size_t>(c.width) * files::png::bit_depth_for(c.colours) + 7) / 8;
+    const size_t row_bytes = (static_cast<size_t>(c.width) * c.bit_depth + 7) / 8;
     ASSERT_EQ(raw.size(), (row_bytes + 1) * c.height);
     int other_filters = 0;
     for (int y = 0; y < c.height; ++y)
@@ -193,12 +187,14 @@ TEST_P(PngBlockTest, DecodesToThePixelsPaletteAndChunksAcrossBlockBoundaries) {
     EXPECT_EQ(other_filters, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, PngBlockTest, testing::ValuesIn(block_cases),
-                         [](const testing::TestParamInfo<BlockCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Sizes, PngPicture, testing::ValuesIn(picture_cases),
+                         [](const testing::TestParamInfo<PictureCase>& info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height) + "_" +
                                     std::to_string(info.param.colours);
                          });
+
+// ---- the file ----
 
 // From 1920x1080 up the blocks are deflated by several threads: the file is the same bytes
 // whatever their number and from one run to the next, and it decodes to the picture.
@@ -224,8 +220,9 @@ TEST(PngWriter, TheNumberOfThreadsNeverChangesTheFile) {
 
 // pngcheck reads every chunk, checks each CRC and inflates the image data in full.
 TEST(PngWriter, PngcheckFindsNothingWrong) {
-    if (access("/usr/bin/pngcheck", X_OK) != 0)
+    if (!process::installed("pngcheck"))
         GTEST_SKIP() << "pngcheck is not installed";
+    const test_support::Scratch scratch;
     struct Picture {
         int width, height, colours;
     };
@@ -234,15 +231,10 @@ TEST(PngWriter, PngcheckFindsNothingWrong) {
         SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height));
         const std::vector<uint8_t> file =
             encode(make_surface(p.width, p.height, p.colours), make_palette(p.colours), vga_info());
-        char path[] = "/tmp/png_writer_test_XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
-        close(fd);
-        const std::string command = std::string("/usr/bin/pngcheck -q ") + path + " >/dev/null";
-        const int status = std::system(command.c_str());
-        unlink(path);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        const std::string path = scratch.path("card.png");
+        ASSERT_TRUE(write_file(path, file));
+        const process::Result result = process::run(process::command("pngcheck", {"-q", path}));
+        EXPECT_TRUE(result.exited_with(0)) << result.summary();
     }
 }
 
@@ -329,6 +321,8 @@ TEST(PngWriter, RefusesWhatPngCannotHold) {
     EXPECT_TRUE(encode(short_pixels, make_palette(2), vga_info()).empty());
 }
 
+// ---- the reader ----
+
 TEST(PngReader, RefusesDamagedAndNonIndexedFiles) {
     std::vector<uint8_t> file = encode(make_surface(8, 8, 16), make_palette(16), vga_info());
     ASSERT_TRUE(decode(file).has_value());
@@ -353,13 +347,10 @@ TEST(PngReader, RefusesDamagedAndNonIndexedFiles) {
 TEST(PngReader, ReadsAFile) {
     const raster::Surface surface = make_surface(33, 7, 4);
     const std::vector<uint8_t> file = encode(surface, make_palette(4), vga_info());
-    char path[] = "/tmp/png_reader_test_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(fd);
+    const test_support::Scratch scratch;
+    const std::string path = scratch.path("card.png");
+    ASSERT_TRUE(write_file(path, file));
     const std::optional<png_reader::DecodedPng> decoded = png_reader::decode_file(path);
-    unlink(path);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->pixels, surface.pixels);
     EXPECT_EQ(decoded->at(32, 6), surface.at(32, 6));

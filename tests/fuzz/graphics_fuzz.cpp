@@ -9,7 +9,12 @@
 // compared pixel for pixel inside each call's rectangle before and after the call, and over the
 // whole screen every few calls and at the end; lines of other slopes and arcs are held to the
 // properties that pin them down (their ends, one pixel per step, the same pixels both ways, the
-// rim's distance from the centre, symmetry and connectivity).
+// rim's distance from the centre, symmetry and connectivity). Sections:
+//   input      - a failed check, and the reader of the fuzzer's bytes
+//   screen     - the screen beside the model: areas untouched, colours, flood fills
+//   properties - the reference model and the properties of lines, arcs and text
+//   bursts     - many lines or pixels in a row, looked at once or after each
+//   calls      - start-up, queries and every library call
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +42,8 @@ constexpr int max_calls = 24;
     std::fprintf(stderr, "graphics fuzz: %s\n", what);
     std::abort();
 }
+
+// ---- input ----
 
 void require(bool condition, const char* what) {
     if (!condition)
@@ -107,7 +114,7 @@ int64_t magnitude(int16_t value) {
     return value < 0 ? -int64_t{value} : int64_t{value};
 }
 
-// ---- the screen beside the model ----
+// ---- screen ----
 //
 // The model holds the whole screen as it should be after every call so far. A call is held to
 // it only inside the rectangle that it may touch, both before the call (so that a stray pixel
@@ -316,7 +323,7 @@ require_flood_fill(int16_t x, int16_t y, int16_t border_number) {
     }
 }
 
-// ---- the reference model and the properties ----
+// ---- properties ----
 
 // The pixels that a call paints inside a box, one flag per pixel of the box.
 struct Painted {
@@ -505,6 +512,8 @@ enum Call : uint8_t {
     call_count,
 };
 
+// ---- bursts ----
+
 // A burst of lines with no look at the screen between them, most of them vertical, the colour
 // changing now and then. The library may hold vertical lines back and write them together.
 struct Burst {
@@ -608,6 +617,8 @@ void run_line_burst(const Burst& burst) {
             "lines and bars drawn back to back differ from the same drawn one at a time");
     model_takes_over(box);
 }
+
+// ---- calls ----
 
 void start_up(int16_t driver, int16_t mode) {
     const bool was_active = screen::active();

@@ -7,6 +7,12 @@
 // The outcome must be one of the ways a run can go on or end (SELECTED, 0 after ESC, -1 after a
 // bad name), the console must show one of the texts that the selection can print, and the
 // adapter and mode chosen must be the ones the echoed names stand for.
+//
+// Sections:
+//   tables  - the adapters and modes that the echoes name
+//   console - reading the menus' echoes back
+//   outcome - the result, the console and the choice checked against each other
+//   runs    - the keys from the script, and one run an input
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +43,8 @@ void require(bool condition, const char* what) {
     std::fprintf(stderr, "select fuzz: %s\n", what);
     std::abort();
 }
+
+// ---- tables ----
 
 // The adapters and modes as the program documents them, written out here rather than read
 // from the program's own tables, so that a table that went wrong is seen.
@@ -72,6 +80,8 @@ constexpr Mode modes[] = {
 const std::string crlf_text = "\r\n";
 const std::string bad_driver = "Bad driver name\r\n";
 const std::string bad_mode = "Bad mode name\r\n";
+
+// ---- console ----
 
 // Takes prefix off the front of text when text starts with it.
 bool take(std::string_view& text, std::string_view prefix) {
@@ -125,6 +135,8 @@ bool is_some_mode(int16_t mode) {
             return true;
     return false;
 }
+
+// ---- outcome ----
 
 // Checks the result, the console text and the chosen adapter and mode against each other.
 void require_legal_outcome(int16_t result, const std::string& console, int16_t count,
@@ -194,6 +206,8 @@ void require_legal_outcome(int16_t result, const std::string& console, int16_t c
         require(is_some_mode(graphmode), "a named mode that is not in the table");
     }
 }
+
+// ---- runs ----
 
 // Every key comes from the script. Should the script ever run dry, the keyboard would ask the
 // back end's console, which has no keys (its input has ended) and counts each time it is asked,

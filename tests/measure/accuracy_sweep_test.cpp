@@ -12,8 +12,11 @@
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
 #include "support/capture_fixtures.h"
+#include "support/case_names.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::CaptureCase;
 
@@ -110,9 +113,9 @@ TEST_P(SweepCase, FindsTheCardWhereTheToolsPutIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SweepScaled, SweepCase, ::testing::ValuesIn(scaled_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 INSTANTIATE_TEST_SUITE_P(SweepCut, SweepCase, ::testing::ValuesIn(cut_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 // A capture whose left and right halves (of 320 mode columns each) were scaled by different
 // factors, so that every grid line's true place is known.
@@ -227,6 +230,6 @@ TEST_P(SweepStretch, LinearityIsTheKnownStretch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, SweepStretch, ::testing::ValuesIn(stretch_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 } // namespace

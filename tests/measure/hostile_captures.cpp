@@ -11,6 +11,11 @@
 // Time and memory mean something only for a build without sanitizers: when the binary cannot
 // start under `ulimit -v` (a sanitizer build reserves terabytes of address space), the cases
 // under that limit are skipped with a message and the figures are shown but not judged.
+//
+// Sections:
+//   cases    - every hostile capture with its status and its reason
+//   running  - one run of the binary on a file, a device or a pipe, with its time and memory
+//   checking - the files written, every run judged, and the command line
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +49,8 @@ enum class Feed {
     stdin_path,   // cat FILE | crtcard --measure /dev/stdin
     endless_pipe, // FILE, then its last 64 KiB again and again, through a pipe until it closes
 };
+
+// ---- cases ----
 
 struct Case {
     const char* name;
@@ -375,6 +382,8 @@ Run run(const std::string& binary, const std::vector<std::string>& args, const s
     result.err = read_text(err);
     return result;
 }
+
+// ---- checking ----
 
 // Each case's file, written by a child of its own so that the generators' memory is never
 // this process's: a child inherits the peak of its parent's memory at fork.

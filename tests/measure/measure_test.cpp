@@ -1,22 +1,23 @@
 // The measurement against captures made with ffmpeg and ImageMagick from the card's own
 // pictures, each with its true placement known; and pictures with no card in them.
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
 #include "support/capture_fixtures.h"
+#include "support/case_names.h"
+#include "support/crtcard_run.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::CaptureCase;
 
@@ -52,7 +53,7 @@ TEST_P(MeasureCase, FindsTheCardWhereTheToolsPutIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Captures, MeasureCase, ::testing::ValuesIn(representative_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 // A picture of its own kind, made with ImageMagick, in which there is no card.
 struct NoCardCase {
@@ -73,15 +74,16 @@ const NoCardCase no_card_cases[] = {
 class NoCard : public ::testing::TestWithParam<NoCardCase> {};
 
 TEST_P(NoCard, IsReportedAsNotFoundWithStatusOne) {
-    const std::string out = ::testing::TempDir() + "crtcard-nocard-" + GetParam().name + ".png";
+    const test_support::Scratch scratch;
+    const std::string out = scratch.path(std::string(GetParam().name) + ".png");
     std::string command = GetParam().command;
-    command.replace(command.find("{out}"), 5, "'" + out + "'");
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string run = std::string(CRTCARD_BINARY) + " --measure '" + out +
-                            "' VGA VGAHI --json > '" + out + ".json'";
-    const int status = std::system(run.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    command.replace(command.find("{out}"), 5, "\"$1\"");
+    const process::Result made =
+        process::run(process::command("/bin/sh", {"-c", command, "sh", out}));
+    ASSERT_TRUE(made.exited_with(0)) << command << ": " << made.summary();
+    const process::Result result =
+        process::run(test_support::crtcard_command({"--measure", out, "VGA", "VGAHI", "--json"}));
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
     std::string reason;
     const std::optional<measure::Capture> capture = measure::read_capture(out, reason);
     ASSERT_TRUE(capture) << reason;
@@ -93,7 +95,7 @@ TEST_P(NoCard, IsReportedAsNotFoundWithStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, NoCard, ::testing::ValuesIn(no_card_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 // The card of another mode than the one named: either not found, or found with colours or an
 // aspect that show the mismatch.
@@ -153,7 +155,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, MeasureOwnPicture,
                          testing::Values("CGA CGAC0", "CGA CGAC1", "CGA CGAHI", "MCGA MCGAC1",
                                          "MCGA MCGAMED", "EGA EGALO", "EGA EGAHI",
                                          "ATT400 ATT400C1", "ATT400 ATT400MED", "VGA VGALO",
-                                         "HGC HGCHI", "IBM8514 IBM8514HI"));
+                                         "HGC HGCHI", "IBM8514 IBM8514HI"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.replace(name.find(' '), 1, "_");
+                             return name;
+                         });
 
 // A nearest-neighbour shrink by three quarters drops every fourth row, and with it any grid
 // line that lies on one. Here the lines of the lower half are taken out as well, but for the
@@ -207,203 +214,6 @@ TEST(MeasureLevels, AGammaAndLimitedRangeAreTakenOut) {
         EXPECT_NEAR(report.levels.gain[channel], 219.0 / 255, 0.02);
         EXPECT_NEAR(report.levels.gamma[channel], 1 / 0.7, 0.1);
     }
-}
-
-// The command's statuses and its refusals.
-struct StatusCase {
-    const char* arguments;
-    int status;
-};
-
-// clang-format off
-const StatusCase status_cases[] = {
-    {"--measure /nonexistent/capture.png VGA VGAHI", 1},
-    {"--measure {card} VGA VGAHI",                    0},
-    {"--measure {card}",                              0},
-    {"--measure {card} NOSUCH",                       255},
-    {"--measure {card} VGA NOSUCH",                   255},
-    {"--measure {card} ASK",                          2},
-    {"--measure {card} --png x.png",                  2},
-    {"--json",                                        2},
-    {"--measure {card} --json --levels",              0},
-    {"--measure {card} --annotate /nonexistent/dir/a.png", 1},
-};
-// clang-format on
-
-TEST(MeasureCommand, ExitStatuses) {
-    const std::string card = test_support::card_picture("VGA VGAHI");
-    for (const StatusCase& c : status_cases) {
-        std::string arguments = c.arguments;
-        if (const size_t at = arguments.find("{card}"); at != std::string::npos)
-            arguments.replace(at, 6, "'" + card + "'");
-        const std::string command =
-            std::string(CRTCARD_BINARY) + " " + arguments + " >/dev/null 2>&1 </dev/null";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << command;
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << command;
-    }
-}
-
-// A shell loop that reads its list on standard input runs the measurement once for every
-// line: the measurement reads standard input only for "-".
-TEST(MeasureCommand, LeavesStandardInputToALoopOverAList) {
-    const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string list = card + ".list";
-    {
-        std::ofstream file(list);
-        for (int line = 0; line < 12; ++line)
-            file << card << "\n";
-    }
-    const std::string counted = card + ".count";
-    const std::string command = "n=0; while read -r f; do '" + std::string(CRTCARD_BINARY) +
-                                "' --measure \"$f\" VGA VGAHI >/dev/null && n=$((n+1)); done <'" +
-                                list + "'; echo $n >'" + counted + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream file(counted);
-    int measured = 0;
-    file >> measured;
-    EXPECT_EQ(measured, 12);
-}
-
-TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
-    const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string out = card + ".annotated.png";
-    const std::string command = std::string(CRTCARD_BINARY) + " --measure '" + card +
-                                "' --annotate '" + out + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::string reason;
-    const std::optional<measure::Capture> original = measure::read_capture(card, reason);
-    const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
-    ASSERT_TRUE(original && annotated) << reason;
-    ASSERT_EQ(annotated->width, original->width);
-    ASSERT_EQ(annotated->height, original->height);
-    // The border is drawn in green round the whole screen.
-    const uint8_t* corner = annotated->pixel(0, 0);
-    EXPECT_EQ(corner[0], 0);
-    EXPECT_EQ(corner[1], 255);
-    EXPECT_EQ(corner[2], 0);
-    EXPECT_NE(annotated->rgb, original->rgb);
-}
-
-// The whole of a file, and a command's exit status.
-std::string file_bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-int exit_status(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// --annotate onto the capture itself, by any name, would replace what was measured: refused
-// with status 2, and the capture stays as it was.
-TEST(MeasureCommand, AnnotatingOntoTheCaptureIsRefused) {
-    const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string capture = card + ".capture.png";
-    std::filesystem::copy_file(card, capture, std::filesystem::copy_options::overwrite_existing);
-    const std::string link = capture + ".link.png", hard = capture + ".hard.png";
-    std::filesystem::remove(link);
-    std::filesystem::remove(hard);
-    std::filesystem::create_symlink(capture, link);
-    std::filesystem::create_hard_link(capture, hard);
-    const std::string said = capture + ".said.txt";
-    for (const std::string& out : {capture, link, hard}) {
-        SCOPED_TRACE(out);
-        EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + capture +
-                              "' --annotate '" + out + "' >/dev/null 2>'" + said + "'"),
-                  2);
-        EXPECT_EQ(file_bytes(said), "crtcard: --annotate " + out + " and --measure " + capture +
-                                        " name the same file\n");
-        EXPECT_EQ(file_bytes(capture), file_bytes(card));
-    }
-}
-
-// --annotate -: the annotated picture alone goes to standard output, the report to standard
-// error.
-TEST(MeasureCommand, AnnotatedCopyOnStandardOutputSendsTheReportToStandardError) {
-    const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string out = card + ".stdout.png", said = card + ".stderr.txt";
-    ASSERT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + card +
-                          "' --annotate - >'" + out + "' 2>'" + said + "' </dev/null"),
-              0);
-    std::string reason;
-    const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
-    ASSERT_TRUE(annotated) << reason;
-    EXPECT_EQ(annotated->width, 640);
-    EXPECT_EQ(annotated->height, 480);
-    EXPECT_EQ(file_bytes(said).rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u) << file_bytes(said);
-}
-
-// A report for a standard output that the caller closed is not lost in silence.
-TEST(MeasureCommand, AReportToAClosedOutputIsAWriteError) {
-    const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string said = card + ".closed.txt";
-    for (const char* more : {"", " --json", " --annotate -"}) {
-        SCOPED_TRACE(more);
-        EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + card + "'" + more +
-                              " >&- 2>'" + said + "' </dev/null"),
-                  1);
-        EXPECT_EQ(file_bytes(said), "crtcard: write error: Bad file descriptor\n");
-    }
-}
-
-// A capture's name that is not UTF-8 leaves the JSON report JSON: the byte becomes U+FFFD.
-TEST(MeasureCommand, TheJsonReportStaysJsonForANameThatIsNotUtf8) {
-    const std::string missing = ::testing::TempDir() + "crtcard-\xff.png";
-    const std::string out = ::testing::TempDir() + "crtcard-not-utf8.json";
-    EXPECT_EQ(exit_status(std::string(CRTCARD_BINARY) + " --measure '" + missing + "' --json >'" +
-                          out + "' 2>/dev/null </dev/null"),
-              1);
-    const std::string json = file_bytes(out);
-    EXPECT_EQ(json.rfind("{\"found\": false, \"reason\": \"", 0), 0u) << json;
-    EXPECT_NE(json.find("crtcard-\\ufffd.png"), std::string::npos) << json;
-    EXPECT_EQ(json.find('\xff'), std::string::npos) << json;
-}
-
-} // namespace
-
-namespace {
-
-// The capture readers are the measurement module's alone: the program itself does not load
-// them, and without the module --measure says so.
-TEST(MeasureModule, TheProgramNeedsNoCaptureReader) {
-    const std::string listing = ::testing::TempDir() + "crtcard-needed.txt";
-    const std::string command =
-        std::string("readelf -d '") + CRTCARD_BINARY + "' > '" + listing + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream file(listing);
-    const std::string dynamic((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
-    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
-    EXPECT_EQ(dynamic.find("libpng"), std::string::npos) << dynamic;
-    EXPECT_EQ(dynamic.find("libjpeg"), std::string::npos) << dynamic;
-}
-
-TEST(MeasureModule, AMissingModuleIsSaidWithStatusOne) {
-    const std::string card = test_support::card_picture("VGA VGAHI");
-    const std::string alone = ::testing::TempDir() + "crtcard-alone";
-    ASSERT_EQ(std::system(("rm -rf '" + alone + "' && mkdir -p '" + alone + "' && cp '" +
-                           CRTCARD_BINARY + "' '" + alone + "/'")
-                              .c_str()),
-              0);
-    const std::string messages = alone + "/messages.txt";
-    const int status = std::system(("'" + alone + "/crtcard' --measure '" + card +
-                                    "' VGA VGAHI >/dev/null 2>'" + messages + "' </dev/null")
-                                       .c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream file(messages);
-    const std::string said((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    const std::string installed =
-        (std::filesystem::path(alone) / CRTCARD_MODULE_FROM_BINARY / "crtcard_measure.so")
-            .lexically_normal()
-            .string();
-    EXPECT_NE(said.find("crtcard: the measurement module cannot be found: neither " + installed +
-                        " nor " + alone + "/crtcard_measure.so exists"),
-              std::string::npos)
-        << said;
 }
 
 } // namespace

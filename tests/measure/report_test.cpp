@@ -8,8 +8,11 @@
 
 #include "platform/measure/report.h"
 #include "platform/measure/report_fields.h"
+#include "support/case_names.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 // Numbers of every kind: a crop, a grating not measured, uneven scaling, the levels.
 measure::Report known_report() {
@@ -142,7 +145,7 @@ TEST_P(ReportForms, TextAndJsonAreWrittenAsScriptsReadThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ReportForms, testing::ValuesIn(forms_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 // Every name in braces in a section's line is a field of that section, and every field that
 // the JSON leaves out is named in the line: no field is written in neither form.

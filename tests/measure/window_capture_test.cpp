@@ -5,7 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,12 +17,15 @@
 #include "platform/sdl/scaling.h"
 #include "support/capture_fixtures.h"
 #include "support/card_window.h"
-#include "support/child_process.h"
+#include "support/case_names.h"
+#include "support/process.h"
 #include "support/scratch.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -52,13 +54,6 @@ std::vector<std::string> split(const std::string& text) {
     return result;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 class WindowCapture : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowCapture, PictureIsWhereTheWindowPutIt) {
@@ -69,25 +64,21 @@ TEST_P(WindowCapture, PictureIsWhereTheWindowPutIt) {
     ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
     const test_support::Scratch scratch;
 
-    std::vector<std::string> environment = test_support::window_test_environment();
     const std::string frame_log = scratch.path("frames.log");
-    environment.insert(
-        environment.end(),
-        {"DISPLAY=" + xvfb.display(), "CRTCARD_FRAME_LOG=" + frame_log, "SDL_AUDIODRIVER=dummy"});
     std::vector<std::string> args = split(c.options);
-    args.insert(args.begin(), CRTCARD_BINARY);
     for (const std::string& word : split(c.words))
         args.push_back(word);
-    const std::string console = scratch.path("crtcard.out");
-    test_support::ChildProcess run(args, environment, console);
+    process::Options options = test_support::window_command(CRTCARD_BINARY, args, xvfb.display());
+    options.env.insert(options.env.end(),
+                       {{"CRTCARD_FRAME_LOG", frame_log}, {"SDL_AUDIODRIVER", "dummy"}});
+    process::Running run(options);
     // The first picture is the whole card, before the melody.
-    const std::string window =
-        test_support::wait_for_card_window(run, xvfb.display(), frame_log, scratch.dir().string());
-    ASSERT_FALSE(window.empty()) << "no window with the card: " << test_support::read_file(console);
+    const std::string window = test_support::wait_for_card_window(run, xvfb.display(), frame_log);
+    ASSERT_FALSE(window.empty()) << "no window with the card: " << run.output();
     const std::optional<test_support::Picture> screen =
         test_support::capture_window(xvfb.display(), window);
     run.signal(SIGTERM);
-    EXPECT_EQ(test_support::exit_status(run.wait(20s)), 143) << test_support::read_file(console);
+    EXPECT_TRUE(run.wait(20s).exited_with(143)) << run.output();
     ASSERT_TRUE(screen) << "no screenshot";
 
     const measure::Reference reference = test_support::reference_for(c.words);
@@ -99,7 +90,7 @@ TEST_P(WindowCapture, PictureIsWhereTheWindowPutIt) {
 
     measure::Capture shot{screen->width, screen->height, screen->bytes};
     const std::string png = scratch.path("screenshot.png");
-    ASSERT_TRUE(write_file(png, measure::encode_png(shot)));
+    ASSERT_TRUE(test_support::write_file(png, measure::encode_png(shot)));
     std::string reason;
     const std::optional<measure::Capture> capture = measure::read_capture(png, reason);
     ASSERT_TRUE(capture) << reason;
@@ -139,13 +130,13 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowCapture, testing::Values(
     //          name                  words        options         desktop      window        picture               copying_x copying_y
     WindowCase{"EGAHI_scale2",       "EGA EGAHI", "--scale 2",    "1280x1024", {1280,  960}, {0,  0, 1280,  960}, true,     false},
     WindowCase{"CGAC1_fullscreen",   "CGA CGAC1", "--fullscreen", "1280x1024", {1280, 1024}, {0, 32, 1280,  960}, true,     false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::case_name);
 
 // The default window of VGAHI, which fits 640x480 once on that screen, pixel for pixel: with
 // the slow runs.
 INSTANTIATE_TEST_SUITE_P(Sweep, WindowCapture, testing::Values(
     WindowCase{"VGAHI_default",      "VGA VGAHI", "",             "1280x1024", { 640,  480}, {0,  0,  640,  480}, true,     true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::case_name);
 // clang-format on
 
 } // namespace

@@ -1,5 +1,9 @@
 // Waiting rectangles give exactly the pixels of drawing each one at once, in turn, whichever
-// way they are written: in stretches of rows, copying rows that repeat, or one by one.
+// way they are written: in stretches of rows, copying rows that repeat, or one by one. Sections:
+//   boxes            - patterns, random boxes and the pixels of drawing each at once
+//   same pixels      - in stretches, one by one, a few and more than can wait
+//   rows and batches - copied rows, strips, long blocks, lines and what each batch hides
+//   not waiting      - discarded boxes, whole rows and boxes off the surface
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -15,6 +19,8 @@ namespace {
 
 using test_support::blank;
 using test_support::picture;
+
+// ---- boxes ----
 
 struct Box {
     int x1, y1, x2, y2;
@@ -102,6 +108,8 @@ std::vector<Box> random_boxes(std::mt19937& random, int width, int height, int c
     return boxes;
 }
 
+// ---- same pixels ----
+
 TEST(DeferredFills, InStretchesGiveThePixelsOfDrawingEachBoxInTurn) {
     std::mt19937 random(20261220);
     for (const auto& [width, height] : {std::pair{64, 48}, std::pair{200, 30}, std::pair{9, 90}}) {
@@ -127,6 +135,8 @@ TEST(DeferredFills, AFewAndMoreThanCanWaitGiveTheSamePixels) {
         expect_same_pixels(120, 80, random_boxes(random, 120, 80, count), 0);
     }
 }
+
+// ---- rows and batches ----
 
 // Rows that repeat are copied only over the columns the boxes cover: the pixels between two
 // bars keep what each row had, and a line crossing the bars on one row stays on that row.
@@ -252,6 +262,8 @@ TEST(DeferredFills, EachBatchHidesOnlyWhatItsOwnBoxesCover) {
     }
     EXPECT_EQ(picture(surface)[0], ".44554444441");
 }
+
+// ---- not waiting ----
 
 TEST(DeferredFills, DiscardedBoxesAreNeverDrawn) {
     raster::Surface surface = blank(8, 8);

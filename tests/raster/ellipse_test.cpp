@@ -1,5 +1,8 @@
 // Ellipses and arcs: the outline's shape and extremes, fills that meet their outline, and arcs
-// that pick the right part of it.
+// that pick the right part of it. Sections:
+//   ellipses - the outline's symmetries and extremes, fills up to it, degenerate radii
+//   arcs     - quarters, octants, short arcs, pieces, wrapping angles and flat ellipses
+//   limits   - clipping and the largest radii
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +41,8 @@ Box painted_box(const raster::Surface& surface, uint8_t colour) {
     }
     return box;
 }
+
+// ---- ellipses ----
 
 TEST(FillEllipse, SmallEllipseFillsUpToItsOutline) {
     raster::Surface surface = blank(11, 9);
@@ -159,6 +164,8 @@ TEST(Ellipse, ZeroRadiusGivesASegmentAndNegativeRadiiTheirMagnitude) {
     raster::fill_ellipse(negative, 12, 11, -9, -5, raster::solid_fill(2), 1);
     EXPECT_EQ(negative.pixels, positive.pixels);
 }
+
+// ---- arcs ----
 
 struct QuadrantCase {
     int start, end;
@@ -283,6 +290,8 @@ TEST(DrawArc, ArcOfAFlatEllipseCoversItsShareOfTheSegment) {
     raster::draw_arc(left, 4, 1, 90, 180, 4, 0, 1); // from the centre out to the left end
     EXPECT_EQ(picture(left), (std::vector<std::string>{".........", "11111....", "........."}));
 }
+
+// ---- limits ----
 
 TEST(Ellipse, ClippingKeepsExactlyThePixelsOfTheWholeShape) {
     // Each shape on a small window and on a surface big enough to hold it whole, shifted: the

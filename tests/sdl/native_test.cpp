@@ -1,9 +1,11 @@
 // The card at the display's own resolution (--native) and VGA modes of the user's size in the
 // window: the option's rules, where the picture goes on the screen, and screenshots of an
-// Xvfb of the test's own compared pixel for pixel with the headless pictures.
-//
-// Sections: the option; the picture's place; processes and pictures; on screen; a display
-// too large for the card.
+// Xvfb of the test's own compared pixel for pixel with the headless pictures. Sections:
+//   the option - --native's rules
+//   placement  - where the picture goes on the screen
+//   processes  - screenshots compared pixel for pixel, the clock's block left out
+//   on screen  - the card at the display's size and VGA modes of the user's size
+//   too large  - a display too large for the card
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,21 +25,23 @@
 
 #include "platform/command_line/options.h"
 #include "platform/sdl/scaling.h"
-#include "support/child_process.h"
+#include "support/card_window.h"
+#include "support/case_names.h"
+#include "support/process.h"
+#include "support/scratch.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
 #include "tools/png_reader.h"
 
 namespace {
 
-using test_support::ChildProcess;
-using test_support::exit_status;
-using test_support::installed;
+using test_support::PrintTo;
+
+using process::installed;
 using test_support::Picture;
 using test_support::read_file;
 using test_support::read_ppm;
 using test_support::Rgb;
-using test_support::window_test_environment;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -103,7 +107,7 @@ TEST(NativeOption, IsInTheHelp) {
         std::string::npos);
 }
 
-// ---- the picture's place ----
+// ---- placement ----
 
 struct PlaceCase {
     sdl::scaling::Size output;
@@ -135,7 +139,7 @@ TEST(NativeRect, ModesAtTheLargestWholeScaleCentredAndLargerOnesFitted) {
     }
 }
 
-// ---- processes and pictures ----
+// ---- processes ----
 
 using test_support::Xvfb;
 
@@ -209,44 +213,43 @@ class NativeScreen : public testing::Test {
             if (!installed(tool))
                 GTEST_SKIP() << tool << " is not installed (Debian: xvfb, xdotool, imagemagick)";
         xvfb_ = std::make_unique<Xvfb>(screen);
-        folder_ = testing::TempDir() + "crtcard_native_XXXXXX";
-        if (mkdtemp(folder_.data()) == nullptr)
-            folder_ = testing::TempDir();
+        scratch_ = std::make_unique<test_support::Scratch>();
+        folder_ = scratch_->dir().string();
     }
 
     std::string frame_log() const { return folder_ + "/frames.log"; }
-    std::string output() const { return read_file(folder_ + "/crtcard.out"); }
+    // What the last run started has written to standard output and error.
+    std::string output() const { return running_ ? running_->output() : ""; }
     int frames_shown() const {
         const std::string log = read_file(frame_log());
         return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
     }
 
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& words) {
-        std::vector<std::string> environment = window_test_environment();
-        environment.push_back("DISPLAY=" + xvfb_->display());
-        environment.push_back("SDL_AUDIODRIVER=dummy");
-        environment.push_back("CRTCARD_FRAME_LOG=" + frame_log());
-        std::vector<std::string> args = {CRTCARD_BINARY};
-        args.insert(args.end(), words.begin(), words.end());
+    // Starts crtcard in the window, ending the run started before.
+    process::Running& start(const std::vector<std::string>& words) {
+        process::Options options =
+            test_support::window_command(CRTCARD_BINARY, words, xvfb_->display());
+        options.env.insert(options.env.end(),
+                           {{"SDL_AUDIODRIVER", "dummy"}, {"CRTCARD_FRAME_LOG", frame_log()}});
         unlink(frame_log().c_str());
-        return std::make_unique<ChildProcess>(args, environment, folder_ + "/crtcard.out");
+        running_.reset();
+        running_ = std::make_unique<process::Running>(options);
+        return *running_;
     }
 
     std::string run_tool(const std::vector<std::string>& args) {
-        std::vector<std::string> environment = window_test_environment();
-        environment.push_back("DISPLAY=" + xvfb_->display());
-        const std::string path = folder_ + "/tool.out";
-        ChildProcess tool(args, environment, path);
-        if (exit_status(tool.wait(30s)) < 0)
-            return "";
-        return read_file(path);
+        process::Options options = test_support::window_command(
+            args.front(), std::vector<std::string>(args.begin() + 1, args.end()), xvfb_->display());
+        options.timeout_ms = 30000;
+        const process::Result result = process::run(options);
+        return result.failure.empty() ? result.standard_output : "";
     }
 
     // Waits until the clock has shown its first reading after the melody (the second picture
     // the window logs), when the card is complete; the window's X id, or "" if it never came.
-    std::string wait_for_clock(ChildProcess& child) {
+    std::string wait_for_clock(const process::Running& run) {
         const auto until = Clock::now() + 40s;
-        while (Clock::now() < until && exit_status(child.wait(0ms)) < 0) {
+        while (Clock::now() < until && !run.ended()) {
             if (frames_shown() >= 2) {
                 const std::string ids = run_tool({"xdotool", "search", "--name", "^crtcard - "});
                 if (!ids.empty())
@@ -271,15 +274,22 @@ class NativeScreen : public testing::Test {
     std::optional<png_reader::DecodedPng> headless_card(std::vector<std::string> words,
                                                         const std::string& clock) {
         const std::string path = folder_ + "/headless_" + clock + ".png";
-        words.insert(words.begin(), {CRTCARD_BINARY, "--png", path, "--clock", clock});
-        ChildProcess run(words, window_test_environment(), folder_ + "/headless.out");
-        if (exit_status(run.wait(60s)) != 0)
+        words.insert(words.begin(), {"--png", path, "--clock", clock});
+        process::Options options = test_support::window_command(CRTCARD_BINARY, words);
+        options.timeout_ms = 60000;
+        const process::Result result = process::run(options);
+        headless_summary_ = result.summary();
+        if (!result.exited_with(0))
             return std::nullopt;
         return png_reader::decode_file(path);
     }
 
     std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<test_support::Scratch> scratch_;
     std::string folder_;
+    std::string headless_summary_; // how the last headless run ended
+    // Declared after the server, so that the run ends before the server does.
+    std::unique_ptr<process::Running> running_;
 };
 
 struct ScreenCase {
@@ -308,17 +318,16 @@ TEST_P(NativeCard, OnScreenEqualsTheHeadlessPicturePixelForPixel) {
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
     const auto card = headless_card(c.headless_words, "12:00:00");
     const auto other_clock = headless_card(c.headless_words, "23:59:33");
-    ASSERT_TRUE(card && other_clock)
-        << "no headless card: " << read_file(folder_ + "/headless.out");
+    ASSERT_TRUE(card && other_clock) << "no headless card: " << headless_summary_;
 
     std::vector<std::string> words = {"--clock", "12:00:00"};
     words.insert(words.end(), c.words.begin(), c.words.end());
-    const std::unique_ptr<ChildProcess> run = start(words);
-    const std::string window = wait_for_clock(*run);
+    process::Running& run = start(words);
+    const std::string window = wait_for_clock(run);
     ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
     const std::optional<Picture> screen = screenshot(c.whole_screen ? "root" : window);
-    run->signal(SIGTERM);
-    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
+    run.signal(SIGTERM);
+    EXPECT_TRUE(run.wait(20s).exited_with(143)) << output();
     ASSERT_TRUE(screen) << "no screenshot";
     if (c.whole_screen) {
         ASSERT_EQ(screen->width, 1920);
@@ -350,10 +359,10 @@ INSTANTIATE_TEST_SUITE_P(Cards, NativeCard, testing::Values(
     // A mode of the user's size in a window keeps its square pixels: 1000x500, not 4:3.
     ScreenCase{"SizeInAWindow",    {"--size", "1000x500"}, {"--size", "1000x500"},  false, 0, 0, 1},
     ScreenCase{"SizeScaledTwice",  {"--size", "600x300", "--scale", "2"}, {"--size", "600x300"}, false, 0, 0, 2}),
-    [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+    test_support::case_name);
 // clang-format on
 
-// ---- a display too large for the card ----
+// ---- too large ----
 
 TEST_F(NativeScreen, ADisplayTooLargeForTheCardIsRefusedBeforeAnythingIsShown) {
     start_server("7680x4320");
@@ -361,8 +370,8 @@ TEST_F(NativeScreen, ADisplayTooLargeForTheCardIsRefusedBeforeAnythingIsShown) {
         return;
     if (xvfb_->display().empty())
         GTEST_SKIP() << "Xvfb does not start with a 7680x4320 screen";
-    const std::unique_ptr<ChildProcess> run = start({"--native"});
-    EXPECT_EQ(exit_status(run->wait(60s)), 2) << output();
+    process::Running& run = start({"--native"});
+    EXPECT_TRUE(run.wait(60s).exited_with(2)) << output();
     EXPECT_NE(output().find("crtcard: --native: display 0: 7680x4320 is too large for the card's "
                             "16-bit arithmetic: "),
               std::string::npos)
@@ -377,14 +386,13 @@ TEST_F(NativeScreen, ADisplayTooLargeForTheCardIsRefusedBeforeAnythingIsShown) {
     const auto card = headless_card({"VGA", "VGAHI"}, "12:00:00");
     const auto other_clock = headless_card({"VGA", "VGAHI"}, "23:59:33");
     ASSERT_TRUE(card && other_clock) << "no headless card";
-    const std::unique_ptr<ChildProcess> classic =
-        start({"--clock", "12:00:00", "--native", "VGA", "VGAHI"});
-    const std::string window = wait_for_clock(*classic);
+    process::Running& classic = start({"--clock", "12:00:00", "--native", "VGA", "VGAHI"});
+    const std::string window = wait_for_clock(classic);
     ASSERT_FALSE(window.empty()) << output();
     const std::string geometry = run_tool({"xdotool", "getwindowgeometry", window});
     const std::optional<Picture> part = screenshot("root", "360x360+780+3900");
-    classic->signal(SIGTERM);
-    EXPECT_EQ(exit_status(classic->wait(20s)), 143) << output();
+    classic.signal(SIGTERM);
+    EXPECT_TRUE(classic.wait(20s).exited_with(143)) << output();
     EXPECT_NE(geometry.find("Geometry: 7680x4320"), std::string::npos) << geometry;
     ASSERT_TRUE(part && part->width == 360 && part->height == 360) << "no screenshot";
     const Comparison comparison =

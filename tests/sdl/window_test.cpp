@@ -1,9 +1,13 @@
 // The window on a real X server: each test starts an Xvfb of its own, runs crtcard in it with
 // SDL's dummy or disk audio driver, and looks at the screen with ImageMagick's import, types
-// with xdotool and closes the window as a window manager would.
-//
-// Sections: processes and tools; pictures; the card on screen; keys, closing and signals;
-// the melody in real time.
+// with xdotool and closes the window as a window manager would. Sections:
+//   pictures  - how far apart two colours are
+//   the run   - the X server, crtcard in its window, screenshots and headless cards
+//   on screen - each mode's window shows the headless card with a round circle, its size and its
+//               icon
+//   sharpness - edges blend only the screen pixels they cross, in every mode and size
+//   endings   - keys, closing the window, signals and a lost X server
+//   melody    - the tones in real time, from SDL's disk audio driver
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -29,8 +33,9 @@
 #include "platform/raster/devices.h"
 #include "platform/sdl/icon.h"
 #include "support/card_window.h"
-#include "support/child_process.h"
 #include "support/desktop_hints.h"
+#include "support/process.h"
+#include "support/scratch.h"
 #include "support/screenshot.h"
 #include "support/xvfb.h"
 #include "tools/png_reader.h"
@@ -40,28 +45,16 @@
 
 namespace {
 
-using test_support::ChildProcess;
-using test_support::exit_status;
-using test_support::installed;
+using process::installed;
 using test_support::Picture;
 using test_support::read_file;
 using test_support::Rgb;
 using test_support::run_tool;
-using test_support::window_test_environment;
+
+using test_support::Xvfb;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// ---- processes and tools ----
-
-std::string temporary_folder() {
-    std::string pattern = testing::TempDir() + "crtcard_window_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        return testing::TempDir();
-    return pattern;
-}
-
-using test_support::Xvfb;
 
 // ---- pictures ----
 
@@ -73,7 +66,7 @@ Rgb rgb(raster::Rgb colour) {
     return {colour.r, colour.g, colour.b};
 }
 
-// ---- a run in the window ----
+// ---- the run ----
 
 class WindowTest : public testing::Test {
   protected:
@@ -82,42 +75,43 @@ class WindowTest : public testing::Test {
             GTEST_SKIP() << missing;
         xvfb_ = std::make_unique<Xvfb>(desktop());
         ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
-        folder_ = temporary_folder();
+        scratch_ = std::make_unique<test_support::Scratch>();
+        folder_ = scratch_->dir().string();
     }
 
     // The X server's screen, as Xvfb takes it.
     virtual std::string desktop() const { return "1280x1024"; }
 
-    std::vector<std::string> window_environment() const {
-        std::vector<std::string> environment = window_test_environment();
-        environment.push_back("DISPLAY=" + xvfb_->display());
-        environment.push_back("CRTCARD_FRAME_LOG=" + frame_log());
-        return environment;
-    }
-
     std::string frame_log() const { return folder_ + "/frames.log"; }
-    std::string output() const { return read_file(folder_ + "/crtcard.out"); }
+    // What the last run started has written to standard output and error.
+    std::string output() const { return running_ ? running_->output() : ""; }
 
-    std::unique_ptr<ChildProcess> start(std::vector<std::string> words,
-                                        std::vector<std::string> extra_environment = {
-                                            "SDL_AUDIODRIVER=dummy"}) {
-        std::vector<std::string> environment = window_environment();
-        environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-        std::vector<std::string> args = {CRTCARD_BINARY};
+    // Starts crtcard in the window, ending the run started before.
+    process::Running& start(std::vector<std::string> words,
+                            std::vector<std::pair<std::string, std::string>> extra_environment = {
+                                {"SDL_AUDIODRIVER", "dummy"}}) {
+        std::vector<std::string> args;
+        std::string program = CRTCARD_BINARY;
         // A shell that ignores SIGINT before it becomes crtcard, which inherits that.
         if (!words.empty() && words.front() == "--shell-ignoring-sigint") {
-            args = {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\"", CRTCARD_BINARY};
+            program = "sh";
+            args = {"-c", "trap '' INT; exec \"$0\" \"$@\"", CRTCARD_BINARY};
             words.erase(words.begin());
         }
         args.insert(args.end(), words.begin(), words.end());
+        process::Options options = test_support::window_command(program, args, display());
+        options.env.emplace_back("CRTCARD_FRAME_LOG", frame_log());
+        options.env.insert(options.env.end(), extra_environment.begin(), extra_environment.end());
         unlink(frame_log().c_str());
-        return std::make_unique<ChildProcess>(args, environment, folder_ + "/crtcard.out");
+        running_.reset();
+        running_ = std::make_unique<process::Running>(options);
+        return *running_;
     }
 
     // Waits until the card is on screen (frames = 1), or until the clock has shown its first
     // reading after the melody (frames = 2); the window's X id, or "" when it never came.
-    std::string wait_for_card(ChildProcess& child, int frames = 1) {
-        return test_support::wait_for_card_window(child, display(), frame_log(), folder_, frames);
+    std::string wait_for_card(const process::Running& run, int frames = 1) {
+        return test_support::wait_for_card_window(run, display(), frame_log(), frames);
     }
 
     // Taken straight from the X server: a picture of millions of pixels is read within the
@@ -131,15 +125,15 @@ class WindowTest : public testing::Test {
     std::optional<png_reader::DecodedPng>
     headless_card(const std::string& adapter, const std::string& mode, const std::string& clock) {
         const std::string path = folder_ + "/" + mode + "_" + clock + ".png";
-        std::vector<std::string> args = {CRTCARD_BINARY, "--png", path};
+        std::vector<std::string> args = {"--png", path};
         if (clock.empty())
             args.insert(args.end(), {"--keys", "x"});
         else
             args.insert(args.end(), {"--clock", clock});
         args.insert(args.end(), {adapter, mode});
-        ChildProcess run(args, window_test_environment(), folder_ + "/headless.out");
-        const std::optional<int> status = run.wait(60s);
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+        process::Options options = test_support::window_command(CRTCARD_BINARY, args);
+        options.timeout_ms = 60000;
+        if (!process::run(options).exited_with(0))
             return std::nullopt;
         return png_reader::decode_file(path);
     }
@@ -162,10 +156,13 @@ class WindowTest : public testing::Test {
     const std::string& display() const { return xvfb_->display(); }
 
     std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<test_support::Scratch> scratch_;
     std::string folder_;
+    // Declared after the server, so that the run ends before the server does.
+    std::unique_ptr<process::Running> running_;
 };
 
-// ---- the card on screen ----
+// ---- on screen ----
 
 // The disc's width over its height on screen, from an axis-aligned ellipse fitted to points
 // of its edge. Rows are scanned from the outside in, from the left and from the right, and
@@ -458,12 +455,12 @@ TEST_P(WindowCard, ShowsTheHeadlessCardWithARoundCircle) {
     // drawn then.
     std::vector<std::string> words = c.options;
     words.insert(words.end(), {"--clock", "12:00:00", c.adapter, c.mode});
-    const std::unique_ptr<ChildProcess> run = start(words);
-    const std::string window = wait_for_card(*run, 2);
+    process::Running& run = start(words);
+    const std::string window = wait_for_card(run, 2);
     ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
     std::optional<Picture> screen = screenshot(window);
-    run->signal(SIGTERM);
-    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
+    run.signal(SIGTERM);
+    EXPECT_TRUE(run.wait(20s).exited_with(143)) << output();
     ASSERT_TRUE(screen) << "no screenshot";
     if (c.fills_the_screen) {
         ASSERT_EQ(screen->width, 1280);
@@ -546,12 +543,12 @@ std::vector<unsigned long> window_icon(const std::string& display, const std::st
 }
 
 TEST_F(WindowTest, HasTheIconDrawnForItsSize) {
-    const std::unique_ptr<ChildProcess> run = start({"CGA"});
-    const std::string window = wait_for_card(*run);
+    process::Running& run = start({"CGA"});
+    const std::string window = wait_for_card(run);
     ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
     const std::vector<unsigned long> icon = window_icon(display(), window);
-    run->signal(SIGTERM);
-    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
+    run.signal(SIGTERM);
+    EXPECT_TRUE(run.wait(20s).exited_with(143)) << output();
 
     const int size = sdl::icon::window_size;
     const std::vector<raster::Rgb> drawn = sdl::icon::draw(size);
@@ -569,7 +566,7 @@ TEST_F(WindowTest, HasTheIconDrawnForItsSize) {
     EXPECT_EQ(wrong, 0);
 }
 
-// ---- sharp scaling in every mode and size ----
+// ---- sharpness ----
 //
 // Every screen pixel of the picture is checked against the headless card, drawn with a key
 // waiting so that the clock ends before its first reading, as the window shows the card
@@ -719,13 +716,13 @@ TEST_P(WindowSharpness, EdgesBlendOnlyTheScreenPixelsTheyCross) {
         estimates.emplace(display(), c.frame);
         ASSERT_TRUE(estimates->ready()) << "no frame estimates";
     }
-    const std::unique_ptr<ChildProcess> run = start(words);
+    process::Running& run = start(words);
     // The first picture is the whole card, before the melody.
-    const std::string window = wait_for_card(*run);
+    const std::string window = wait_for_card(run);
     ASSERT_FALSE(window.empty()) << "no window with the card: " << output();
     const std::optional<Picture> screen = screenshot(window);
-    run->signal(SIGTERM);
-    EXPECT_EQ(exit_status(run->wait(20s)), 143) << output();
+    run.signal(SIGTERM);
+    EXPECT_TRUE(run.wait(20s).exited_with(143)) << output();
     ASSERT_TRUE(screen) << "no screenshot";
 
     Area picture{0, 0, screen->width, screen->height};
@@ -814,26 +811,26 @@ std::vector<SharpCase> every_mode_and_layout() {
 INSTANTIATE_TEST_SUITE_P(Sweep, WindowSharpness, testing::ValuesIn(every_mode_and_layout()),
                          case_name);
 
-// ---- keys, closing and signals ----
+// ---- endings ----
 
 TEST_F(WindowTest, AKeyEndsTheRunWithStatusZeroAfterTheMelody) {
-    const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
-    const std::string window = wait_for_card(*run);
+    process::Running& run = start({"VGA", "VGAHI"});
+    const std::string window = wait_for_card(run);
     ASSERT_FALSE(window.empty()) << output();
-    run_tool({"xdotool", "key", "--window", window, "x"}, display(), folder_);
+    run_tool({"xdotool", "key", "--window", window, "x"}, display());
     // The key waits in the keyboard while the melody plays (about 6 s), then ends the clock.
-    EXPECT_EQ(exit_status(run->wait(30s)), 0) << output();
-    EXPECT_TRUE(test_support::card_windows_gone(display(), folder_));
+    EXPECT_TRUE(run.wait(30s).exited_with(0)) << output();
+    EXPECT_TRUE(test_support::card_windows_gone(display()));
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRunAtOnce) {
-    const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
-    const std::string window = wait_for_card(*run);
+    process::Running& run = start({"VGA", "VGAHI"});
+    const std::string window = wait_for_card(run);
     ASSERT_FALSE(window.empty()) << output();
     const auto closed = Clock::now();
     close_window(window);
     // The melody stops at once: the run ends well before the melody's 6 s.
-    EXPECT_EQ(exit_status(run->wait(20s)), 0) << output();
+    EXPECT_TRUE(run.wait(20s).exited_with(0)) << output();
     EXPECT_LT(Clock::now() - closed, 2s);
 }
 
@@ -847,11 +844,11 @@ TEST_F(WindowTest, SignalsEndTheRunWithTheirStatusAndTheWindowGoes) {
     const SignalCase cases[] = {
         {"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
     for (const SignalCase& c : cases) {
-        const std::unique_ptr<ChildProcess> run = start({"VGA", "VGAHI"});
-        ASSERT_FALSE(wait_for_card(*run).empty()) << c.what << ": " << output();
-        run->signal(c.signal);
-        EXPECT_EQ(exit_status(run->wait(10s)), c.status) << c.what << ": " << output();
-        EXPECT_TRUE(test_support::card_windows_gone(display(), folder_)) << c.what;
+        process::Running& run = start({"VGA", "VGAHI"});
+        ASSERT_FALSE(wait_for_card(run).empty()) << c.what << ": " << output();
+        run.signal(c.signal);
+        EXPECT_TRUE(run.wait(10s).exited_with(c.status)) << c.what << ": " << output();
+        EXPECT_TRUE(test_support::card_windows_gone(display())) << c.what;
     }
 }
 
@@ -861,22 +858,22 @@ TEST_F(WindowTest, CtrlCInTheWindowIsAnInterrupt) {
         std::vector<std::string> words = {"VGA", "VGAHI"};
         if (ignored)
             words = {"--shell-ignoring-sigint", "VGA", "VGAHI"};
-        const std::unique_ptr<ChildProcess> run = start(words);
-        const std::string window = wait_for_card(*run);
+        process::Running& run = start(words);
+        const std::string window = wait_for_card(run);
         ASSERT_FALSE(window.empty()) << output();
-        run_tool({"xdotool", "key", "--window", window, "ctrl+c"}, display(), folder_);
-        EXPECT_EQ(exit_status(run->wait(10s)), 130)
+        run_tool({"xdotool", "key", "--window", window, "ctrl+c"}, display());
+        EXPECT_TRUE(run.wait(10s).exited_with(130))
             << "SIGINT ignored: " << ignored << "; " << output();
     }
 }
 
 TEST_F(WindowTest, ALostXServerEndsWithStatusThreeAndTheRecordingWritten) {
     const std::string recording = folder_ + "/lost.wav";
-    const std::unique_ptr<ChildProcess> run = start({"--wav", recording, "VGA", "VGAHI"});
-    ASSERT_FALSE(wait_for_card(*run).empty()) << output();
+    process::Running& run = start({"--wav", recording, "VGA", "VGAHI"});
+    ASSERT_FALSE(wait_for_card(run).empty()) << output();
     std::this_thread::sleep_for(300ms); // into the melody
     xvfb_->stop();
-    EXPECT_EQ(exit_status(run->wait(10s)), 3) << output();
+    EXPECT_TRUE(run.wait(10s).exited_with(3)) << output();
     EXPECT_NE(output().find("crtcard: lost the connection to the X server"), std::string::npos)
         << output();
     // The melody's first notes, as a whole WAV file.
@@ -893,7 +890,7 @@ TEST_F(WindowTest, ALostXServerEndsWithStatusThreeAndTheRecordingWritten) {
     EXPECT_EQ(le32(4), wav.size() - 8);
 }
 
-// ---- the melody in real time ----
+// ---- melody ----
 
 // The tones of a recording: each a run of half-periods that all lie nearest to one
 // frequency of the melody's table.
@@ -1016,12 +1013,12 @@ TEST_F(WindowTest, MelodyInRealTimeHasTheTonesOfTheTable) {
     std::string errors, every_run;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string recording = folder_ + "/speaker.raw";
-        const std::unique_ptr<ChildProcess> run =
-            start({"VGA", "VGAHI"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
-        const std::string window = wait_for_card(*run, 2);
+        process::Running& run = start(
+            {"VGA", "VGAHI"}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording}});
+        const std::string window = wait_for_card(run, 2);
         ASSERT_FALSE(window.empty()) << output();
-        run_tool({"xdotool", "key", "--window", window, "Escape"}, display(), folder_);
-        ASSERT_EQ(exit_status(run->wait(30s)), 0) << output();
+        run_tool({"xdotool", "key", "--window", window, "Escape"}, display());
+        ASSERT_TRUE(run.wait(30s).exited_with(0)) << output();
         errors = melody_errors(read_file(frame_log()), recording);
         if (errors.empty())
             break;

@@ -52,6 +52,10 @@ struct PeriodCase {
     int half_period;
 };
 
+void PrintTo(const PeriodCase& c, std::ostream* out) {
+    *out << c.frequency_hz << " Hz at " << c.sample_rate_hz << " Hz";
+}
+
 class SquareWavePeriodTest : public testing::TestWithParam<PeriodCase> {};
 
 TEST_P(SquareWavePeriodTest, HalfPeriodsOfWholeSamplesAreExactForEver) {
@@ -70,7 +74,11 @@ TEST_P(SquareWavePeriodTest, HalfPeriodsOfWholeSamplesAreExactForEver) {
 INSTANTIATE_TEST_SUITE_P(Frequencies, SquareWavePeriodTest,
                          testing::Values(PeriodCase{1000, 48000, 24}, PeriodCase{500, 48000, 48},
                                          PeriodCase{3000, 48000, 8}, PeriodCase{24000, 48000, 1},
-                                         PeriodCase{441, 44100, 50}, PeriodCase{20, 8000, 200}));
+                                         PeriodCase{441, 44100, 50}, PeriodCase{20, 8000, 200}),
+                         [](const testing::TestParamInfo<PeriodCase>& info) {
+                             return std::to_string(info.param.frequency_hz) + "HzAt" +
+                                    std::to_string(info.param.sample_rate_hz);
+                         });
 
 TEST(SquareWave, UnevenPeriodsAlternateNeighbouringLengthsWithTheRightCycleCount) {
     // 1193 Hz at 48000 Hz: a half-period of 20.12 samples.

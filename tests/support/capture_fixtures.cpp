@@ -1,7 +1,6 @@
 #include "support/capture_fixtures.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <sstream>
 
@@ -9,19 +8,16 @@
 
 #include "platform/measure/capture.h"
 #include "platform/startup/reference_card.h"
+#include "support/crtcard_run.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace test_support {
 
 namespace {
 
 std::string directory() {
-    const std::string path = ::testing::TempDir() + "crtcard-measure-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string safe;
-    for (const char c : path)
-        safe += (c == '/' && safe.size() >= ::testing::TempDir().size()) ? '_' : c;
-    std::system(("mkdir -p '" + safe + "'").c_str());
-    return safe;
+    return test_scratch().dir().string();
 }
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
@@ -53,19 +49,23 @@ std::string card_picture(const std::string& words) {
         if (c == ' ')
             c = '_';
     const std::string path = directory() + "/" + name + ".png";
-    const std::string command = std::string(CRTCARD_BINARY) + " --png '" + path +
-                                "' --clock 12:00:00 " + words + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> args = {"--png", path, "--clock", "12:00:00"};
+    std::istringstream split(words);
+    for (std::string word; split >> word;)
+        args.push_back(word);
+    const process::Result result = process::run(crtcard_command(args));
+    EXPECT_TRUE(result.exited_with(0)) << words << ": " << result.summary();
     return path;
 }
 
 std::string make_capture(const CaptureCase& c) {
     const std::string in = card_picture(c.mode);
     const std::string out = directory() + "/capture." + c.extension;
-    const std::string command =
-        replaced(replaced(c.command, "{in}", "'" + in + "'"), "{out}", "'" + out + "'") +
-        " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string command = replaced(replaced(c.command, "{in}", "\"$1\""), "{out}", "\"$2\"");
+    process::Options options = process::command("/bin/sh", {"-c", command, "sh", in, out});
+    options.timeout_ms = 60000;
+    const process::Result result = process::run(options);
+    EXPECT_TRUE(result.exited_with(0)) << command << ": " << result.summary();
     return out;
 }
 

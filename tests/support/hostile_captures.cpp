@@ -1,3 +1,7 @@
+// Hostile captures made byte by byte: PNG and JPEG files that lie about their size, inflate
+// without end, are cut short or damaged, for the measurement's readers. Sections:
+//   png  - chunks, streams of zeros, patterns and files written by libpng
+//   jpeg - segments, scripts of scans and files with their headers changed
 #include "support/hostile_captures.h"
 
 #include <algorithm>
@@ -12,7 +16,7 @@
 
 namespace test_support::hostile {
 
-// ---- PNG ----
+// ---- png ----
 
 namespace {
 
@@ -186,7 +190,7 @@ Bytes png_written(int width, int height, bool alpha, bool interlaced) {
     return out;
 }
 
-// ---- JPEG ----
+// ---- jpeg ----
 
 namespace {
 

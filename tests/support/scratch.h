@@ -2,16 +2,18 @@
 // everyone, so that a run as an ordinary user can reach what lies inside.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 
 namespace test_support {
 
 class Scratch {
   public:
-    // Named after the running test and the process, so that tests run side by side never
-    // share one.
+    // Named after the running test and the process, and numbered, so that tests run side by
+    // side, and two folders of one test, never share one.
     Scratch();
     ~Scratch();
     Scratch(const Scratch&) = delete;
@@ -26,5 +28,12 @@ class Scratch {
   private:
     std::filesystem::path dir_;
 };
+
+// A folder for helpers that make files for the running test without a Scratch of their own
+// (the captures of the measurement's tests): made on first use, removed when the test ends.
+const Scratch& test_scratch();
+
+// Writes the bytes as the whole file; false when it cannot.
+bool write_file(const std::string& path, std::span<const uint8_t> bytes);
 
 } // namespace test_support

@@ -1,9 +1,10 @@
 // An X server of a test's own, for tests of the window.
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include <sys/types.h>
+#include "support/process.h"
 
 namespace test_support {
 
@@ -20,7 +21,7 @@ class Xvfb {
     void stop();
 
   private:
-    pid_t pid_ = -1;
+    std::unique_ptr<process::Running> server_;
     std::string display_;
 };
 

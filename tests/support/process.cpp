@@ -1,10 +1,18 @@
-#include "support/pty_run.h"
+// Running a program from a test. Sections:
+//   options - the two kinds of run, and the steps
+//   texts   - terminal settings and bytes as text, for messages
+//   launch  - the outputs, the environment, the pipes and the child until exec
+//   session - the running program: its steps, its output and its end
+//   results - when a text came, and how a run ended
+//   runs    - a run to its end, a run in the background, and PATH
+#include "support/process.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -15,7 +23,24 @@
 
 extern char** environ;
 
-namespace pty_run {
+namespace process {
+
+// ---- options ----
+
+Options command(std::string program, std::vector<std::string> args) {
+    Options options;
+    options.program = std::move(program);
+    options.args = std::move(args);
+    return options;
+}
+
+Options at_terminal(std::string program, std::vector<std::string> args) {
+    Options options = command(std::move(program), std::move(args));
+    options.terminal = true;
+    options.input = Input::terminal;
+    options.standard_error = Output::terminal;
+    return options;
+}
 
 Step send(std::string bytes) {
     Step step;
@@ -62,6 +87,8 @@ Step snapshot_termios() {
     step.action = Step::Action::snapshot_termios;
     return step;
 }
+
+// ---- texts ----
 
 std::string termios_string(const termios& settings) {
     char text[32];
@@ -111,30 +138,26 @@ std::string escaped(std::string_view bytes) {
 
 namespace {
 
+// ---- launch ----
+
 using Clock = std::chrono::steady_clock;
 
-const std::string& stream_text(const Result& result, Where where) {
-    switch (where) {
-    case Where::standard_output:
-        return result.standard_output;
-    case Where::standard_error:
-        return result.standard_error;
-    case Where::terminal:
-        break;
-    }
-    return result.terminal;
-}
+// One of the outputs of a run: its bytes, and the same bytes as they came.
+struct Stream {
+    const std::string& text;
+    const std::vector<Chunk>& chunks;
+};
 
-const std::vector<Chunk>& stream_chunks(const Result& result, Where where) {
+Stream stream(const Result& result, Where where) {
     switch (where) {
     case Where::standard_output:
-        return result.standard_output_chunks;
+        return {result.standard_output, result.standard_output_chunks};
     case Where::standard_error:
-        return result.standard_error_chunks;
+        return {result.standard_error, result.standard_error_chunks};
     case Where::terminal:
         break;
     }
-    return result.terminal_chunks;
+    return {result.terminal, result.terminal_chunks};
 }
 
 void close_descriptor(int& fd) {
@@ -151,9 +174,23 @@ struct Launch {
     std::vector<char*> environment;
 };
 
+// The program's path: as given when it has a slash, else the first on PATH that can be run
+// ("" when none can).
+std::string program_path(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return folder + "/" + program;
+    return "";
+}
+
 Launch prepare_launch(const Options& options) {
     Launch launch;
-    launch.argument_storage.push_back(options.program);
+    launch.argument_storage.push_back(program_path(options.program));
     for (const std::string& argument : options.args)
         launch.argument_storage.push_back(argument);
     for (std::string& argument : launch.argument_storage)
@@ -214,13 +251,16 @@ struct Pipe {
         (void)ignored;
         _exit(127);
     };
-    if (setsid() < 0)
-        fail();
-    const int tty = open(slave_name, O_RDWR | O_NOCTTY);
-    if (tty < 0)
-        fail();
-    if (options.controlling_terminal && ioctl(tty, TIOCSCTTY, 0) != 0)
-        fail();
+    int tty = -1;
+    if (options.terminal) {
+        if (setsid() < 0)
+            fail();
+        tty = open(slave_name, O_RDWR | O_NOCTTY);
+        if (tty < 0)
+            fail();
+        if (options.controlling_terminal && ioctl(tty, TIOCSCTTY, 0) != 0)
+            fail();
+    }
 
     int input_fd = tty;
     if (options.input == Input::pipe)
@@ -243,10 +283,14 @@ struct Pipe {
     _exit(127);
 }
 
-// The running program and what the harness has still to do for it.
+// ---- session ----
+
+// The running program and what the harness has still to do for it. With shared state (a
+// Running), the test's thread reads the output while it comes and asks for signals and the end.
 class Session {
   public:
-    Session(const Options& options, Result& result) : options_(options), result_(result) {}
+    Session(const Options& options, Result& result, Running::Shared* shared = nullptr)
+        : options_(options), result_(result), shared_(shared) {}
     ~Session() {
         close_descriptor(master_);
         close_descriptor(slave_);
@@ -264,23 +308,28 @@ class Session {
         while (true) {
             if (waitpid(child_, &status, WNOHANG) == child_)
                 break;
-            if (Clock::now() >= deadline) {
+            const bool stop = take_requests();
+            if (stop || Clock::now() >= deadline) {
                 kill(child_, SIGKILL);
                 waitpid(child_, &status, 0);
-                result_.timed_out = true;
-                result_.failure = "timed out after " + std::to_string(options_.timeout_ms) + " ms" +
-                                  waiting_for();
+                result_.timed_out = !stop;
+                result_.failure = stop ? std::string("killed at the end of the test")
+                                       : "timed out after " + std::to_string(options_.timeout_ms) +
+                                             " ms" + waiting_for();
                 break;
             }
             run_steps();
             exchange(5);
         }
         result_.end_time_ms = elapsed_ms();
-        if (!result_.timed_out && result_.steps_done < options_.steps.size())
+        if (!result_.timed_out && result_.failure.empty() &&
+            result_.steps_done < options_.steps.size())
             result_.failure = "the program ended" + waiting_for();
         drain();
-        tcgetattr(slave_, &result_.termios_after);
-        result_.termios_after_text = termios_string(result_.termios_after);
+        if (options_.terminal) {
+            tcgetattr(slave_, &result_.termios_after);
+            result_.termios_after_text = termios_string(result_.termios_after);
+        }
         if (WIFEXITED(status)) {
             result_.exited = true;
             result_.exit_status = WEXITSTATUS(status);
@@ -292,23 +341,13 @@ class Session {
 
   private:
     bool start() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char slave_name[128];
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
-            ptsname_r(master_, slave_name, sizeof slave_name) != 0)
-            return fail_to_start("cannot make a pseudo-terminal");
-        // Held open here too, so that the terminal and its settings outlive the program.
-        slave_ = open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0)
-            return fail_to_start("cannot open the pseudo-terminal");
-        if (options_.initial_termios)
-            tcsetattr(slave_, TCSANOW, &*options_.initial_termios);
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(options_.rows);
-        size.ws_col = static_cast<unsigned short>(options_.columns);
-        ioctl(slave_, TIOCSWINSZ, &size);
-        tcgetattr(slave_, &result_.termios_before);
-        result_.termios_before_text = termios_string(result_.termios_before);
+        if (!options_.terminal &&
+            (options_.input == Input::terminal || options_.standard_output == Output::terminal ||
+             options_.standard_error == Output::terminal))
+            return fail_to_start("the options name the terminal, but the run has none");
+        char slave_name[128] = "";
+        if (options_.terminal && !open_terminal(slave_name, sizeof slave_name))
+            return false;
 
         Pipe input, output, error, failure;
         if (!failure.open() || (options_.input == Input::pipe && !input.open()) ||
@@ -316,6 +355,8 @@ class Session {
             (options_.standard_error == Output::pipe && !error.open()))
             return fail_to_start("cannot make pipes");
         const Launch launch = prepare_launch(options_);
+        if (launch.argument_storage[0].empty())
+            return fail_to_start("cannot start " + options_.program + ": it is not on PATH");
 
         start_time_ = Clock::now();
         child_ = fork();
@@ -331,7 +372,8 @@ class Session {
         input_fd_ = input.write_end;
         output_fd_ = output.read_end;
         error_fd_ = error.read_end;
-        fcntl(master_, F_SETFL, O_NONBLOCK);
+        if (master_ >= 0)
+            fcntl(master_, F_SETFL, O_NONBLOCK);
         if (input_fd_ >= 0) {
             fcntl(input_fd_, F_SETFL, O_NONBLOCK);
             to_input_ = options_.piped_input;
@@ -352,9 +394,45 @@ class Session {
         return true;
     }
 
+    bool open_terminal(char* slave_name, std::size_t size) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+            ptsname_r(master_, slave_name, size) != 0)
+            return fail_to_start("cannot make a pseudo-terminal");
+        // Held open here too, so that the terminal and its settings outlive the program.
+        slave_ = open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0)
+            return fail_to_start("cannot open the pseudo-terminal");
+        if (options_.initial_termios)
+            tcsetattr(slave_, TCSANOW, &*options_.initial_termios);
+        winsize window{};
+        window.ws_row = static_cast<unsigned short>(options_.rows);
+        window.ws_col = static_cast<unsigned short>(options_.columns);
+        ioctl(slave_, TIOCSWINSZ, &window);
+        tcgetattr(slave_, &result_.termios_before);
+        result_.termios_before_text = termios_string(result_.termios_before);
+        return true;
+    }
+
     bool fail_to_start(const std::string& why) {
         result_.failure = why;
         return false;
+    }
+
+    // Sends the signals the test asked for; returns whether it wants the program ended.
+    bool take_requests() {
+        if (shared_ == nullptr)
+            return false;
+        std::vector<int> signals;
+        bool stop = false;
+        {
+            const std::lock_guard<std::mutex> lock(shared_->mutex);
+            signals.swap(shared_->signals);
+            stop = shared_->stop;
+        }
+        for (const int signal_number : signals)
+            kill(child_, signal_number);
+        return stop;
     }
 
     double elapsed_ms() const {
@@ -385,7 +463,7 @@ class Session {
             if (!matched_) {
                 if (!step.wait_for.empty()) {
                     const auto where = static_cast<std::size_t>(step.wait_in);
-                    const std::string& text = stream_text(result_, step.wait_in);
+                    const std::string& text = stream(result_, step.wait_in).text;
                     const std::size_t found = text.find(step.wait_for, search_from_[where]);
                     if (found == std::string::npos)
                         return;
@@ -418,7 +496,7 @@ class Session {
         case Step::Action::send:
             if (options_.input == Input::pipe)
                 to_input_ += step.bytes;
-            else
+            else if (master_ >= 0)
                 to_terminal_ += step.bytes;
             break;
         case Step::Action::signal:
@@ -438,7 +516,7 @@ class Session {
     }
 
     void write_pending() {
-        while (!to_terminal_.empty()) {
+        while (master_ >= 0 && !to_terminal_.empty()) {
             const ssize_t written = write(master_, to_terminal_.data(), to_terminal_.size());
             if (written <= 0)
                 break;
@@ -463,6 +541,9 @@ class Session {
         char bytes[4096];
         const ssize_t count = read(fd, bytes, sizeof bytes);
         if (count > 0) {
+            std::unique_lock<std::mutex> lock;
+            if (shared_ != nullptr)
+                lock = std::unique_lock<std::mutex>(shared_->mutex);
             text.append(bytes, static_cast<std::size_t>(count));
             chunks.push_back({elapsed_ms(), std::string(bytes, static_cast<std::size_t>(count))});
             return true;
@@ -479,8 +560,10 @@ class Session {
     bool exchange(int timeout_ms) {
         pollfd requests[4];
         int count = 0;
-        requests[count++] = {master_,
-                             static_cast<short>(POLLIN | (to_terminal_.empty() ? 0 : POLLOUT)), 0};
+        const int terminal_index = master_ >= 0 ? count : -1;
+        if (master_ >= 0)
+            requests[count++] = {
+                master_, static_cast<short>(POLLIN | (to_terminal_.empty() ? 0 : POLLOUT)), 0};
         const int output_index = output_fd_ >= 0 ? count : -1;
         if (output_fd_ >= 0)
             requests[count++] = {output_fd_, POLLIN, 0};
@@ -493,7 +576,7 @@ class Session {
         if (poll(requests, static_cast<nfds_t>(count), timeout_ms) <= 0)
             return false;
         bool output_came = false;
-        if (requests[0].revents & POLLIN)
+        if (terminal_index >= 0 && (requests[terminal_index].revents & POLLIN))
             output_came |= take_output(master_, result_.terminal, result_.terminal_chunks);
         if (output_index >= 0 && requests[output_index].revents)
             output_came |=
@@ -509,17 +592,20 @@ class Session {
         return output_came;
     }
 
-    // After the program's end: the pipes give their last bytes and then end; the terminal
-    // stays open (we hold it), so it is read until it has been quiet for a while.
+    // After the program's end: the pipes give their last bytes and then end (unless a process
+    // the program started still holds them); a terminal stays open (we hold it), so it is read
+    // until it has been quiet for a while.
     void drain() {
         close_descriptor(input_fd_);
         const Clock::time_point give_up = Clock::now() + std::chrono::seconds(2);
         Clock::time_point quiet_since = Clock::now();
         while (Clock::now() < give_up) {
             to_terminal_.clear();
+            const bool pipes_done = output_fd_ < 0 && error_fd_ < 0;
+            if (pipes_done && master_ < 0)
+                break;
             if (exchange(10))
                 quiet_since = Clock::now();
-            const bool pipes_done = output_fd_ < 0 && error_fd_ < 0;
             if (pipes_done && Clock::now() - quiet_since > std::chrono::milliseconds(50))
                 break;
         }
@@ -527,6 +613,7 @@ class Session {
 
     const Options& options_;
     Result& result_;
+    Running::Shared* shared_;
     int master_ = -1;
     int slave_ = -1;
     int input_fd_ = -1;
@@ -544,10 +631,21 @@ class Session {
     std::size_t search_from_[3] = {0, 0, 0};
 };
 
+// A program that ends before it has read all its piped input would otherwise end the test
+// process with SIGPIPE when the harness writes more.
+void ignore_sigpipe() {
+    struct sigaction previous {};
+    if (sigaction(SIGPIPE, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
+}
+
 } // namespace
 
+// ---- results ----
+
 std::optional<double> Result::time_of(std::string_view text, int occurrence, Where where) const {
-    const std::string& all = stream_text(*this, where);
+    const Stream output = stream(*this, where);
+    const std::string& all = output.text;
     std::size_t found = std::string::npos;
     std::size_t from = 0;
     for (int count = 0; count < occurrence; ++count) {
@@ -559,7 +657,7 @@ std::optional<double> Result::time_of(std::string_view text, int occurrence, Whe
     // The chunk that holds the text's last byte is when the text was complete.
     const std::size_t last = found + (text.empty() ? 0 : text.size() - 1);
     std::size_t offset = 0;
-    for (const Chunk& chunk : stream_chunks(*this, where)) {
+    for (const Chunk& chunk : output.chunks) {
         offset += chunk.bytes.size();
         if (last < offset)
             return chunk.time_ms;
@@ -574,9 +672,9 @@ std::string Result::summary() const {
     else if (signaled)
         text = "killed by signal " + std::to_string(signal_number) + " (" +
                strsignal(signal_number) + ")";
-    else
-        text = "did not run";
-    if (!failure.empty())
+    if (text.empty())
+        text = failure.empty() ? "did not run" : failure;
+    else if (!failure.empty())
         text += "; " + failure;
     auto shown = [](const std::string& bytes) {
         constexpr std::size_t limit = 4000;
@@ -584,7 +682,8 @@ std::string Result::summary() const {
             return escaped(bytes);
         return "..." + escaped(std::string_view(bytes).substr(bytes.size() - limit));
     };
-    text += "\nterminal: \"" + shown(terminal) + "\"";
+    if (!terminal.empty() || !termios_before_text.empty())
+        text += "\nterminal: \"" + shown(terminal) + "\"";
     if (!standard_output.empty())
         text += "\nstandard output: \"" + shown(standard_output) + "\"";
     if (!standard_error.empty())
@@ -592,16 +691,69 @@ std::string Result::summary() const {
     return text;
 }
 
+// ---- runs ----
+
 Result run(const Options& options) {
-    // A program that ends before it has read all its piped input would otherwise end the
-    // test process with SIGPIPE when the harness writes more.
-    struct sigaction previous {};
-    if (sigaction(SIGPIPE, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL)
-        signal(SIGPIPE, SIG_IGN);
+    ignore_sigpipe();
     Result result;
     Session session(options, result);
     session.run();
     return result;
 }
 
-} // namespace pty_run
+Running::Running(Options options)
+    : options_(std::move(options)), shared_(std::make_unique<Shared>()) {
+    ignore_sigpipe();
+    Shared* shared = shared_.get();
+    const Options* run_options = &options_;
+    thread_ = std::thread([shared, run_options] {
+        Session session(*run_options, shared->result, shared);
+        session.run();
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->ended = true;
+        shared->changed.notify_all();
+    });
+}
+
+Running::~Running() {
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    thread_.join();
+}
+
+bool Running::ended() const {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->ended;
+}
+
+void Running::signal(int signal_number) {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->signals.push_back(signal_number);
+}
+
+Result Running::wait(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    if (shared_->changed.wait_for(lock, timeout, [this] { return shared_->ended; }))
+        return shared_->result;
+    // Only the output is written under the lock while the program runs.
+    Result still_running;
+    still_running.standard_output = shared_->result.standard_output;
+    still_running.standard_error = shared_->result.standard_error;
+    still_running.terminal = shared_->result.terminal;
+    still_running.failure = "still running after " + std::to_string(timeout.count()) + " ms";
+    return still_running;
+}
+
+std::string Running::output() const {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->result.standard_output + shared_->result.standard_error +
+           shared_->result.terminal;
+}
+
+bool installed(const std::string& program) {
+    return program.find('/') == std::string::npos && !program_path(program).empty();
+}
+
+} // namespace process

@@ -5,7 +5,7 @@
 // reference for a look.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,9 +13,15 @@
 #include "platform/files/png_writer.h"
 #include "platform/raster/devices.h"
 #include "platform/raster/palettes.h"
+#include "support/case_names.h"
+#include "support/crtcard_run.h"
+#include "support/process.h"
+#include "support/scratch.h"
 #include "tools/png_reader.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -24,15 +30,19 @@ const fs::path reference_dir = fs::path(CRTCARD_TEST_DATA) / "reference";
 // A picture: its file name without .png, and the words that draw it.
 struct Picture {
     std::string name;
-    std::string words;
+    std::vector<std::string> words;
 };
+
+void PrintTo(const Picture& picture, std::ostream* out) {
+    *out << picture.name;
+}
 
 std::vector<Picture> every_picture() {
     std::vector<Picture> pictures;
     for (const raster::DeviceMode& mode : raster::all_modes())
-        pictures.push_back({mode.mode_name, std::string(mode.driver_name) + " " + mode.mode_name});
+        pictures.push_back({mode.mode_name, {mode.driver_name, mode.mode_name}});
     for (const char* size : {"1920x1080", "2560x1440", "3840x2160"})
-        pictures.push_back({std::string("VGA") + size, std::string("--size ") + size});
+        pictures.push_back({std::string("VGA") + size, {"--size", size}});
     return pictures;
 }
 
@@ -53,19 +63,17 @@ raster::Surface diff_of(const png_reader::DecodedPng& a, const png_reader::Decod
 
 TEST_P(ReferencePicture, MatchesPixelForPixel) {
     const Picture& picture = GetParam();
-    const fs::path out_dir =
-        fs::temp_directory_path() / ("crtcard-ref-" + std::to_string(getpid()));
-    fs::create_directories(out_dir);
-    const fs::path actual = out_dir / (picture.name + ".png");
-    const std::string command = std::string(CRTCARD_BINARY) + " --png " + actual.string() +
-                                " --clock 12:00:00 " + picture.words + " </dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const test_support::Scratch scratch;
+    const fs::path actual = scratch.path(picture.name + ".png");
+    std::vector<std::string> args = {"--png", actual.string(), "--clock", "12:00:00"};
+    args.insert(args.end(), picture.words.begin(), picture.words.end());
+    const process::Result result = process::run(test_support::crtcard_command(args));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
 
     const fs::path reference = reference_dir / (picture.name + ".png");
     if (!fs::exists(reference)) {
         fs::create_directories(reference_dir);
         fs::copy_file(actual, reference);
-        fs::remove_all(out_dir);
         FAIL() << "no reference picture yet: wrote " << reference << "; look at it, then commit it";
     }
     const auto got = png_reader::decode_file(actual.string());
@@ -90,7 +98,6 @@ TEST_P(ReferencePicture, MatchesPixelForPixel) {
         }
         ADD_FAILURE() << differing << " pixels differ; see " << kept << " and " << diff;
     }
-    fs::remove_all(out_dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ReferencePicture, testing::ValuesIn(every_picture()),

@@ -1,0 +1,204 @@
+// The measurement as a command: crtcard --measure with its statuses and refusals, its reports on
+// standard output and error, the annotated copy, and the module that it loads.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/measure/capture.h"
+#include "support/capture_fixtures.h"
+#include "support/crtcard_run.h"
+#include "support/process.h"
+#include "support/scratch.h"
+
+namespace {
+
+// The command's statuses and its refusals.
+struct StatusCase {
+    const char* arguments;
+    int status;
+};
+
+// clang-format off
+const StatusCase status_cases[] = {
+    {"--measure /nonexistent/capture.png VGA VGAHI", 1},
+    {"--measure {card} VGA VGAHI",                    0},
+    {"--measure {card}",                              0},
+    {"--measure {card} NOSUCH",                       255},
+    {"--measure {card} VGA NOSUCH",                   255},
+    {"--measure {card} ASK",                          2},
+    {"--measure {card} --png x.png",                  2},
+    {"--json",                                        2},
+    {"--measure {card} --json --levels",              0},
+    {"--measure {card} --annotate /nonexistent/dir/a.png", 1},
+};
+// clang-format on
+
+TEST(MeasureCommand, ExitStatuses) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    for (const StatusCase& c : status_cases) {
+        SCOPED_TRACE(c.arguments);
+        std::vector<std::string> args;
+        std::istringstream words(c.arguments);
+        for (std::string word; words >> word;)
+            args.push_back(word == "{card}" ? card : word);
+        const process::Result result = process::run(test_support::crtcard_command(args));
+        EXPECT_TRUE(result.exited_with(c.status)) << result.summary();
+    }
+}
+
+// A shell loop that reads its list on standard input runs the measurement once for every
+// line: the measurement reads standard input only for "-".
+TEST(MeasureCommand, LeavesStandardInputToALoopOverAList) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string list = card + ".list";
+    {
+        std::ofstream file(list);
+        for (int line = 0; line < 12; ++line)
+            file << card << "\n";
+    }
+    const process::Result result = process::run(process::command(
+        "/bin/sh", {"-c",
+                    "n=0; while read -r f; do \"$0\" --measure \"$f\" VGA VGAHI >/dev/null && "
+                    "n=$((n+1)); done <\"$1\"; echo $n",
+                    CRTCARD_BINARY, list}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    EXPECT_EQ(result.standard_output, "12\n");
+}
+
+TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string out = card + ".annotated.png";
+    const process::Result result =
+        process::run(test_support::crtcard_command({"--measure", card, "--annotate", out}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    std::string reason;
+    const std::optional<measure::Capture> original = measure::read_capture(card, reason);
+    const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
+    ASSERT_TRUE(original && annotated) << reason;
+    ASSERT_EQ(annotated->width, original->width);
+    ASSERT_EQ(annotated->height, original->height);
+    // The border is drawn in green round the whole screen.
+    const uint8_t* corner = annotated->pixel(0, 0);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[1], 255);
+    EXPECT_EQ(corner[2], 0);
+    EXPECT_NE(annotated->rgb, original->rgb);
+}
+
+// The whole of a file.
+std::string file_bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// --annotate onto the capture itself, by any name, would replace what was measured: refused
+// with status 2, and the capture stays as it was.
+TEST(MeasureCommand, AnnotatingOntoTheCaptureIsRefused) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::string capture = card + ".capture.png";
+    std::filesystem::copy_file(card, capture, std::filesystem::copy_options::overwrite_existing);
+    const std::string link = capture + ".link.png", hard = capture + ".hard.png";
+    std::filesystem::remove(link);
+    std::filesystem::remove(hard);
+    std::filesystem::create_symlink(capture, link);
+    std::filesystem::create_hard_link(capture, hard);
+    for (const std::string& out : {capture, link, hard}) {
+        SCOPED_TRACE(out);
+        const process::Result result =
+            process::run(test_support::crtcard_command({"--measure", capture, "--annotate", out}));
+        EXPECT_TRUE(result.exited_with(2)) << result.summary();
+        EXPECT_EQ(result.standard_error, "crtcard: --annotate " + out + " and --measure " +
+                                             capture + " name the same file\n");
+        EXPECT_EQ(file_bytes(capture), file_bytes(card));
+    }
+}
+
+// --annotate -: the annotated picture alone goes to standard output, the report to standard
+// error.
+TEST(MeasureCommand, AnnotatedCopyOnStandardOutputSendsTheReportToStandardError) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const process::Result result =
+        process::run(test_support::crtcard_command({"--measure", card, "--annotate", "-"}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string out = card + ".stdout.png";
+    std::ofstream(out, std::ios::binary) << result.standard_output;
+    std::string reason;
+    const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
+    ASSERT_TRUE(annotated) << reason;
+    EXPECT_EQ(annotated->width, 640);
+    EXPECT_EQ(annotated->height, 480);
+    EXPECT_EQ(result.standard_error.rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u)
+        << result.standard_error;
+}
+
+// A report for a standard output that the caller closed is not lost in silence.
+TEST(MeasureCommand, AReportToAClosedOutputIsAWriteError) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    const std::vector<std::string> endings[] = {{}, {"--json"}, {"--annotate", "-"}};
+    for (const std::vector<std::string>& more : endings) {
+        SCOPED_TRACE(more.empty() ? "" : more.front());
+        // The shell closes standard output before it becomes the program.
+        process::Options options = test_support::crtcard_command({});
+        options.program = "/bin/sh";
+        options.args = {"-c", "exec \"$0\" \"$@\" >&-", CRTCARD_BINARY, "--measure", card};
+        options.args.insert(options.args.end(), more.begin(), more.end());
+        const process::Result result = process::run(options);
+        EXPECT_TRUE(result.exited_with(1)) << result.summary();
+        EXPECT_EQ(result.standard_error, "crtcard: write error: Bad file descriptor\n");
+    }
+}
+
+// A capture's name that is not UTF-8 leaves the JSON report JSON: the byte becomes U+FFFD.
+TEST(MeasureCommand, TheJsonReportStaysJsonForANameThatIsNotUtf8) {
+    const test_support::Scratch scratch;
+    const std::string missing = scratch.path("crtcard-\xff.png");
+    const process::Result result =
+        process::run(test_support::crtcard_command({"--measure", missing, "--json"}));
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    const std::string& json = result.standard_output;
+    EXPECT_EQ(json.rfind("{\"found\": false, \"reason\": \"", 0), 0u) << json;
+    EXPECT_NE(json.find("crtcard-\\ufffd.png"), std::string::npos) << json;
+    EXPECT_EQ(json.find('\xff'), std::string::npos) << json;
+}
+
+// The capture readers are the measurement module's alone: the program itself does not load
+// them, and without the module --measure says so.
+TEST(MeasureModule, TheProgramNeedsNoCaptureReader) {
+    const process::Result result =
+        process::run(process::command("readelf", {"-d", CRTCARD_BINARY}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string& dynamic = result.standard_output;
+    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libpng"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libjpeg"), std::string::npos) << dynamic;
+}
+
+TEST(MeasureModule, AMissingModuleIsSaidWithStatusOne) {
+    const std::string card = test_support::card_picture("VGA VGAHI");
+    // The binary alone in a folder of its own, without the module beside it.
+    const test_support::Scratch scratch;
+    const std::string alone = scratch.dir().string();
+    std::filesystem::copy_file(CRTCARD_BINARY, scratch.path("crtcard"));
+    std::filesystem::permissions(scratch.path("crtcard"), std::filesystem::perms::owner_all);
+    process::Options options = test_support::crtcard_command({"--measure", card, "VGA", "VGAHI"});
+    options.program = scratch.path("crtcard");
+    const process::Result result = process::run(options);
+    EXPECT_TRUE(result.exited_with(1)) << result.summary();
+    const std::string& said = result.standard_error;
+    const std::string installed =
+        (std::filesystem::path(alone) / CRTCARD_MODULE_FROM_BINARY / "crtcard_measure.so")
+            .lexically_normal()
+            .string();
+    EXPECT_NE(said.find("crtcard: the measurement module cannot be found: neither " + installed +
+                        " nor " + alone + "/crtcard_measure.so exists"),
+              std::string::npos)
+        << said;
+}
+
+} // namespace
