@@ -399,6 +399,8 @@ completion-bash | completion-zsh | completion-fish)
 --mo|--mono
 --me|--measure
 -h|-h
+--he|--help
+--vers|--version
 --mono |amber green white
 --mono=|amber green white
 --aspect=o|off on
@@ -409,6 +411,7 @@ completion-bash | completion-zsh | completion-fish)
 --measure=sh|shot.JPEG
 --wav |melody.wav
 --clock |
+--clock 12:00:00 |@ADAPTERS@
 --size=|
 |@ADAPTERS@
 -- |@ADAPTERS@
