@@ -584,6 +584,10 @@ bool OutputFile::same_file(const std::string& first, const std::string& second) 
     return !identity.empty() && identity == output_identity(second);
 }
 
+bool OutputFile::is_standard_output(const std::string& path) {
+    return path == standard_output_name || same_file(path, standard_output_name);
+}
+
 bool OutputFile::replaces(const std::string& output, const std::string& input) {
     struct stat status {};
     const bool exists = input == standard_input_name ? fstat(STDIN_FILENO, &status) == 0

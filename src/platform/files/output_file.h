@@ -61,6 +61,11 @@ class OutputFile {
     // take both of two outputs.
     static bool same_file(const std::string& first, const std::string& second);
 
+    // True when path is "-" or another name of the file or pipe that standard output is
+    // (/dev/stdout, the file it is redirected to), so that what else would go to standard
+    // output must go elsewhere.
+    static bool is_standard_output(const std::string& path);
+
     // True when writing output would replace the regular file that input names (the file
     // being read, "-" for the file that standard input is redirected from).
     static bool replaces(const std::string& output, const std::string& input);
