@@ -430,13 +430,24 @@ deb)
     # The binary package as `make deb` builds it, its fields and files, the installed binary
     # out of it, and lintian on it and on the source package.
     need_tools dpkg-buildpackage dh dpkg-deb lintian
+    # The libraries the build links are named both for a developer's machine and for the
+    # package's build: each -dev package of `scripts/setup.sh run` is in the Build-Depends.
+    build_depends=" $(awk '/^[^ #]/ { field = sub(/^Build-Depends:/, "") }
+        field && !/^#/ { gsub(/[,()]/, " "); print }' "$source/debian/control" | tr -s ' \n' '  ') "
+    for dev in $(sed -n 's/^run="\(.*\)"$/\1/p' "$source/scripts/setup.sh" | tr ' ' '\n' |
+        grep -- '-dev$'); do
+        case $build_depends in
+        *" $dev "*) ;;
+        *) fail "debian/control's Build-Depends lacks $dev, which the build needs" ;;
+        esac
+    done
     build_package "$scratch/package"
     deb=$package_deb
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    # Computed from what the binary and the modules link: the C library, SDL2 for the window,
-    # libpng and libjpeg for the measurement.
-    for library in libsdl2 libc6 libpng16 libjpeg; do
+    # Computed from what the binary and the modules link: the C library, zlib for the PNG
+    # writer, SDL2 for the window, libpng and libjpeg for the measurement.
+    for library in libsdl2 libc6 zlib1g libpng16 libjpeg; do
         check "Depends lacks $library: $depends" sh -c "echo '$depends' | grep -q '$library'"
     done
     check "the package's Section is not graphics" [ "$(dpkg-deb -f "$deb" Section)" = graphics ]
