@@ -347,7 +347,8 @@ completion-bash | completion-zsh | completion-fish)
     offered_by() { # offered_by LINE: what $shell offers at the end of LINE, one word a line
         case $shell in
         bash)
-            # The words as bash splits them for completion: at spaces, with = a word of its own.
+            # The words as bash splits them for completion: at spaces, with each = and : a word
+            # of its own (they are in COMP_WORDBREAKS).
             bash -c '
                 source /usr/share/bash-completion/bash_completion; source "$0"
                 line=$1
@@ -355,12 +356,14 @@ completion-bash | completion-zsh | completion-fish)
                 [[ $line == *" " ]] && typed+=("")
                 COMP_WORDS=()
                 for word in "${typed[@]}"; do
-                    if [[ $word == *=* ]]; then
-                        COMP_WORDS+=("${word%%=*}" "=")
-                        [[ -n ${word#*=} ]] && COMP_WORDS+=("${word#*=}")
-                    else
-                        COMP_WORDS+=("$word")
-                    fi
+                    split=no
+                    while [[ $word =~ ^([^=:]*)([=:])(.*)$ ]]; do
+                        [[ -n ${BASH_REMATCH[1]} ]] && COMP_WORDS+=("${BASH_REMATCH[1]}")
+                        COMP_WORDS+=("${BASH_REMATCH[2]}")
+                        word=${BASH_REMATCH[3]}
+                        split=yes
+                    done
+                    [[ $split == no || -n $word ]] && COMP_WORDS+=("$word")
                 done
                 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
                 COMP_LINE=$line
