@@ -444,6 +444,14 @@ deb)
         *) fail "debian/control's Build-Depends lacks $dev, which the build needs" ;;
         esac
     done
+    # DEB_BUILD_OPTIONS=noopt leaves the optimisation to dpkg-buildflags' -O0.
+    for options in "parallel=2" "parallel=2 noopt"; do
+        configure=$(cd "$source" && DEB_BUILD_OPTIONS=$options make -s -n -f debian/rules \
+            override_dh_auto_configure)
+        case $options in *noopt) type=None ;; *) type=Release ;; esac
+        check "with DEB_BUILD_OPTIONS='$options' debian/rules configures '$configure'" \
+            sh -c "echo '$configure' | grep -q -- '-DCMAKE_BUILD_TYPE=$type '"
+    done
     build_package "$scratch/package"
     deb=$package_deb
     depends=$(dpkg-deb -f "$deb" Depends)
