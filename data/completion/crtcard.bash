@@ -19,19 +19,24 @@ _crtcard_options() {
 _crtcard() {
     # shellcheck disable=SC2034 # words, cword and split are filled in by _init_completion
     local cur prev words cword split
-    _init_completion -s || return
+    # A colon does not end a word here, so that a --clock value such as 12:00:00 stays one; a
+    # file name with a colon is offered from after it, where readline's word begins.
+    _init_completion -s -n : || return
 
     case $prev in
     --png | --annotate)
         _filedir png
+        __ltrim_colon_completions "$cur"
         return
         ;;
     --wav)
         _filedir wav
+        __ltrim_colon_completions "$cur"
         return
         ;;
     --measure)
         _filedir 'png|jpg|jpeg'
+        __ltrim_colon_completions "$cur"
         return
         ;;
     --*)

@@ -128,13 +128,16 @@ INSTANTIATE_TEST_SUITE_P(Table, UnwritableOutput, testing::ValuesIn(output_cases
                          });
 
 // The picture and the recording sent to one file: refused before anything is shown, however
-// the two paths spell it, and nothing is written.
+// the two paths spell it, and nothing is written. One pipe or FIFO is one file too: the two
+// would run together in its stream.
 TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
     Scratch scratch;
     put(scratch.path("kept"), "earlier");
     fs::create_symlink("kept", scratch.path("link"));
     // A dangling link names the file that writing through it would make.
     fs::create_symlink("o2", scratch.path("dangling"));
+    ASSERT_EQ(mkfifo(scratch.path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", scratch.path("to-fifo"));
     struct Case {
         std::string png;
         std::string wav;
@@ -145,6 +148,9 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
         {scratch.path("kept"), scratch.path("link")},
         {scratch.path("o2"), scratch.path("dangling")},
         {scratch.path("dangling"), scratch.path("o2")},
+        {"-", "/dev/stdout"}, // standard output is a pipe
+        {"/dev/stdout", "/proc/self/fd/1"},
+        {scratch.path("fifo"), scratch.path("to-fifo")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png + " " + c.wav);
@@ -155,9 +161,11 @@ TEST(OutputsInOneFile, AreRefusedBeforeAnythingIsShown) {
         EXPECT_EQ(result.standard_error,
                   "crtcard: --png " + c.png + " and --wav " + c.wav + " name the same file\n");
         EXPECT_EQ(result.terminal, "");
+        EXPECT_EQ(result.standard_output.size(), 0u);
     }
     EXPECT_EQ(contents(scratch.path("kept")), "earlier");
-    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"dangling", "kept", "link"}));
+    EXPECT_EQ(scratch.entries(),
+              (std::set<std::string>{"dangling", "fifo", "kept", "link", "to-fifo"}));
 }
 
 // A dangling link is written through, as a shell's redirection would write it: the file it

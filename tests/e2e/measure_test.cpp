@@ -120,21 +120,44 @@ TEST(MeasureCommand, AnnotatingOntoTheCaptureIsRefused) {
 }
 
 // --annotate -: the annotated picture alone goes to standard output, the report to standard
-// error.
+// error; so for every other name of standard output (/dev/stdout, the file it is redirected
+// to), whether it is a pipe or a file.
 TEST(MeasureCommand, AnnotatedCopyOnStandardOutputSendsTheReportToStandardError) {
     const std::string card = test_support::card_picture("VGA VGAHI");
-    const process::Result result =
-        process::run(test_support::crtcard_command({"--measure", card, "--annotate", "-"}));
-    ASSERT_TRUE(result.exited_with(0)) << result.summary();
     const std::string out = card + ".stdout.png";
-    std::ofstream(out, std::ios::binary) << result.standard_output;
-    std::string reason;
-    const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
-    ASSERT_TRUE(annotated) << reason;
-    EXPECT_EQ(annotated->width, 640);
-    EXPECT_EQ(annotated->height, 480);
-    EXPECT_EQ(result.standard_error.rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u)
-        << result.standard_error;
+    struct Case {
+        std::string annotate;
+        bool into_file; // standard output redirected to out, else a pipe
+    };
+    const Case cases[] = {
+        {"-", false}, {"/dev/stdout", false}, {"-", true}, {"/dev/stdout", true}, {out, true},
+    };
+    const std::string png_end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.annotate + (c.into_file ? " >" + out : " | ..."));
+        std::filesystem::remove(out);
+        process::Options options =
+            test_support::crtcard_command({"--measure", card, "--annotate", c.annotate});
+        if (c.into_file) {
+            options.program = "/bin/sh";
+            options.args = {
+                "-c",           "exec \"$0\" --measure \"$1\" --annotate \"$2\" >\"$3\"",
+                CRTCARD_BINARY, card,
+                c.annotate,     out};
+        }
+        const process::Result result = process::run(options);
+        ASSERT_TRUE(result.exited_with(0)) << result.summary();
+        const std::string picture = c.into_file ? file_bytes(out) : result.standard_output;
+        EXPECT_TRUE(picture.ends_with(png_end)) << "the PNG is followed by other bytes";
+        std::ofstream(out, std::ios::binary) << picture;
+        std::string reason;
+        const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
+        ASSERT_TRUE(annotated) << reason;
+        EXPECT_EQ(annotated->width, 640);
+        EXPECT_EQ(annotated->height, 480);
+        EXPECT_EQ(result.standard_error.rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u)
+            << result.standard_error;
+    }
 }
 
 // A report for a standard output that the caller closed is not lost in silence.

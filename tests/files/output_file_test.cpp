@@ -422,8 +422,10 @@ TEST_F(OutputFileTest, WritesThroughADanglingLink) {
     EXPECT_EQ(entries(), (std::set<std::string>{"absolute", "chain", "relative", "sub"}));
 }
 
-TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
+TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameFile) {
     put(at("card"), "x");
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("fifo", at("to-fifo").c_str()), 0);
     put(at("other"), "x");
     ASSERT_EQ(symlink("card", at("link").c_str()), 0);
     ASSERT_EQ(link(at("card").c_str(), at("hard").c_str()), 0);
@@ -452,21 +454,23 @@ TEST_F(OutputFileTest, TellsWhenTwoPathsWriteTheSameRegularFile) {
         {at("new"), at("newer"), false},
         {at("new"), at("sub/new"), false},
         {at("to-new"), at("newer"), false},
-        {"/dev/null", "/dev/null", false},             // not regular: both outputs may go there
+        {at("fifo"), at("to-fifo"), true}, // one stream would carry both
+        {at("fifo"), at("card"), false},
+        {"/dev/null", "/dev/null", false},             // a device: both outputs may go there
         {at("missing/new"), at("missing/new"), false}, // refused later for its own reason
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OutputFile::same_regular_file(c.first, c.second), c.same)
+        EXPECT_EQ(OutputFile::same_file(c.first, c.second), c.same)
             << c.first << " and " << c.second;
-        EXPECT_EQ(OutputFile::same_regular_file(c.second, c.first), c.same)
+        EXPECT_EQ(OutputFile::same_file(c.second, c.first), c.same)
             << c.second << " and " << c.first;
     }
     char saved[PATH_MAX];
     ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
     ASSERT_EQ(chdir(directory_.c_str()), 0);
-    const bool relative_same = OutputFile::same_regular_file("card", "./card") &&
-                               OutputFile::same_regular_file("new", "./new") &&
-                               OutputFile::same_regular_file("new", at("new"));
+    const bool relative_same = OutputFile::same_file("card", "./card") &&
+                               OutputFile::same_file("new", "./new") &&
+                               OutputFile::same_file("new", at("new"));
     ASSERT_EQ(chdir(saved), 0);
     EXPECT_TRUE(relative_same);
 }

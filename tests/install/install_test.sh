@@ -347,7 +347,8 @@ completion-bash | completion-zsh | completion-fish)
     offered_by() { # offered_by LINE: what $shell offers at the end of LINE, one word a line
         case $shell in
         bash)
-            # The words as bash splits them for completion: at spaces, with = a word of its own.
+            # The words as bash splits them for completion: at spaces, with each = and : a word
+            # of its own (they are in COMP_WORDBREAKS).
             bash -c '
                 source /usr/share/bash-completion/bash_completion; source "$0"
                 line=$1
@@ -355,12 +356,14 @@ completion-bash | completion-zsh | completion-fish)
                 [[ $line == *" " ]] && typed+=("")
                 COMP_WORDS=()
                 for word in "${typed[@]}"; do
-                    if [[ $word == *=* ]]; then
-                        COMP_WORDS+=("${word%%=*}" "=")
-                        [[ -n ${word#*=} ]] && COMP_WORDS+=("${word#*=}")
-                    else
-                        COMP_WORDS+=("$word")
-                    fi
+                    split=no
+                    while [[ $word =~ ^([^=:]*)([=:])(.*)$ ]]; do
+                        [[ -n ${BASH_REMATCH[1]} ]] && COMP_WORDS+=("${BASH_REMATCH[1]}")
+                        COMP_WORDS+=("${BASH_REMATCH[2]}")
+                        word=${BASH_REMATCH[3]}
+                        split=yes
+                    done
+                    [[ $split == no || -n $word ]] && COMP_WORDS+=("$word")
                 done
                 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
                 COMP_LINE=$line
@@ -399,6 +402,8 @@ completion-bash | completion-zsh | completion-fish)
 --mo|--mono
 --me|--measure
 -h|-h
+--he|--help
+--vers|--version
 --mono |amber green white
 --mono=|amber green white
 --aspect=o|off on
@@ -409,6 +414,7 @@ completion-bash | completion-zsh | completion-fish)
 --measure=sh|shot.JPEG
 --wav |melody.wav
 --clock |
+--clock 12:00:00 |@ADAPTERS@
 --size=|
 |@ADAPTERS@
 -- |@ADAPTERS@
@@ -427,13 +433,32 @@ deb)
     # The binary package as `make deb` builds it, its fields and files, the installed binary
     # out of it, and lintian on it and on the source package.
     need_tools dpkg-buildpackage dh dpkg-deb lintian
+    # The libraries the build links are named both for a developer's machine and for the
+    # package's build: each -dev package of `scripts/setup.sh run` is in the Build-Depends.
+    build_depends=" $(awk '/^[^ #]/ { field = sub(/^Build-Depends:/, "") }
+        field && !/^#/ { gsub(/[,()]/, " "); print }' "$source/debian/control" | tr -s ' \n' '  ') "
+    for dev in $(sed -n 's/^run="\(.*\)"$/\1/p' "$source/scripts/setup.sh" | tr ' ' '\n' |
+        grep -- '-dev$'); do
+        case $build_depends in
+        *" $dev "*) ;;
+        *) fail "debian/control's Build-Depends lacks $dev, which the build needs" ;;
+        esac
+    done
+    # DEB_BUILD_OPTIONS=noopt leaves the optimisation to dpkg-buildflags' -O0.
+    for options in "parallel=2" "parallel=2 noopt"; do
+        configure=$(cd "$source" && DEB_BUILD_OPTIONS=$options make -s -n -f debian/rules \
+            override_dh_auto_configure)
+        case $options in *noopt) type=None ;; *) type=Release ;; esac
+        check "with DEB_BUILD_OPTIONS='$options' debian/rules configures '$configure'" \
+            sh -c "echo '$configure' | grep -q -- '-DCMAKE_BUILD_TYPE=$type '"
+    done
     build_package "$scratch/package"
     deb=$package_deb
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    # Computed from what the binary and the modules link: the C library, SDL2 for the window,
-    # libpng and libjpeg for the measurement.
-    for library in libsdl2 libc6 libpng16 libjpeg; do
+    # Computed from what the binary and the modules link: the C library, zlib for the PNG
+    # writer, SDL2 for the window, libpng and libjpeg for the measurement.
+    for library in libsdl2 libc6 zlib1g libpng16 libjpeg; do
         check "Depends lacks $library: $depends" sh -c "echo '$depends' | grep -q '$library'"
     done
     check "the package's Section is not graphics" [ "$(dpkg-deb -f "$deb" Section)" = graphics ]

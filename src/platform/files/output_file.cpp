@@ -440,21 +440,33 @@ std::string file_identity(const struct stat& status) {
     return "file " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino);
 }
 
-// What names the regular file that path would write: "file DEVICE INODE" for one that exists,
-// "name DEVICE INODE NAME" with its directory's device and inode for one that does not; empty
-// for anything else (a device, a FIFO, a path that prepare will refuse).
-std::string regular_file_identity(const std::string& path) {
+// What names the file that path would write: "file DEVICE INODE" for a regular one that
+// exists, "name DEVICE INODE NAME" with its directory's device and inode for one that does not,
+// "stream DEVICE INODE" for a FIFO or pipe (standard output's may also be a socket), which
+// would carry two outputs one after the other; empty for anything else (a character device
+// such as /dev/null, which may take any number of them, or a path that prepare will refuse).
+std::string output_identity(const std::string& path) {
     struct stat status {};
+    const auto stream_identity = [](const struct stat& found) {
+        return "stream " + std::to_string(found.st_dev) + " " + std::to_string(found.st_ino);
+    };
     // Standard output redirected to a file is that file.
-    if (path == OutputFile::standard_output_name)
-        return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) ? file_identity(status)
-                                                                             : std::string();
+    if (path == OutputFile::standard_output_name) {
+        if (fstat(STDOUT_FILENO, &status) != 0)
+            return {};
+        if (S_ISREG(status.st_mode))
+            return file_identity(status);
+        return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? stream_identity(status)
+                                                                    : std::string();
+    }
     std::string reason;
     const std::optional<Target> target = classify(path, reason);
     if (!target)
         return {};
     if (target->kind == Target::Kind::replaced)
         return file_identity(target->status);
+    if (target->kind == Target::Kind::straight && S_ISFIFO(target->status.st_mode))
+        return stream_identity(target->status);
     if (target->kind == Target::Kind::created && fstat(target->directory.get(), &status) == 0)
         return "name " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + " " +
                target->name;
@@ -567,17 +579,20 @@ struct OutputFile::Pending {
 
 // ---- prepare ----
 
-bool OutputFile::same_regular_file(const std::string& first, const std::string& second) {
-    const std::string identity = regular_file_identity(first);
-    return !identity.empty() && identity == regular_file_identity(second);
+bool OutputFile::same_file(const std::string& first, const std::string& second) {
+    const std::string identity = output_identity(first);
+    return !identity.empty() && identity == output_identity(second);
+}
+
+bool OutputFile::is_standard_output(const std::string& path) {
+    return path == standard_output_name || same_file(path, standard_output_name);
 }
 
 bool OutputFile::replaces(const std::string& output, const std::string& input) {
     struct stat status {};
     const bool exists = input == standard_input_name ? fstat(STDIN_FILENO, &status) == 0
                                                      : stat(input.c_str(), &status) == 0;
-    return exists && S_ISREG(status.st_mode) &&
-           regular_file_identity(output) == file_identity(status);
+    return exists && S_ISREG(status.st_mode) && output_identity(output) == file_identity(status);
 }
 
 bool OutputFile::is_terminal(const std::string& path) {

@@ -53,12 +53,18 @@ class OutputFile {
     static std::optional<OutputFile> prepare(const std::string& path, std::string& error,
                                              Temporary temporary = Temporary::automatic);
 
-    // True when first and second would write the same regular file: the same file (the same
+    // True when first and second would write the same file: the same regular file (the same
     // device and inode, through links or not) where it exists, the same directory and name
-    // where it does not yet (a dangling link counts as the file it names); "-" is the file
-    // that standard output is redirected to. Devices, FIFOs and other files that are not
-    // regular are never the same here, so that /dev/null may take both of two outputs.
-    static bool same_regular_file(const std::string& first, const std::string& second);
+    // where it does not yet (a dangling link counts as the file it names), or the same FIFO
+    // or pipe, which would carry the two one after the other; "-" is the file or pipe that
+    // standard output is. Character devices are never the same here, so that /dev/null may
+    // take both of two outputs.
+    static bool same_file(const std::string& first, const std::string& second);
+
+    // True when path is "-" or another name of the file or pipe that standard output is
+    // (/dev/stdout, the file it is redirected to), so that what else would go to standard
+    // output must go elsewhere.
+    static bool is_standard_output(const std::string& path);
 
     // True when writing output would replace the regular file that input names (the file
     // being read, "-" for the file that standard input is redirected from).
@@ -98,8 +104,8 @@ class OutputFile {
     // hidden link that commit makes), each only while its name still holds the file that was
     // made there (never a file another writer put under that name). Only async-signal-safe
     // calls are made, so a signal handler for SIGINT, SIGTERM, SIGHUP and the like should call
-    // this before the process ends. It also runs at exit, for a process that ends by exit() without unwinding.
-    // Anonymous files need no help: the kernel drops them with the last descriptor.
+    // this before the process ends. It also runs at exit, for a process that ends by exit() without
+    // unwinding. Anonymous files need no help: the kernel drops them with the last descriptor.
     static void emergency_cleanup() noexcept;
 
     // The names that stand for standard output and, in replaces, standard input.

@@ -93,7 +93,9 @@ int run(const command_line::Options& options) {
         annotation = output_files::prepare_file(*options.annotate_path);
         if (!annotation)
             return status_not_measured;
-        if (*options.annotate_path == files::OutputFile::standard_output_name)
+        // The picture alone goes to standard output, by whatever name: "-", /dev/stdout or
+        // the file that standard output is redirected to.
+        if (files::OutputFile::is_standard_output(*options.annotate_path))
             report_stream = stderr;
     }
 

@@ -25,7 +25,7 @@ std::optional<files::OutputFile> wav_file;
 
 bool apart(const command_line::Options& options) {
     if (options.png_path && options.wav_path &&
-        files::OutputFile::same_regular_file(*options.png_path, *options.wav_path)) {
+        files::OutputFile::same_file(*options.png_path, *options.wav_path)) {
         complain("--png " + *options.png_path + " and --wav " + *options.wav_path +
                  " name the same file");
         return false;
