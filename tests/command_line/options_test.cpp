@@ -1,4 +1,5 @@
-// The options that exclude others, as the table's columns say, and the usage line.
+// The options that exclude others, as the table's columns say, the values no option takes, and
+// the usage line.
 #include "platform/command_line/options.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,12 @@ TEST(OptionsTest, OptionsThatExcludeOthersNameTheFirstOfThem) {
          "--native takes its size from the display, not from --size"},
         {{"--png", "-", "--wav", "-"}, "--png - and --wav - cannot both write to standard output"},
         {{"--png", "x.png", "--mono", "green", "--wav", "x.wav", "EGA"}, ""},
+        // No file has an empty name.
+        {{"--png="}, "--png needs a file name (- for standard output)"},
+        {{"--wav", "", "VGA"}, "--wav needs a file name (- for standard output)"},
+        {{"--measure", ""}, "--measure needs a file name (- for standard input)"},
+        {{"--measure", "c.png", "--annotate="},
+         "--annotate needs a file name (- for standard output)"},
     };
     for (const Refusal& c : cases) {
         std::vector<char*> argv{const_cast<char*>("crtcard")};

@@ -100,14 +100,25 @@ bool apply_size(const char* value, Options& options, std::string& error) {
 
 // What each option does with its value.
 
-bool take_png(const char* value, Options& options, std::string&) {
-    options.png_path = value;
+// A file's name, which an empty word cannot be: no file has it, so it could only fail later
+// as a file that cannot be written or read.
+bool take_file_name(const char* value, const char* option, std::optional<std::string>& slot,
+                    std::string& error) {
+    if (*value == '\0') {
+        error = std::string(option) + " needs a file name (- for standard " +
+                (std::string_view(option) == "--measure" ? "input)" : "output)");
+        return false;
+    }
+    slot = value;
     return true;
 }
 
-bool take_wav(const char* value, Options& options, std::string&) {
-    options.wav_path = value;
-    return true;
+bool take_png(const char* value, Options& options, std::string& error) {
+    return take_file_name(value, "--png", options.png_path, error);
+}
+
+bool take_wav(const char* value, Options& options, std::string& error) {
+    return take_file_name(value, "--wav", options.wav_path, error);
 }
 
 bool take_clock(const char* value, Options& options, std::string& error) {
@@ -175,9 +186,8 @@ bool take_mute(const char*, Options& options, std::string&) {
     return true;
 }
 
-bool take_measure(const char* value, Options& options, std::string&) {
-    options.measure_path = value;
-    return true;
+bool take_measure(const char* value, Options& options, std::string& error) {
+    return take_file_name(value, "--measure", options.measure_path, error);
 }
 
 bool take_json(const char*, Options& options, std::string&) {
@@ -190,9 +200,8 @@ bool take_levels(const char*, Options& options, std::string&) {
     return true;
 }
 
-bool take_annotate(const char* value, Options& options, std::string&) {
-    options.annotate_path = value;
-    return true;
+bool take_annotate(const char* value, Options& options, std::string& error) {
+    return take_file_name(value, "--annotate", options.annotate_path, error);
 }
 
 // ---- table ----
