@@ -28,6 +28,10 @@
 #   platform/speaker       the speaker: speaker/ and platform/backend.h
 #   platform/raster        the graphics library's drawing: nothing outside raster/
 #   platform/scaling       the picture's place on a screen and its scaling: nothing outside it
+#   platform/web           the page's back end and start-up: what every back end links, the
+#                          command line, the selection, the scaling and terminal/printable.h;
+#                          never the card's drawing, the run sequence, another back end, the
+#                          files, the measurement or the Linux start-up. Nothing else includes it
 # and no unit may include, through any chain, a unit that includes it back.
 #
 # Every back end links platform/*, run/, speaker/, command_line/ and sizes/, a browser's too:
@@ -49,6 +53,7 @@ function layer(path) {
     if (path ~ /^(main|select|card|live)\//) return "program"
     if (path ~ /^platform\/raster\//) return "raster"
     if (path ~ /^platform\/scaling\//) return "scaling"
+    if (path ~ /^platform\/web\//) return "web"
     if (path ~ /^platform\/run\//) return "run"
     if (path ~ /^platform\/speaker\//) return "speaker"
     if (path ~ /^platform\/files\//) return "files"
@@ -79,6 +84,14 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
     shown = "\"" to "\""
     tl = layer(to)
     if (fl == "unknown") refuse("the file lies outside every layer")
+    else if (tl == "web" && fl != "web") refuse("only the page includes the page back end")
+    else if (fl == "web") {
+        if (to ~ /^(card|live)\// || (to ~ /^main\// && to != "main/run.h"))
+            refuse("the page reads the selection, never the card or the run sequence")
+        else if (tl == "sdl" || tl == "measure" || tl == "startup" || tl == "files" ||
+                 (tl == "terminal" && to != "platform/terminal/printable.h"))
+            refuse("the page has a back end and a start-up of its own")
+    }
     else if (fl == "program") {
         if (tl != "program" && to != "platform/graphics.h" && to != "platform/pc.h")
             refuse("the program includes only platform/graphics.h and platform/pc.h")
