@@ -49,10 +49,11 @@ int64_t now_ms() {
 
 // ---- sound ----
 
-// The run's time at which a change of tone takes effect now.
+// The run's time at which a change of tone takes effect now: where the last piece ended while
+// the speaker sounds on and the program keeps up with it, else the present.
 int64_t speaker_now() {
     const int64_t now = now_ms();
-    if (now - speaker_clock_ms > speaker_slack_ms)
+    if (!page_speaker.sounding() || now - speaker_clock_ms > speaker_slack_ms)
         speaker_clock_ms = now;
     return speaker_clock_ms;
 }

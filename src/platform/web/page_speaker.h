@@ -7,6 +7,7 @@
 // pieces for times that meet have frames that meet.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -51,7 +52,8 @@ class PageSpeaker {
     int sample_rate_hz_;
     int frequency_hz_ = 0;
     bool asked_for_tone_ = false;
-    int64_t silent_frames_ = 0; // rendered at frequency 0 since the last tone
+    // Rendered at frequency 0 since the last tone; before the first tone there is no tail.
+    int64_t silent_frames_ = INT64_MAX;
     speaker::SquareWave wave_;
     speaker::DcBlocker dc_blocker_;
 };
