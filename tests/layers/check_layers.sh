@@ -27,7 +27,8 @@
 #                          platform/backend.h and platform/screen.h
 #   platform/speaker       the speaker: speaker/ and platform/backend.h
 #   platform/raster        the graphics library's drawing: nothing outside raster/
-#   platform/scaling       the picture's place on a screen and its scaling: nothing outside it
+#   platform/scaling       the picture's place on a screen and its scaling: scaling/ and
+#                          raster/rgb.h
 #   platform/web           the page's back end and start-up: what every back end links, the
 #                          command line, the selection, the scaling and terminal/printable.h;
 #                          never the card's drawing, the run sequence, another back end, the
@@ -104,7 +105,8 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
     } else if (fl == "raster") {
         if (tl != "raster") refuse("the raster library includes nothing outside raster/")
     } else if (fl == "scaling") {
-        if (tl != "scaling") refuse("the scaling includes nothing outside scaling/")
+        if (tl != "scaling" && to != "platform/raster/rgb.h")
+            refuse("the scaling includes only scaling/ and raster/rgb.h")
     } else if (fl == "speaker") {
         if (tl != "speaker" && to != "platform/backend.h")
             refuse("the speaker includes only speaker/ and platform/backend.h")

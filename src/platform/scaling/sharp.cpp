@@ -45,6 +45,19 @@ Rgba blend(Rgba first, Rgba second, unsigned weight) {
     return (even & even_bytes) | ((odd & even_bytes) << 8);
 }
 
+std::array<Rgba, 256> colour_table(std::span<const raster::Rgb> palette, int mode_colours,
+                                   std::optional<raster::Rgb> lit) {
+    std::array<Rgba, 256> colours{};
+    for (size_t number = 0; number < colours.size(); ++number) {
+        raster::Rgb colour =
+            palette.empty() ? raster::Rgb{0, 0, 0} : palette[number % palette.size()];
+        if (mode_colours == 2 && lit && number == 1)
+            colour = *lit;
+        colours[number] = rgba(colour.r, colour.g, colour.b);
+    }
+    return colours;
+}
+
 std::vector<SharpScaler::Sample> SharpScaler::samples(int area_length, int mode_length,
                                                       int factor) {
     std::vector<Sample> out(static_cast<size_t>(std::max(area_length, 0)));

@@ -30,10 +30,14 @@
 // screen pixel is one mode pixel's colour.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "platform/raster/rgb.h"
 #include "platform/scaling/layout.h"
 
 namespace scaling {
@@ -50,6 +54,12 @@ constexpr Rgba rgba(uint8_t red, uint8_t green, uint8_t blue) {
     else
         return r << 24 | g << 16 | b << 8 | 0xFFu;
 }
+
+// The colour of each colour number as a screen shows a mode of mode_colours colours: number n
+// is palette[n mod its size] (black for no palette); on two colours the lit one, number 1, is
+// `lit` where given (a monochrome monitor's phosphor).
+std::array<Rgba, 256> colour_table(std::span<const raster::Rgb> palette, int mode_colours,
+                                   std::optional<raster::Rgb> lit);
 
 // The mode's picture as the scaler reads it: width by height colour numbers, row after row,
 // and the colour of each number.

@@ -92,6 +92,10 @@ void set_up_run(const command_line::Options& options) {
         terminal::headless::use_offscreen_display();
         terminal::headless::save_picture_to(picture);
         terminal::headless::use_lit_colour(lit_colour(options.window.phosphor));
+        if (options.screen)
+            terminal::headless::use_screen(
+                scaling::Size{options.screen->width, options.screen->height},
+                {options.window.aspect, false});
     } else {
         startup::window_loader::use_window(options.window);
     }
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
     case command_line::OptionsOutcome::list:
         return print_result(command_line::listing::modes());
     case command_line::OptionsOutcome::usage_error:
+    case command_line::OptionsOutcome::unavailable: // only the page's start-up is refused options
         startup::complain(error);
         std::fputs(command_line::usage_line(terminal::printable(program).c_str()).c_str(), stderr);
         return status_usage;
