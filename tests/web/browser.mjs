@@ -100,9 +100,10 @@ export async function launch({chromium, puppeteer}, {ratio = 1, autoplay = true,
   return {browser, ratio, close};
 }
 
-// A new page in the browser with a viewport of width by height CSS pixels.
+// A new page in a window of its own, so that it is shown (and lays itself out, and runs its
+// timers in full) while other pages are, with a viewport of width by height CSS pixels.
 export async function openPage(session, url, {width, height, beforeLoad = null}) {
-  const page = await session.browser.newPage();
+  const page = await session.browser.newPage({type: 'window'});
   const problems = [];
   page.on('request', (request) => {
     const address = request.url();

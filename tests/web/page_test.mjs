@@ -398,30 +398,35 @@ async function touchSuite(tools) {
 
 // ---- pictures ----
 
-// Pixels of a and b (RGBA) that differ outside the rectangle left out; on a difference the two
-// and a map of where they differ are written beside the page for a look.
-function comparePictures(actual, expected, leftOut, name) {
+// How many pixels of a and b (RGBA, the same size) differ in colour.
+function differingPixels(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return Infinity;
+  let differing = 0;
+  for (let i = 0; i < a.rgba.length; i += 4)
+    if (a.rgba[i] !== b.rgba[i] || a.rgba[i + 1] !== b.rgba[i + 1] || a.rgba[i + 2] !== b.rgba[i + 2])
+      differing++;
+  return differing;
+}
+
+// The screenshot against the reference; on a difference the two and a map of where they
+// differ are written beside the page for a look.
+function comparePictures(actual, expected, name) {
   if (actual.width !== expected.width || actual.height !== expected.height)
     return check(false, `${name}: ${actual.width}x${actual.height}, expected ${expected.width}x${expected.height}`);
   let differing = 0;
   let first = null;
   const diff = Buffer.alloc(actual.rgba.length);
-  for (let y = 0; y < actual.height; y++) {
-    for (let x = 0; x < actual.width; x++) {
-      const i = (y * actual.width + x) * 4;
-      const out = leftOut && x >= leftOut.x && x < leftOut.x + leftOut.width &&
-        y >= leftOut.y && y < leftOut.y + leftOut.height;
-      const same = out || (actual.rgba[i] === expected.rgba[i] && actual.rgba[i + 1] === expected.rgba[i + 1] &&
-        actual.rgba[i + 2] === expected.rgba[i + 2]);
-      diff[i + 3] = 255;
-      if (!same) {
-        differing++;
-        if (!first) first = `${x},${y}: ${actual.rgba.subarray(i, i + 3).join(' ')} against ${expected.rgba.subarray(i, i + 3).join(' ')}`;
-        diff[i] = 255;
-      } else if (out) {
-        diff[i + 2] = 128;
-      }
-    }
+  for (let p = 0; p < actual.width * actual.height; p++) {
+    const i = p * 4;
+    diff[i + 3] = 255;
+    if (actual.rgba[i] === expected.rgba[i] && actual.rgba[i + 1] === expected.rgba[i + 1] &&
+        actual.rgba[i + 2] === expected.rgba[i + 2])
+      continue;
+    differing++;
+    diff[i] = 255;
+    if (!first)
+      first = `${p % actual.width},${Math.floor(p / actual.width)}: ${actual.rgba.subarray(i, i + 3).join(' ')}` +
+        ` against ${expected.rgba.subarray(i, i + 3).join(' ')}`;
   }
   if (differing > 0) {
     fs.mkdirSync(artifacts, {recursive: true});
@@ -454,43 +459,92 @@ async function nextSecond(page, since) {
   return puts[puts.length - 1];
 }
 
-// One page at one ratio and viewport: the picture before and after the viewport changes (and
-// turns), each against crtcard's.
+// One at a time: the page in front is the one that is resized and photographed.
+let front = Promise.resolve();
+function inFront(page, work) {
+  const turn = front.then(async () => {
+    await page.bringToFront();
+    return work();
+  });
+  front = turn.catch(() => {});
+  return turn;
+}
+
+// The time of day `seconds` after 12:00:00, as --clock takes it.
+function clockAt(seconds) {
+  const total = 12 * 3600 + seconds;
+  return [Math.floor(total / 3600), Math.floor(total / 60) % 60, total % 60]
+    .map((n) => String(n).padStart(2, '0')).join(':');
+}
+
+// The picture now against crtcard's at the canvas's size, the clock included. The page's
+// clock runs in real time, crtcard's offscreen run shows one reading: the reference is made
+// with its clock moved on by as many seconds as the page's has ticked since its first reading,
+// or one or two more (how many whole seconds the first reading came after the start), and
+// one of them must match the screenshot pixel for pixel.
+async function comparedNow(opened, reference, name, since) {
+  const {page, cdp} = opened;
+  await nextSecond(page, since);
+  const size = await canvasSize(page);
+  // The clock's puts are all but the whole pictures (at 0,0); the first is its first reading.
+  const ticks = async () => (await peek(page, () => window.crtcardPage.puts))
+    .filter((r) => r.x !== 0 || r.y !== 0).length - 1;
+  const ticksBefore = await ticks();
+  const shot = decodePng(await screenshot(cdp));
+  const ticksAfter = await ticks();
+  const actual = cropTo(shot, size.width, size.height);
+  let first = null;
+  for (let ticks = ticksBefore; ticks <= ticksAfter + 2; ticks++) {
+    const expected = cropTo(reference(size.width, size.height, clockAt(ticks)), shot.width, shot.height);
+    first = first || expected;
+    if (differingPixels(actual, expected) === 0)
+      return check(true, `${name}: pixel for pixel, the clock at ${clockAt(ticks + 5)} included`);
+  }
+  return comparePictures(actual, first, name);
+}
+
+// One page at one ratio and viewport: its picture against crtcard's, then after the viewport
+// changes (and turns) again. Under --native the page offers a run at the new size, which is
+// taken.
 async function pictureCase(session, {words, width, height, turnTo}, reference) {
   const name = `${words.join(' ') || 'detection'} at ${session.ratio} in ${width}x${height}`;
   const query = ['--clock', '12:00:00', ...words].join('+');
+  const native = words.includes('--native');
   const opened = await openPage(session, pageUrl(query), {width, height});
   const {page, cdp} = opened;
   try {
     // The first put is the card, the second the clock's first reading (all three fields); the
     // third and later only the seconds, all inside the clock's rectangle.
     await nextSecond(page, 2);
-    const puts = await peek(page, () => window.crtcardPage.puts);
-    const clock = puts[1];
-    const inside = (r) => r.x >= clock.x && r.y >= clock.y && r.x + r.width <= clock.x + clock.width &&
-      r.y + r.height <= clock.y + clock.height;
-    const size = await canvasSize(page);
-    check(puts[0].x === 0 && puts[0].y === 0 && puts[0].width === size.width && puts[0].height === size.height,
-      `${name}: the card is put whole, ${size.width}x${size.height}`);
-    check(puts.slice(2).every(inside) && clock.width * clock.height < (size.width * size.height) / 50,
-      `${name}: each second redraws only inside the clock's rectangle`);
-    const seconds = puts[puts.length - 1];
-    const shot = decodePng(await screenshot(cdp));
-    const expected = reference(size.width, size.height);
-    comparePictures(cropTo(shot, size.width, size.height), cropTo(expected, shot.width, shot.height), seconds, name);
-
+    await inFront(page, async () => {
+      const puts = await peek(page, () => window.crtcardPage.puts);
+      const clock = puts[1];
+      const inside = (r) => r.x >= clock.x && r.y >= clock.y && r.x + r.width <= clock.x + clock.width &&
+        r.y + r.height <= clock.y + clock.height;
+      const size = await canvasSize(page);
+      check(puts[0].x === 0 && puts[0].y === 0 && puts[0].width === size.width && puts[0].height === size.height,
+        `${name}: the card is put whole, ${size.width}x${size.height}`);
+      check(puts.slice(2).every(inside) && clock.width * clock.height < (size.width * size.height) / 50,
+        `${name}: each second redraws only inside the clock's rectangle`);
+      await comparedNow(opened, reference, name, puts.length - 1);
+    });
     if (turnTo) {
-      const count = await peek(page, () => window.crtcardPage.puts.length);
-      await setViewport(cdp, turnTo.width, turnTo.height);
-      const after = await waitFor(page, () => window.crtcardPage.puts, (p) => p.length > count, 10000, 'the rescale');
-      const resized = await canvasSize(page);
-      check(after[count].width === resized.width && after[count].height === resized.height,
-        `${name}: rescaled whole at ${resized.width}x${resized.height}`);
-      const second = await nextSecond(page, after.length);
-      const turned = decodePng(await screenshot(cdp));
       const turnedName = `${name}, then ${turnTo.width}x${turnTo.height}`;
-      comparePictures(cropTo(turned, resized.width, resized.height),
-        cropTo(reference(resized.width, resized.height), turned.width, turned.height), second, turnedName);
+      await inFront(page, async () => {
+        const count = await peek(page, () => window.crtcardPage.puts.length);
+        await setViewport(cdp, turnTo.width, turnTo.height);
+        const after = await waitFor(page, () => window.crtcardPage.puts, (p) => p.length > count, 10000, 'the rescale');
+        const resized = await canvasSize(page);
+        check(after[count].width === resized.width && after[count].height === resized.height,
+          `${turnedName}: rescaled whole at ${resized.width}x${resized.height}`);
+        if (native) {
+          // The card itself is drawn once; a run at the new size is offered and taken.
+          await page.waitForSelector('#native-offer:not([hidden])', {timeout: 5000});
+          await Promise.all([page.waitForNavigation(), page.click('#native-again')]);
+          await nextSecond(page, 2);
+        }
+        await comparedNow(opened, reference, turnedName, (await peek(page, () => window.crtcardPage.puts.length)));
+      });
     }
     await page.keyboard.press('Enter');
     const result = await ended(page, 15000);
@@ -501,17 +555,58 @@ async function pictureCase(session, {words, width, height, turnTo}, reference) {
   }
 }
 
+// Runs work on every item, at most `width` at a time.
+async function pool(items, width, work) {
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) await work(items[next++]);
+  };
+  await Promise.all(Array.from({length: Math.min(width, items.length)}, worker));
+}
+
+// Every mode of --list, by its adapter's and its own name.
+function everyMode() {
+  return runCrtcard(crtcard, ['--list']).stdout.toString().trim().split('\n').slice(1)
+    .map((line) => line.split('\t').slice(0, 2));
+}
+
 async function picturesSuite(tools) {
-  const native = (width, height) => pictureOf(crtcard, ['--clock', '12:00:00', '--size', `${width}x${height}`]);
-  const ratios = full ? [1, 1.25, 1.5, 2, 2.625, 3] : [1, 1.25, 2.625];
-  for (const ratio of ratios) {
+  const referenceOf = (words) => (width, height, clock) =>
+    words.includes('--native')
+      ? pictureOf(crtcard, ['--clock', clock, '--size', `${width}x${height}`])
+      : pictureOf(crtcard, ['--clock', clock, '--screen', `${width}x${height}`, ...words]);
+  // Windows in CSS pixels: on a phone-like 412x915 the canvas is 1082x2402 at 2.625. Each run
+  // is also resized, and the phone's turned.
+  const turned = ([w, h]) => ({width: h, height: w});
+  const plan = full
+    ? [1, 1.25, 1.5, 2, 2.625, 3].map((ratio) => ({
+        ratio,
+        runs: [[1920, 1080], [1280, 800], [412, 915]].flatMap((window) =>
+          [['--native'], [], ['--aspect', 'off', 'EGA', 'EGAHI'], ['--mono', 'green', 'HGC'],
+            ...everyMode()].map((words) => ({words, window, turnTo: turned(window)}))),
+      })).concat([{ratio: 1, runs: [['--native'], ...everyMode()].map((words) =>
+        ({words, window: [3840, 2160], turnTo: {width: 1920, height: 1080}}))}])
+    : [
+        {ratio: 1, runs: [
+          {words: ['--native'], window: [1280, 800], turnTo: {width: 1000, height: 700}},
+          {words: ['EGA', 'EGAHI'], window: [1280, 800], turnTo: {width: 800, height: 1280}},
+          {words: ['CGA', 'CGAC1'], window: [1280, 800]},
+          {words: ['--mono', 'amber', 'HGC'], window: [1280, 800]},
+        ]},
+        {ratio: 1.25, runs: [
+          {words: ['VGA', 'VGALO'], window: [1536, 864]},
+          {words: ['--aspect', 'off', 'ATT400', 'ATT400HI'], window: [1536, 864]},
+        ]},
+        {ratio: 2.625, runs: [
+          {words: ['--native'], window: [412, 915], turnTo: {width: 915, height: 412}},
+          {words: ['IBM8514', 'IBM8514HI'], window: [412, 915], turnTo: {width: 915, height: 412}},
+        ]},
+      ];
+  for (const {ratio, runs} of plan) {
     const session = await launch(tools, {ratio});
     try {
-      // Windows in CSS pixels; on a phone-like 412x915 the canvas is 1082x2402 at 2.625.
-      const windows = full ? [[1920, 1080], [1280, 800], [412, 915]] : [ratio === 1 ? [1280, 800] : [412, 915]];
-      for (const [width, height] of windows) {
-        await pictureCase(session, {words: ['--native'], width, height}, native);
-      }
+      await pool(runs, full ? 6 : 4, ({words, window, turnTo}) =>
+        pictureCase(session, {words, width: window[0], height: window[1], turnTo}, referenceOf(words)));
     } finally {
       await session.close();
     }

@@ -34,17 +34,6 @@ scaling::Size usable(scaling::Size screen) {
     return {std::clamp(screen.width, 1, largest_side), std::clamp(screen.height, 1, largest_side)};
 }
 
-void make_colours(const raster::DeviceMode& mode) {
-    const std::span<const raster::Rgb> palette = mode.palette;
-    for (size_t number = 0; number < state.colours.size(); ++number) {
-        raster::Rgb colour =
-            palette.empty() ? raster::Rgb{0, 0, 0} : palette[number % palette.size()];
-        if (mode.colours == 2 && state.settings.lit && number == 1)
-            colour = *state.settings.lit;
-        state.colours[number] = scaling::rgba(colour.r, colour.g, colour.b);
-    }
-}
-
 scaling::Picture picture() {
     return {state.shown.data(), state.mode->width, state.mode->height, state.colours.data()};
 }
@@ -101,7 +90,7 @@ bool open(const raster::DeviceMode& mode) {
     state.mode = &mode;
     state.open = true;
     state.shown.clear();
-    make_colours(mode);
+    state.colours = scaling::colour_table(mode.palette, mode.colours, state.settings.lit);
     bridge::graphics(true);
     return true;
 }

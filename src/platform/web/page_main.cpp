@@ -45,24 +45,6 @@ void complain(const std::string& message) {
     say(std::string("crtcard: ") + terminal::printable(message) + "\n");
 }
 
-// FIXME: the options that need files, a window or a display of the system's are refused by
-// what they set; the command line's table is to say so of each of its rows.
-const char* refused_in_page(const command_line::Options& options) {
-    if (options.png_path)
-        return "--png";
-    if (options.wav_path)
-        return "--wav";
-    if (options.measure_path)
-        return "--measure";
-    if (options.window.scale != 0)
-        return "--scale";
-    if (options.window.display_index != 0)
-        return "--display";
-    if (options.window.fullscreen)
-        return "--fullscreen";
-    return nullptr;
-}
-
 int16_t word_count(const command_line::Options& options) {
     return static_cast<int16_t>(std::min<size_t>(options.words.size(), INT16_MAX));
 }
@@ -97,7 +79,7 @@ std::optional<raster::Rgb> lit_colour(command_line::Phosphor phosphor) {
 int run_page(int argc, char** argv) {
     command_line::Options options;
     std::string error;
-    switch (command_line::parse_options(argc, argv, options, error)) {
+    switch (command_line::parse_options(argc, argv, options, error, command_line::StartUp::page)) {
     case command_line::OptionsOutcome::help:
         say(command_line::help_text(program));
         return 0;
@@ -111,12 +93,11 @@ int run_page(int argc, char** argv) {
         complain(error);
         say(command_line::usage_line(program));
         return status_usage;
+    case command_line::OptionsOutcome::unavailable:
+        complain(error);
+        return status_usage;
     case command_line::OptionsOutcome::run:
         break;
-    }
-    if (const char* refused = refused_in_page(options)) {
-        complain(std::string(refused) + " is not available in the page");
-        return status_usage;
     }
     if (!use_native(options))
         return status_usage;
@@ -195,6 +176,20 @@ EMSCRIPTEN_KEEPALIVE int crtcard_page_cursor_column() {
 // --list's text, for the start page.
 EMSCRIPTEN_KEEPALIVE const char* crtcard_page_listing() {
     static const std::string text = command_line::listing::modes();
+    return text.c_str();
+}
+
+// The start page's controls: one line for each, its name, its argument ("" for a flag) and its
+// help, apart by tabs.
+EMSCRIPTEN_KEEPALIVE const char* crtcard_page_controls() {
+    static const std::string text = [] {
+        std::string lines;
+        for (const command_line::Control& control : command_line::page_controls())
+            lines += std::string(control.name) + "\t" +
+                     (control.argument != nullptr ? control.argument : "") + "\t" + control.help +
+                     "\n";
+        return lines;
+    }();
     return text.c_str();
 }
 

@@ -426,20 +426,15 @@
 
   // ---- start ----
 
-  // The options that the page offers as controls, with the help lines of --help.
-  const optionControls = [
-    {name: '--clock', argument: 'HH:MM:SS', help: 'start the time of day there'},
-    {name: '--keys', argument: 'TEXT', help: 'keystrokes waiting before anything is read'},
-    {name: '--size', argument: 'WxH', help: "VGA's default mode at W by H square pixels"},
-    {name: '--aspect', argument: 'on|off', help: 'every mode on a 4:3 area (on) or square pixels'},
-    {name: '--mono', argument: 'white|green|amber', help: 'the phosphor of two-colour modes'},
-    {name: '--mute', argument: null, help: 'no sound'},
-  ];
-
-  function buildOptions() {
+  // The options that the page offers as controls, from the command line's own table with the
+  // help lines of --help: a flag is a box to tick, a value of a few choices a list, any other
+  // value a field.
+  function buildOptions(controls) {
     const box = byId('options');
     if (box.firstChild) return;
-    for (const option of optionControls) {
+    for (const line of controls.trim().split('\n')) {
+      const [name, argument, help] = line.split('\t');
+      const option = {name, argument: argument === '' ? null : argument, help};
       const label = document.createElement('label');
       label.className = 'option';
       let input;
@@ -459,10 +454,10 @@
         label.append(option.name + ' ', input);
       }
       input.dataset.option = option.name;
-      const help = document.createElement('span');
-      help.className = 'help';
-      help.textContent = option.help;
-      label.append(help);
+      const description = document.createElement('span');
+      description.className = 'help';
+      description.textContent = option.help;
+      label.append(description);
       box.append(label);
     }
   }
@@ -516,8 +511,8 @@
     document.body.classList.remove('graphics');
     byId('console').hidden = true;
     byId('start').hidden = false;
-    buildOptions();
     if (!listingModule) listingModule = await createCrtcard({page: null});
+    buildOptions(listingModule.UTF8ToString(listingModule._crtcard_page_controls()));
     buildAdapters(listingModule.UTF8ToString(listingModule._crtcard_page_listing()));
   }
 
