@@ -77,6 +77,8 @@ expected_files() {
     for file in README.md LICENSE copyright changelog.gz; do
         echo "share/doc/crtcard/$file"
     done
+    # The page, where emscripten built it.
+    [ ! -f "$build/web/crtcard.html" ] || echo share/crtcard/crtcard.html
 }
 
 # A headless picture and --version from an installed binary.
