@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/raster/devices.h"
@@ -26,7 +27,10 @@ struct State {
     std::vector<uint8_t> shown; // the colour numbers on the canvas now
     uint64_t shown_calls = 0;   // screen::drawing_calls() when they were shown
     scaling::SharpScaler scaler;
-    std::vector<scaling::Rgba> pixels; // the canvas's pixels
+    // The canvas's pixels, kept as large as the largest canvas yet: every pixel is written
+    // before it is put, so a larger one is not cleared first.
+    std::unique_ptr<scaling::Rgba[]> pixels;
+    size_t pixels_room = 0;
 };
 State state;
 
@@ -45,9 +49,14 @@ void scale_whole() {
         scaling::picture_area(screen, state.mode->width, state.mode->height, state.mode->xasp,
                               raster::aspect_yasp, state.settings.showing);
     state.scaler.place(state.mode->width, state.mode->height, screen, area);
-    state.pixels.resize(static_cast<size_t>(screen.width) * screen.height);
-    state.scaler.scale(picture(), state.pixels.data());
-    bridge::put(state.pixels.data(), screen, {0, 0, screen.width, screen.height});
+    const size_t count = static_cast<size_t>(screen.width) * screen.height;
+    if (count > state.pixels_room) {
+        state.pixels.reset();
+        state.pixels.reset(new scaling::Rgba[count]);
+        state.pixels_room = count;
+    }
+    state.scaler.scale(picture(), state.pixels.get());
+    bridge::put(state.pixels.get(), screen, {0, 0, screen.width, screen.height});
 }
 
 // The smallest rectangle of the mode that holds every pixel that differs from the one shown,
@@ -100,21 +109,24 @@ void present() {
         return;
     state.shown_calls = screen::drawing_calls();
     const raster::Surface& surface = screen::surface();
-    if (state.shown.size() != surface.pixels.size()) {
+    // Before the page knows the canvas's size the picture waits for it (set_screen).
+    const bool sized = state.screen.width > 0 && state.screen.height > 0;
+    if (state.shown.size() != surface.pixels.size() || !sized) {
         state.shown = surface.pixels;
-        scale_whole();
+        if (sized)
+            scale_whole();
         return;
     }
     const scaling::Rect changed = take_changes(surface);
-    const scaling::Rect written = state.scaler.rescale(picture(), changed, state.pixels.data());
-    bridge::put(state.pixels.data(), state.scaler.screen(), written);
+    const scaling::Rect written = state.scaler.rescale(picture(), changed, state.pixels.get());
+    bridge::put(state.pixels.get(), state.scaler.screen(), written);
 }
 
 void close() {
     state.open = false;
     state.shown.clear();
-    state.pixels.clear();
-    state.pixels.shrink_to_fit();
+    state.pixels.reset();
+    state.pixels_room = 0;
     bridge::graphics(false);
 }
 

@@ -25,7 +25,7 @@ void present();
 void close();
 
 // The canvas's size in device pixels, as the page measured it: the picture is scaled to it
-// again at once when graphics mode is on.
+// again at once when graphics mode is on. Until the first size comes, nothing is shown.
 void set_screen(scaling::Size screen);
 scaling::Size screen();
 

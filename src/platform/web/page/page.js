@@ -58,8 +58,8 @@
   const sizeReady = new Promise((resolve) => (sizeKnown = resolve));
   const page = (window.crtcardPage = {
     // For anyone who looks from outside (the tests, the benchmark): what the page did.
-    rescaleMs: [], // the time each rescale after a change of size took
-    puts: [], // the rectangles put on the canvas since graphics mode began
+    rescaleMs: [], // the time each rescale after a change of size took, the canvas's included
+    puts: [], // the rectangles put on the canvas since graphics mode began, and when
     status: null, // the last run's exit status
     running: false,
   });
@@ -78,19 +78,20 @@
 
   function measured(size) {
     if (size.width < 1 || size.height < 1) return;
+    const first = !devicePixels;
     const changed =
-      !devicePixels || devicePixels.width !== size.width || devicePixels.height !== size.height;
+      first || devicePixels.width !== size.width || devicePixels.height !== size.height;
     devicePixels = size;
     sizeKnown();
     if (!changed) return;
     // Setting the backing store clears it; the run puts the picture back at once, before the
-    // browser paints again.
+    // browser paints again. The rescale's time counts both.
+    const start = performance.now();
     canvas.width = size.width;
     canvas.height = size.height;
     if (run && !run.ended) {
-      const start = performance.now();
       run.module._crtcard_page_resize(size.width, size.height);
-      if (run.graphics) page.rescaleMs.push(performance.now() - start);
+      if (run.graphics && !first) page.rescaleMs.push(performance.now() - start);
       offerNativeRun();
     }
   }
@@ -121,7 +122,7 @@
 
   function put(image, x, y, width, height) {
     context.putImageData(image, 0, 0, x, y, width, height);
-    page.puts.push({x, y, width, height});
+    page.puts.push({x, y, width, height, at: performance.now()});
   }
 
   // ---- console ----
@@ -366,31 +367,35 @@
     teletype.replaceChildren();
     sound.silenced = false;
     sound.baseFrame = null;
-    await sizeReady;
+    // The program compiles and (but under --native, which needs the size first) starts
+    // drawing while the canvas is laid out: the card shows once the canvas's size is known.
     const state = {words, graphics: false, ended: false, wake: null, module: null};
     state.module = await createCrtcard({
       page: hooksFor(state),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     });
+    const program = state.module;
+    if (isNative(words)) {
+      await sizeReady;
+      state.nativeSize = {...devicePixels};
+    }
     run = state;
     page.running = true;
     page.status = null;
-    const module = state.module;
-    module._crtcard_page_resize(devicePixels.width, devicePixels.height);
-    if (isNative(words)) state.nativeSize = {...devicePixels};
+    if (devicePixels) program._crtcard_page_resize(devicePixels.width, devicePixels.height);
 
     const argv = [new TextEncoder().encode('crtcard'), ...words];
     // The words stay on the heap for the whole run, as a process's argv does.
     const pointers = argv.map((bytes) => {
-      const at = module._malloc(bytes.length + 1);
-      module.HEAPU8.set(bytes, at);
-      module.HEAPU8[at + bytes.length] = 0;
+      const at = program._malloc(bytes.length + 1);
+      program.HEAPU8.set(bytes, at);
+      program.HEAPU8[at + bytes.length] = 0;
       return at;
     });
-    const table = module._malloc(4 * (argv.length + 1));
-    module.HEAP32.set(pointers.concat([0]), table >> 2);
-    const status = await module.ccall('crtcard_page_run', 'number', ['number', 'number'],
+    const table = program._malloc(4 * (argv.length + 1));
+    program.HEAP32.set(pointers.concat([0]), table >> 2);
+    const status = await program.ccall('crtcard_page_run', 'number', ['number', 'number'],
                                       [argv.length, table], {async: true});
     ended(state, status);
   }
