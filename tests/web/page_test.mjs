@@ -11,6 +11,7 @@
 //   touch     on a touch screen the menus get keys of their own
 //   pictures  screenshots at device pixels equal crtcard's pictures, pixel for pixel, before
 //             and after a resize and a rotation (--full: every ratio, window and mode)
+//   firefox   skips, saying why: the driver speaks only chromium's DevTools protocol
 //
 // Every page is also checked for requests beyond its own file and for errors it logged. Exit
 // status 0 when all passed, 1 when one failed, 77 when the page, chromium or puppeteer-core is
@@ -142,6 +143,8 @@ async function askSuite(tools) {
     {words: ['ASK x'], keys: ['6', 'Enter']},
     {words: ['ASK', 'VGAHI'], keys: ['0', '1']},
     {words: ['ASK', 'XYZ'], keys: ['3', 'e']},
+    // Alt+Enter asks for full screen and is no keystroke.
+    {words: ['ASK'], keys: ['Alt+Enter', '9', 'Enter']},
   ];
   const script = {Enter: '<Enter>', Escape: '<Esc>'};
   const session = await launch(tools);
@@ -156,7 +159,13 @@ async function askSuite(tools) {
       // Each key once the program waits for it: the console's cursor sits behind a prompt.
       await waitFor(page, () => document.getElementById('teletype').textContent,
         (t) => t.trimEnd().endsWith(':'), 10000, 'a prompt');
-      await page.keyboard.press(key);
+      if (key === 'Alt+Enter') {
+        await page.keyboard.down('Alt');
+        await page.keyboard.press('Enter');
+        await page.keyboard.up('Alt');
+      } else {
+        await page.keyboard.press(key);
+      }
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
     // A run that reached the card ends with a key, as on Linux.
@@ -170,7 +179,7 @@ async function askSuite(tools) {
     const result = await ended(page);
     // Linux draws the card offscreen where the page drew it, and has no display to try
     // where the page never entered graphics mode.
-    const keys = c.keys.map((k) => script[k] || k).join('');
+    const keys = c.keys.filter((k) => k !== 'Alt+Enter').map((k) => script[k] || k).join('');
     const offscreen = state.drawn ? ['--png', '/dev/null'] : [];
     const linux = runCrtcard(crtcard, [...offscreen, '--clock', '12:00:00', '--keys', keys, ...c.words]);
     const text = teletypeText(linux.console);
@@ -535,8 +544,10 @@ async function pictureCase(session, {words, width, height, turnTo}, reference) {
         await setViewport(cdp, turnTo.width, turnTo.height);
         const after = await waitFor(page, () => window.crtcardPage.puts, (p) => p.length > count, 10000, 'the rescale');
         const resized = await canvasSize(page);
+        const rescaleMs = (await peek(page, () => window.crtcardPage.rescaleMs)).pop();
         check(after[count].width === resized.width && after[count].height === resized.height,
-          `${turnedName}: rescaled whole at ${resized.width}x${resized.height}`);
+          `${turnedName}: rescaled whole at ${resized.width}x${resized.height}` +
+          ` in ${rescaleMs.toFixed(1)} ms of the page's time`);
         if (native) {
           // The card itself is drawn once; a run at the new size is offered and taken.
           await page.waitForSelector('#native-offer:not([hidden])', {timeout: 5000});
@@ -585,7 +596,7 @@ async function picturesSuite(tools) {
           [['--native'], [], ['--aspect', 'off', 'EGA', 'EGAHI'], ['--mono', 'green', 'HGC'],
             ...everyMode()].map((words) => ({words, window, turnTo: turned(window)}))),
       })).concat([{ratio: 1, runs: [['--native'], ...everyMode()].map((words) =>
-        ({words, window: [3840, 2160], turnTo: {width: 1920, height: 1080}}))}])
+        ({words, window: [3840, 2160], turnTo: {width: 2160, height: 3840}}))}])
     : [
         {ratio: 1, runs: [
           {words: ['--native'], window: [1280, 800], turnTo: {width: 1000, height: 700}},
@@ -613,8 +624,23 @@ async function picturesSuite(tools) {
   }
 }
 
+// ---- firefox ----
+
+// The driver speaks chromium's DevTools protocol (real pixel ratios, screenshots at device
+// pixels, looks that leave the page untouched), which firefox does not: where firefox-esr is
+// installed the page is not tried there, and the suite says so rather than pass.
+function firefoxSuite() {
+  const found = (process.env.PATH || '').split(path.delimiter)
+    .some((dir) => ['firefox-esr', 'firefox'].some((name) => fs.existsSync(path.join(dir, name))));
+  console.log(found
+    ? 'crtcard: the page is not tried in firefox: its driver speaks only chromium\'s DevTools protocol'
+    : 'crtcard: the page is not tried in firefox: firefox-esr is not installed');
+  process.exit(77);
+}
+
 // ---- main ----
 
+if (suite === 'firefox') firefoxSuite();
 const suites = {
   console: consoleSuite,
   ask: askSuite,
