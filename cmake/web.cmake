@@ -30,6 +30,9 @@ target_link_options(crtcard_page PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   -sINCOMING_MODULE_JS_API=page,print,printErr)
 set_target_properties(crtcard_page PROPERTIES SUFFIX ".js")
+# The scaler runs over every pixel of the canvas at each change of its size: optimised for
+# speed, not size.
+set_source_files_properties(src/platform/scaling/sharp.cpp PROPERTIES COMPILE_OPTIONS -O3)
 # Debian's emscripten finds the acorn modules of its JavaScript optimiser only through
 # NODE_PATH.
 if(IS_DIRECTORY /usr/share/nodejs)
