@@ -14,6 +14,25 @@ struct Refusal {
     const char* error;              // empty: the run goes ahead
 };
 
+// Each case parsed by this start-up: run where no error is expected, else `refused` with it.
+template <size_t count>
+void expect_refusals(const Refusal (&cases)[count], command_line::StartUp start_up,
+                     command_line::OptionsOutcome refused) {
+    for (const Refusal& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("crtcard")};
+        for (const char* word : c.words)
+            argv.push_back(const_cast<char*>(word));
+        command_line::Options options;
+        std::string error;
+        const command_line::OptionsOutcome outcome = command_line::parse_options(
+            static_cast<int>(argv.size()), argv.data(), options, error, start_up);
+        const std::string expected = c.error;
+        EXPECT_EQ(outcome, expected.empty() ? command_line::OptionsOutcome::run : refused)
+            << c.words.front();
+        EXPECT_EQ(error, expected) << c.words.front();
+    }
+}
+
 TEST(OptionsTest, OptionsThatExcludeOthersNameTheFirstOfThem) {
     const Refusal cases[] = {
         {{"--json"}, "--json goes with --measure CAPTURE"},
@@ -52,20 +71,8 @@ TEST(OptionsTest, OptionsThatExcludeOthersNameTheFirstOfThem) {
          "--screen wants WIDTHxHEIGHT in pixels, such as 1920x1080, each side at most 16384 and "
          "67108864 pixels in all, not '16384x16384'"},
     };
-    for (const Refusal& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("crtcard")};
-        for (const char* word : c.words)
-            argv.push_back(const_cast<char*>(word));
-        command_line::Options options;
-        std::string error;
-        const command_line::OptionsOutcome outcome =
-            command_line::parse_options(static_cast<int>(argv.size()), argv.data(), options, error);
-        const std::string expected = c.error;
-        EXPECT_EQ(outcome, expected.empty() ? command_line::OptionsOutcome::run
-                                            : command_line::OptionsOutcome::usage_error)
-            << c.words.front();
-        EXPECT_EQ(error, expected) << c.words.front();
-    }
+    expect_refusals(cases, command_line::StartUp::process,
+                    command_line::OptionsOutcome::usage_error);
 }
 
 TEST(OptionsTest, ThePageRefusesTheOptionsThatNeedTheSystemsFilesWindowOrDisplay) {
@@ -84,21 +91,7 @@ TEST(OptionsTest, ThePageRefusesTheOptionsThatNeedTheSystemsFilesWindowOrDisplay
         {{"--clock", "12:00:00", "--mono", "green", "--aspect", "off", "--mute", "HGC"}, ""},
         {{"--native", "--keys", "x"}, ""},
     };
-    for (const Refusal& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("crtcard")};
-        for (const char* word : c.words)
-            argv.push_back(const_cast<char*>(word));
-        command_line::Options options;
-        std::string error;
-        const command_line::OptionsOutcome outcome =
-            command_line::parse_options(static_cast<int>(argv.size()), argv.data(), options, error,
-                                        command_line::StartUp::page);
-        const std::string expected = c.error;
-        EXPECT_EQ(outcome, expected.empty() ? command_line::OptionsOutcome::run
-                                            : command_line::OptionsOutcome::unavailable)
-            << c.words.front();
-        EXPECT_EQ(error, expected) << c.words.front();
-    }
+    expect_refusals(cases, command_line::StartUp::page, command_line::OptionsOutcome::unavailable);
 }
 
 TEST(OptionsTest, ThePagesControlsAreTheOptionsItTakesWithAValueOrAsAFlag) {

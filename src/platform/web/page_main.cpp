@@ -14,7 +14,6 @@
 #include "platform/command_line/options.h"
 #include "platform/pc.h"
 #include "platform/raster/devices.h"
-#include "platform/raster/palettes.h"
 #include "platform/run/keyboard.h"
 #include "platform/run/time.h"
 #include "platform/screen.h"
@@ -64,18 +63,6 @@ bool use_native(const command_line::Options& options) {
     return true;
 }
 
-std::optional<raster::Rgb> lit_colour(command_line::Phosphor phosphor) {
-    switch (phosphor) {
-    case command_line::Phosphor::green:
-        return raster::palettes::green_phosphor;
-    case command_line::Phosphor::amber:
-        return raster::palettes::amber_phosphor;
-    case command_line::Phosphor::white:
-        break;
-    }
-    return std::nullopt;
-}
-
 int run_page(int argc, char** argv) {
     command_line::Options options;
     std::string error;
@@ -106,9 +93,9 @@ int run_page(int argc, char** argv) {
     if (options.clock_seconds)
         run::time::start_clock_at(*options.clock_seconds);
     run::keyboard::push_scripted(options.keys);
-    web::page_backend::use(
-        {{options.window.aspect, options.window.native}, lit_colour(options.window.phosphor)},
-        options.window.mute ? 0 : web::bridge::sample_rate_hz());
+    web::page_backend::use({{options.window.aspect, options.window.native},
+                            command_line::lit_colour(options.window.phosphor)},
+                           options.window.mute ? 0 : web::bridge::sample_rate_hz());
 
     // Like argv, the words end with a null pointer that the count leaves out.
     const int16_t count = word_count(options);
