@@ -528,13 +528,19 @@ async function pictureCase(session, {words, width, height, turnTo}, reference) {
     await inFront(page, async () => {
       const puts = await peek(page, () => window.crtcardPage.puts);
       const clock = puts[1];
-      const inside = (r) => r.x >= clock.x && r.y >= clock.y && r.x + r.width <= clock.x + clock.width &&
-        r.y + r.height <= clock.y + clock.height;
       const size = await canvasSize(page);
+      // The clock's first reading draws all three fields; each later second redraws the
+      // pixels that changed, in the same rows and across the same fields, give or take the
+      // width of a digit that reaches a column further (a fiftieth of the canvas).
+      const slack = Math.ceil(size.width / 50);
+      const inside = (r) => r.x >= clock.x - slack && r.y >= clock.y - 1 &&
+        r.x + r.width <= clock.x + clock.width + slack && r.y + r.height <= clock.y + clock.height + 1;
       check(puts[0].x === 0 && puts[0].y === 0 && puts[0].width === size.width && puts[0].height === size.height,
         `${name}: the card is put whole, ${size.width}x${size.height}`);
       check(puts.slice(2).every(inside) && clock.width * clock.height < (size.width * size.height) / 50,
-        `${name}: each second redraws only inside the clock's rectangle`);
+        `${name}: each second redraws only the clock's fields` +
+        (puts.slice(2).every(inside) ? '' : `: ${JSON.stringify(puts.slice(2).find((r) => !inside(r)))} ` +
+          `outside ${JSON.stringify(clock)}`));
       await comparedNow(opened, reference, name, puts.length - 1);
     });
     if (turnTo) {

@@ -34,11 +34,11 @@
     });
   }
 
-  // Words to a query string that wordsOf reads back the same.
+  // Words (texts, or their bytes) to a query string that wordsOf reads back the same.
   function queryOf(words) {
     return words
       .map((word) =>
-        Array.from(new TextEncoder().encode(word), (byte) =>
+        Array.from(typeof word === 'string' ? new TextEncoder().encode(word) : word, (byte) =>
           /[A-Za-z0-9._~:,-]/.test(String.fromCharCode(byte))
             ? String.fromCharCode(byte)
             : '%' + byte.toString(16).toUpperCase().padStart(2, '0'),
@@ -357,7 +357,7 @@
   async function startRun(words) {
     if (run && !run.ended) {
       // The program cannot be stopped half way; the page starts afresh with the words.
-      location.search = '?' + (words.length ? queryOf(words.map((w) => new TextDecoder().decode(w))) : '--');
+      location.search = '?' + (words.length ? queryOf(words) : '--');
       return;
     }
     byId('start').hidden = true;
