@@ -30,7 +30,7 @@ setup-web:
 	@scripts/setup.sh web
 
 $(RELEASE)/Makefile: CMakeLists.txt | setup
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCRTCARD_TESTS=OFF
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCRTCARD_TESTS=OFF -DCRTCARD_PAGE=ON
 
 build: setup $(RELEASE)/Makefile
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -74,7 +74,7 @@ web: setup-web $(WEB)/Makefile
 	@echo "crtcard: the page is $(WEB)/crtcard.html ($$(wc -c <$(WEB)/crtcard.html) bytes)"
 
 $(TESTING)/Makefile: CMakeLists.txt | setup-test
-	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DCRTCARD_SANITIZE=ON
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DCRTCARD_SANITIZE=ON -DCRTCARD_PAGE=ON
 
 # The build, the tests and short fuzzing (scripts/test.sh), ending with a line that sums up
 # every stage.

@@ -611,6 +611,13 @@ bool mistaken_for_option(const Options& options, size_t index) {
                        [](char c) { return (c | 32) >= 'a' && (c | 32) <= 'z'; });
 }
 
+std::string bad_name_hint(const Options& options, size_t index) {
+    if (mistaken_for_option(options, index))
+        return "'" + std::string(options.words[index]) + "' is not an option; crtcard --help " +
+               "lists them";
+    return "crtcard --list shows the adapters and modes";
+}
+
 std::optional<int> parse_clock(const char* text) {
     if (std::strlen(text) != 8 || text[2] != ':' || text[5] != ':')
         return std::nullopt;

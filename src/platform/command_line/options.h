@@ -67,6 +67,11 @@ std::string version_text();
 // for a name.
 bool mistaken_for_option(const Options& options, size_t index);
 
+// What a start-up says after the program's "Bad driver name" or "Bad mode name" about the
+// word at index that named no row: a word mistaken for an option is not one, and the help
+// lists them; any other name is looked up in the listing of adapters and modes.
+std::string bad_name_hint(const Options& options, size_t index);
+
 // "HH:MM:SS" to seconds after midnight; nullopt when malformed or out of range.
 std::optional<int> parse_clock(const char* text);
 

@@ -103,6 +103,10 @@ int run_page(int argc, char** argv) {
     const int16_t status = cardmain(count, options.words.data());
     nosound();
     web::page_backend::finish();
+    // After a bad name, where to look instead, as the Linux start-up says it.
+    if (status == BADNAME)
+        complain(command_line::bad_name_hint(
+            options, static_cast<size_t>(badnameword(count, options.words.data()))));
     return static_cast<uint8_t>(status);
 }
 
