@@ -3,8 +3,9 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTING := build/test
 
-.PHONY: all setup setup-test setup-bench setup-package setup-test-package build run test \
-	test-slow test-package bench format clean fuzz fuzz-build fuzz-short install uninstall deb
+.PHONY: all setup setup-test setup-bench setup-package setup-test-package setup-web build run \
+	test test-slow test-package bench format clean fuzz fuzz-build fuzz-short install uninstall \
+	deb web
 
 all: build
 
@@ -25,8 +26,11 @@ setup-package:
 setup-test-package:
 	@scripts/setup.sh test-package
 
+setup-web:
+	@scripts/setup.sh web
+
 $(RELEASE)/Makefile: CMakeLists.txt | setup
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCRTCARD_TESTS=OFF
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCRTCARD_TESTS=OFF -DCRTCARD_PAGE=ON
 
 build: setup $(RELEASE)/Makefile
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -57,8 +61,20 @@ deb: setup-package
 run: build
 	@scripts/run.sh $(RELEASE)/crtcard $(ARGS)
 
+# ---- The page ----
+# `make web` builds $(WEB)/crtcard.html, the program as one self-contained web page, with
+# Debian's emscripten (whose optimiser finds its acorn modules only through NODE_PATH).
+WEB := build/web
+
+$(WEB)/Makefile: CMakeLists.txt cmake/web.cmake | setup-web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release
+
+web: setup-web $(WEB)/Makefile
+	cmake --build $(WEB) -j $(JOBS)
+	@echo "crtcard: the page is $(WEB)/crtcard.html ($$(wc -c <$(WEB)/crtcard.html) bytes)"
+
 $(TESTING)/Makefile: CMakeLists.txt | setup-test
-	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DCRTCARD_SANITIZE=ON
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DCRTCARD_SANITIZE=ON -DCRTCARD_PAGE=ON
 
 # The build, the tests and short fuzzing (scripts/test.sh), ending with a line that sums up
 # every stage.

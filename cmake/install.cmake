@@ -124,6 +124,11 @@ if(CRTCARD_INSTALL_COPYRIGHT_AND_CHANGELOG)
   install(FILES LICENSE debian/copyright ${PROJECT_BINARY_DIR}/data/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+# The card as a web page, where emscripten built it: one file to copy to any device with a
+# browser.
+if(CRTCARD_PAGE_FILE)
+  install(FILES ${CRTCARD_PAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/crtcard)
+endif()
 
 # Each install keeps the list of what it wrote in a manifest of its own DESTDIR and prefix
 # (cmake/manifest.cmake), joined to what an earlier install there wrote, so that `make

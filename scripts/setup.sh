@@ -3,7 +3,9 @@
 #
 #     scripts/setup.sh run          building and running: compiler, CMake, pkg-config, libpng,
 #                                   libjpeg, SDL2
-#     scripts/setup.sh test         the above and the test tools
+#     scripts/setup.sh test         the above and the test tools, with emscripten, chromium
+#                                   and the page's test driver (npm ci in tests/web)
+#     scripts/setup.sh web          building the page: emscripten and Node.js
 #     scripts/setup.sh bench        the above for running, and the benchmark library
 #     scripts/setup.sh package      building the Debian package: debhelper and the
 #                                   Build-Depends of debian/control
@@ -23,6 +25,9 @@ bench="libbenchmark-dev"
 package="dpkg-dev debhelper"
 # The package's checks: lintian, and autopkgtest with what debian/tests asks for.
 test_package="lintian autopkgtest pngcheck"
+# The page: emscripten builds it (with Node.js), chromium shows it to its tests.
+web="emscripten nodejs"
+page_tests="chromium"
 
 # The fuzz targets link clang's libFuzzer runtime, which comes with the runtime package of
 # clang's own version.
@@ -89,6 +94,24 @@ install_build_depends() {
   $sudo apt-get build-dep -y -qq --no-install-recommends "$tree"
 }
 
+# The page's test driver, puppeteer-core at the version tests/web/package-lock.json pins,
+# into tests/web/node_modules. Node.js brings npm; Debian's own npm package is installed only
+# where there is none, since it conflicts with a Node.js that has one.
+install_page_driver() {
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  driver="$here/tests/web"
+  if ! command -v npm >/dev/null 2>&1; then
+    install_for "the page's test driver" npm
+  fi
+  if [ -f "$driver/node_modules/.package-lock.json" ] &&
+    [ ! "$driver/package-lock.json" -nt "$driver/node_modules/.package-lock.json" ]; then
+    return 0
+  fi
+  echo "crtcard: installing the page's test driver (npm ci in tests/web)"
+  (cd "$driver" && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "crtcard: npm ci failed in tests/web: the page's tests will be skipped"
+}
+
 case ${1:-run} in
 run)
   # shellcheck disable=SC2086
@@ -99,7 +122,14 @@ test)
   install_for "building and running crtcard" $run
   # shellcheck disable=SC2086
   install_for "the tests" $test
+  # shellcheck disable=SC2086
+  install_for "the page and its tests" $web $page_tests
+  install_page_driver
   install_fuzz_runtime
+  ;;
+web)
+  # shellcheck disable=SC2086
+  install_for "building the page" $web
   ;;
 bench)
   # shellcheck disable=SC2086
@@ -120,7 +150,7 @@ fuzz-ready)
   fuzz_ready
   ;;
 *)
-  echo "usage: scripts/setup.sh run|test|bench|package|test-package|fuzz-ready" >&2
+  echo "usage: scripts/setup.sh run|test|web|bench|package|test-package|fuzz-ready" >&2
   exit 2
   ;;
 esac

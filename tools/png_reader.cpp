@@ -54,8 +54,10 @@ bool run_libpng(DecodeJob& job) {
     png_set_read_fn(png, &job.source, read_bytes);
     png_read_info(png, info);
     DecodedPng& result = job.result;
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE)
-        png_error(png, "not an indexed picture");
+    const int colour_type = png_get_color_type(png, info);
+    result.rgb = colour_type == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8;
+    if (colour_type != PNG_COLOR_TYPE_PALETTE && !result.rgb)
+        png_error(png, "neither an indexed nor an RGB picture");
     result.width = static_cast<int>(png_get_image_width(png, info));
     result.height = static_cast<int>(png_get_image_height(png, info));
     result.bit_depth = png_get_bit_depth(png, info);
@@ -81,10 +83,11 @@ bool run_libpng(DecodeJob& job) {
         png_set_packing(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    result.pixels.resize(static_cast<size_t>(result.width) * result.height);
+    const size_t row_bytes = static_cast<size_t>(result.width) * (result.rgb ? 3 : 1);
+    result.pixels.resize(row_bytes * result.height);
     job.rows.resize(static_cast<size_t>(result.height));
     for (int y = 0; y < result.height; ++y)
-        job.rows[y] = result.pixels.data() + static_cast<size_t>(y) * result.width;
+        job.rows[y] = result.pixels.data() + static_cast<size_t>(y) * row_bytes;
     png_read_image(png, job.rows.data());
     // Texts after the pixels land in the same info, after those before them.
     png_read_end(png, info);

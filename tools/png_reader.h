@@ -1,5 +1,6 @@
 // Reads an indexed PNG back into colour numbers, palette and the chunks that the writer puts
-// beside them. Tests compare pictures with it, and tools can use it to inspect saved cards.
+// beside them, or an RGB one (a whole screen's picture) into its bytes. Tests compare pictures
+// with it, and tools can use it to inspect saved cards.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct DecodedPng {
     bool interlaced = false;
     std::vector<raster::Rgb> palette;
     std::vector<uint8_t> pixels; // row-major, one colour number per pixel whatever the depth
+    bool rgb = false;            // an RGB picture: pixels holds 3 bytes a pixel, no palette
 
     // The pHYs chunk, when there is one. Unit 0 is "unknown" (only the ratio means anything),
     // 1 is the metre.
@@ -37,7 +39,7 @@ struct DecodedPng {
     std::optional<std::string> text(std::string_view key) const;
 };
 
-// nullopt when bytes are not a valid PNG or not an indexed (palette) one.
+// nullopt when bytes are not a valid PNG, or neither an indexed one nor one of 8-bit RGB.
 std::optional<DecodedPng> decode(std::span<const uint8_t> bytes);
 std::optional<DecodedPng> decode_file(const std::string& path);
 

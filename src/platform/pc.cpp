@@ -92,7 +92,7 @@ void delay(uint16_t milliseconds) {
     // first one opens the window) is part of it, so the melody's notes keep their lengths.
     const int64_t until_ms = run::time::now_ms() + milliseconds;
     present_display();
-    for (int64_t left = milliseconds; left > 0 && !display_closed();
+    for (int64_t left = until_ms - run::time::now_ms(); left > 0 && !display_closed();
          left = until_ms - run::time::now_ms())
         run::keyboard::wait_keeping_keys(static_cast<int>(left));
 }

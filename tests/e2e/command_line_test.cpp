@@ -310,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "crtcard: --aspect does nothing with --png" + png_refusal_tail +
                      "shapes the window's picture; the file keeps the mode's own pixels, with "
-                     "their aspect in its pHYs chunk\n" +
+                     "their aspect in its pHYs chunk, unless --screen makes it a picture of a "
+                     "whole screen\n" +
                      usage_tail,
                  "",
                  ""},

@@ -284,6 +284,31 @@ TEST(PngWriter, WritesTheModeTextsAndSquarePixels) {
     EXPECT_EQ(decoded->y_pixels_per_unit, 10000u);
 }
 
+TEST(PngWriter, WritesAWholeScreensRgbPictureWithItsTexts) {
+    // Small and large (filtered and deflated in blocks, by several threads).
+    for (const auto& [width, height] : {std::pair{7, 5}, std::pair{1920, 1081}}) {
+        std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = static_cast<uint8_t>(i * 7 + i / 5);
+        PngInfo info = ega_info();
+        info.xasp = info.yasp;
+        info.title += " on a screen";
+        const std::optional<png_reader::DecodedPng> decoded =
+            decode(files::png::encode_rgb(width, height, rgb, info));
+        ASSERT_TRUE(decoded.has_value()) << width;
+        EXPECT_TRUE(decoded->rgb);
+        EXPECT_EQ(decoded->width, width);
+        EXPECT_EQ(decoded->height, height);
+        EXPECT_TRUE(decoded->palette.empty());
+        EXPECT_EQ(decoded->pixels, rgb) << width;
+        EXPECT_EQ(decoded->text("Title"), "Test card, EGA EGAHI on a screen");
+        EXPECT_EQ(decoded->text("Size"), std::to_string(width) + "x" + std::to_string(height));
+        EXPECT_EQ(decoded->text("Colours"), std::nullopt);
+        EXPECT_EQ(decoded->x_pixels_per_unit, decoded->y_pixels_per_unit);
+    }
+    EXPECT_TRUE(files::png::encode_rgb(2, 2, std::vector<uint8_t>(11), vga_info()).empty());
+}
+
 TEST(PngWriter, ChunksAreUncompressedTextsAndAPaletteBeforeTheImage) {
     const std::vector<uint8_t> file = encode(make_surface(4, 4, 4), make_palette(4), vga_info());
     std::vector<std::string> types;

@@ -77,6 +77,8 @@ expected_files() {
     for file in README.md LICENSE copyright changelog.gz; do
         echo "share/doc/crtcard/$file"
     done
+    # The page, where emscripten built it.
+    [ ! -f "$build/web/crtcard.html" ] || echo share/crtcard/crtcard.html
 }
 
 # A headless picture and --version from an installed binary.
@@ -469,8 +471,11 @@ deb)
     # The files of an installation, the module in the multiarch folder, with debhelper's
     # documents: the README compressed, the licence only in the copyright file.
     triplet=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
+    # The page is in the package where its build asks for it (debian/rules).
     expected_files "lib/$triplet/crtcard" share/zsh/vendor-completions | sed 's|^share/doc/crtcard/README.md$|&.gz|' |
-        grep -v '^share/doc/crtcard/LICENSE$' | sort >"$scratch/expected"
+        grep -v '^share/doc/crtcard/LICENSE$' |
+        if grep -q 'CRTCARD_PAGE=ON' "$source/debian/rules"; then cat; else grep -v '^share/crtcard/'; fi |
+        sort >"$scratch/expected"
     (cd "$scratch/root/usr" && find . -type f | sed 's|^\./||' | sort) >"$scratch/packaged"
     check "the package's files differ from those expected: $(diff "$scratch/expected" \
         "$scratch/packaged" | tr '\n' ' ')" cmp -s "$scratch/expected" "$scratch/packaged"

@@ -16,10 +16,10 @@
 #   platform/command_line  the command line: command_line/, run/key_codes.h, raster/, the
 #                          selection's tables (select/tables.h) and the size arithmetic (sizes/)
 #   sizes                  the card's size arithmetic: sizes/ and card/layout.h only
-#   platform/sdl           the window module: sdl/, raster/, platform/backend.h and the few
-#                          headers of what the start-up hands it (run/key_codes.h,
+#   platform/sdl           the window module: sdl/, raster/, scaling/, platform/backend.h and
+#                          the few headers of what the start-up hands it (run/key_codes.h,
 #                          speaker/square_wave.h, command_line/window_settings.h)
-#   platform/terminal      the Linux back end: terminal/, files/, run/, raster/,
+#   platform/terminal      the Linux back end: terminal/, files/, run/, raster/, scaling/,
 #                          platform/backend.h and platform/screen.h
 #   platform/files         the files a run writes: files/ and raster/
 #   platform/*             graphics, pc, screen, backend: platform/, run/, speaker/, raster/
@@ -27,6 +27,12 @@
 #                          platform/backend.h and platform/screen.h
 #   platform/speaker       the speaker: speaker/ and platform/backend.h
 #   platform/raster        the graphics library's drawing: nothing outside raster/
+#   platform/scaling       the picture's place on a screen and its scaling: scaling/ and
+#                          raster/rgb.h
+#   platform/web           the page's back end and start-up: what every back end links, the
+#                          command line, the selection, the scaling and terminal/printable.h;
+#                          never the card's drawing, the run sequence, another back end, the
+#                          files, the measurement or the Linux start-up. Nothing else includes it
 # and no unit may include, through any chain, a unit that includes it back.
 #
 # Every back end links platform/*, run/, speaker/, command_line/ and sizes/, a browser's too:
@@ -47,6 +53,8 @@ function unit(path) { sub(/\.(h|cpp)$/, "", path); return path }
 function layer(path) {
     if (path ~ /^(main|select|card|live)\//) return "program"
     if (path ~ /^platform\/raster\//) return "raster"
+    if (path ~ /^platform\/scaling\//) return "scaling"
+    if (path ~ /^platform\/web\//) return "web"
     if (path ~ /^platform\/run\//) return "run"
     if (path ~ /^platform\/speaker\//) return "speaker"
     if (path ~ /^platform\/files\//) return "files"
@@ -77,6 +85,14 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
     shown = "\"" to "\""
     tl = layer(to)
     if (fl == "unknown") refuse("the file lies outside every layer")
+    else if (tl == "web" && fl != "web") refuse("only the page includes the page back end")
+    else if (fl == "web") {
+        if (to ~ /^(card|live)\// || (to ~ /^main\// && to != "main/run.h"))
+            refuse("the page reads the selection, never the card or the run sequence")
+        else if (tl == "sdl" || tl == "measure" || tl == "startup" || tl == "files" ||
+                 (tl == "terminal" && to != "platform/terminal/printable.h"))
+            refuse("the page has a back end and a start-up of its own")
+    }
     else if (fl == "program") {
         if (tl != "program" && to != "platform/graphics.h" && to != "platform/pc.h")
             refuse("the program includes only platform/graphics.h and platform/pc.h")
@@ -88,6 +104,9 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
             refuse("card/layout.h is a leaf: the size arithmetic and the start-up read it alone")
     } else if (fl == "raster") {
         if (tl != "raster") refuse("the raster library includes nothing outside raster/")
+    } else if (fl == "scaling") {
+        if (tl != "scaling" && to != "platform/raster/rgb.h")
+            refuse("the scaling includes only scaling/ and raster/rgb.h")
     } else if (fl == "speaker") {
         if (tl != "speaker" && to != "platform/backend.h")
             refuse("the speaker includes only speaker/ and platform/backend.h")
@@ -106,17 +125,17 @@ function refuse(why) { if (mode != "--graph") printf "%s includes %s: %s\n", fro
     } else if (fl == "terminal") {
         if (tl == "sdl") refuse("the terminal never includes the window module")
         else if (tl != "terminal" && tl != "files" && tl != "run" && tl != "raster" &&
-                 to != "platform/backend.h" && to != "platform/screen.h")
-            refuse("the terminal includes only terminal/, files/, run/, raster/, platform/backend.h and platform/screen.h")
+                 tl != "scaling" && to != "platform/backend.h" && to != "platform/screen.h")
+            refuse("the terminal includes only terminal/, files/, run/, raster/, scaling/, platform/backend.h and platform/screen.h")
     } else if (fl == "command_line") {
         if (tl != "command_line" && tl != "raster" && tl != "sizes" &&
             to != "platform/run/key_codes.h" && to != "select/tables.h")
             refuse("the command line includes only command_line/, raster/, sizes/, run/key_codes.h and select/tables.h")
     } else if (fl == "sdl") {
-        if (tl != "sdl" && tl != "raster" && to != "platform/backend.h" &&
+        if (tl != "sdl" && tl != "raster" && tl != "scaling" && to != "platform/backend.h" &&
             to != "platform/run/key_codes.h" && to != "platform/speaker/square_wave.h" &&
             to != "platform/command_line/window_settings.h")
-            refuse("the window module includes only sdl/, raster/, platform/backend.h and the headers of what it is handed")
+            refuse("the window module includes only sdl/, raster/, scaling/, platform/backend.h and the headers of what it is handed")
     } else if (fl == "measure") {
         if (tl != "measure" && to != "platform/raster/rgb.h" && to != "platform/terminal/printable.h")
             refuse("the measurement module includes only measure/, raster/rgb.h and terminal/printable.h")

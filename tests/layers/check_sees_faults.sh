@@ -14,6 +14,10 @@ faults=(
     "live/clock.cpp main/entry.h"                                # main/ other than its leaf header
     "platform/raster/line.cpp platform/screen.h"                 # raster outside raster/
     "platform/raster/surface.h platform/raster/primitives.h"     # a cycle
+    "platform/scaling/layout.cpp platform/raster/surface.h"     # scaling outside scaling/
+    "platform/web/page_display.cpp platform/sdl/window.h"       # the page into the window module
+    "platform/web/page_main.cpp card/card.h"                     # the page into the card's drawing
+    "platform/run/console.cpp platform/web/text_screen.h"        # the run into the page
     "platform/pc.cpp platform/terminal/terminal.h"               # the PC services into a back end
     "platform/run/keyboard.cpp platform/terminal/terminal.h"     # the run into a back end
     "platform/speaker/output.cpp platform/run/time.h"            # the speaker past speaker/

@@ -14,7 +14,7 @@
 
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
-#include "platform/sdl/scaling.h"
+#include "platform/scaling/layout.h"
 #include "support/capture_fixtures.h"
 #include "support/card_window.h"
 #include "support/case_names.h"
@@ -34,9 +34,9 @@ struct WindowCase {
     const char* words;   // the adapter and mode, such as "VGA VGAHI"
     const char* options; // before them, such as "--scale 2"
     const char* desktop; // the X server's screen
-    sdl::scaling::Size window;
+    scaling::Size window;
     // Where the window puts the mode's whole screen.
-    sdl::scaling::Rect picture;
+    scaling::Rect picture;
     // Whether the window copies pixels in that direction (a whole-number scale, nothing
     // blended), where the edges are only known to within the nearest-neighbour tolerance.
     bool copying_x, copying_y;
@@ -85,8 +85,7 @@ TEST_P(WindowCapture, PictureIsWhereTheWindowPutIt) {
     ASSERT_EQ(screen->width, c.window.width);
     ASSERT_EQ(screen->height, c.window.height);
     // The window's own rule for the picture's place in a window of that size.
-    ASSERT_EQ(sdl::scaling::picture_rect(c.window, reference.width, reference.height, true),
-              c.picture);
+    ASSERT_EQ(scaling::picture_rect(c.window, reference.width, reference.height, true), c.picture);
 
     measure::Capture shot{screen->width, screen->height, screen->bytes};
     const std::string png = scratch.path("screenshot.png");

@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/command_line/options.h"
-#include "platform/sdl/scaling.h"
+#include "platform/scaling/layout.h"
 #include "support/card_window.h"
 #include "support/case_names.h"
 #include "support/process.h"
@@ -110,10 +110,10 @@ TEST(NativeOption, IsInTheHelp) {
 // ---- placement ----
 
 struct PlaceCase {
-    sdl::scaling::Size output;
+    scaling::Size output;
     int mode_width;
     int mode_height;
-    sdl::scaling::Rect expected;
+    scaling::Rect expected;
 };
 
 TEST(NativeRect, ModesAtTheLargestWholeScaleCentredAndLargerOnesFitted) {
@@ -131,8 +131,7 @@ TEST(NativeRect, ModesAtTheLargestWholeScaleCentredAndLargerOnesFitted) {
     };
     // clang-format on
     for (const PlaceCase& c : cases) {
-        const sdl::scaling::Rect rect =
-            sdl::scaling::native_rect(c.output, c.mode_width, c.mode_height);
+        const scaling::Rect rect = scaling::native_rect(c.output, c.mode_width, c.mode_height);
         EXPECT_EQ(rect, c.expected) << c.mode_width << "x" << c.mode_height << " on "
                                     << c.output.width << "x" << c.output.height << ": " << rect.x
                                     << "," << rect.y << " " << rect.width << "x" << rect.height;

@@ -78,6 +78,11 @@ std::optional<PixelSize> parse_size(std::string_view text) {
     return PixelSize{*width, *height};
 }
 
+// The largest picture of a whole screen: sides of 16384 pixels (the largest canvas browsers
+// draw) and 64 Mi pixels in all (256 MiB of RGBA while it is made).
+constexpr int largest_screen_side = 16384;
+constexpr int64_t largest_screen_pixels = int64_t{1} << 26;
+
 // A size is taken only where the card's arithmetic holds, so that a refused size stops the
 // run before anything is drawn.
 bool apply_size(const char* value, Options& options, std::string& error) {
@@ -93,6 +98,20 @@ bool apply_size(const char* value, Options& options, std::string& error) {
         return false;
     }
     options.size = size;
+    return true;
+}
+
+bool take_screen(const char* value, Options& options, std::string& error) {
+    const std::optional<PixelSize> size = parse_size(value);
+    if (!size || size->width > largest_screen_side || size->height > largest_screen_side ||
+        int64_t{size->width} * size->height > largest_screen_pixels) {
+        error = "--screen wants WIDTHxHEIGHT in pixels, such as 1920x1080, each side at most " +
+                std::to_string(largest_screen_side) + " and " +
+                std::to_string(largest_screen_pixels) + " pixels in all, not '" +
+                std::string(value) + "'";
+        return false;
+    }
+    options.screen = size;
     return true;
 }
 
@@ -217,6 +236,19 @@ enum class Kind {
 
 enum class Section { general, window };
 
+// How the page (src/platform/web) takes an option.
+enum class Page {
+    takes,   // as the Linux start-up does
+    control, // so, and its start page offers it as a control
+    refuses, // not at all: it needs a file, a window or a display of the system's
+};
+
+// What an option is to --screen's picture.
+enum class Screen {
+    apart,  // nothing
+    shapes, // it shapes the screen's picture as it shapes the window's
+};
+
 // What an option is to --measure, which reads a capture and shows nothing.
 enum class Measure {
     either,     // means the same with it or without it
@@ -237,7 +269,9 @@ struct OptionRow {
     OptionsOutcome outcome;     // Kind::answer
     const char* native_refusal; // why --native leaves no room for it, nullptr if it does
     const char* png_refusal;    // what it does that --png has no use for, nullptr if none
+    Screen screen;              // whether --png takes it after all when --screen is given
     Measure measure;            // whether it goes with --measure
+    Page page;                  // how the page takes it
 };
 
 // clang-format off
@@ -247,88 +281,92 @@ constexpr OptionRow option_rows[] = {
      take_png, OptionsOutcome::run,
      "shows the card full screen on a display; for a picture of a display's size use --png "
      "with --size WIDTHxHEIGHT", nullptr,
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::refuses},
     {"--wav", nullptr, Kind::value, "FILE", Section::general,
      "record the speaker to FILE (16-bit mono PCM)",
      take_wav, OptionsOutcome::run, nullptr, nullptr,
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::refuses},
     {"--clock", nullptr, Kind::value, "HH:MM:SS", Section::general,
      "start the time of day there",
      take_clock, OptionsOutcome::run, nullptr, nullptr,
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::control},
     {"--keys", nullptr, Kind::value, "TEXT", Section::general,
      "keystrokes waiting before anything is read",
      take_keys, OptionsOutcome::run, nullptr, nullptr,
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::control},
     {"--size", nullptr, Kind::value, "WxH", Section::general,
      "VGA's default mode at W by H square pixels",
      apply_size, OptionsOutcome::run, "takes its size from the display, not from --size", nullptr,
-     Measure::either},
+     Screen::apart, Measure::either, Page::control},
     {"--mono", nullptr, Kind::value, "white|green|amber", Section::general,
      "the phosphor of two-colour modes, also in the PNG",
      take_mono, OptionsOutcome::run, nullptr, nullptr,
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::control},
+    {"--screen", nullptr, Kind::value, "WxH", Section::general,
+     "with --png: the card as a W by H screen shows it",
+     take_screen, OptionsOutcome::run, nullptr, nullptr,
+     Screen::apart, Measure::never_with, Page::refuses},
     {"--measure", nullptr, Kind::value, "CAPTURE", Section::general,
      "measure a PNG or JPEG capture of the card",
      take_measure, OptionsOutcome::run, nullptr, nullptr,
-     Measure::either},
+     Screen::apart, Measure::either, Page::refuses},
     {"--json", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: the report as one JSON object",
      take_json, OptionsOutcome::run, nullptr, nullptr,
-     Measure::only_with},
+     Screen::apart, Measure::only_with, Page::refuses},
     {"--levels", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: also fit gain, offset and gamma",
      take_levels, OptionsOutcome::run, nullptr, nullptr,
-     Measure::only_with},
+     Screen::apart, Measure::only_with, Page::refuses},
     {"--annotate", nullptr, Kind::value, "OUT.png", Section::general,
      "with --measure: draw what was found over it",
      take_annotate, OptionsOutcome::run, nullptr, nullptr,
-     Measure::only_with},
+     Screen::apart, Measure::only_with, Page::refuses},
     {"--list", nullptr, Kind::answer, nullptr, Section::general,
      "list the adapters and modes, tab-separated",
      nullptr, OptionsOutcome::list, nullptr, nullptr,
-     Measure::either},
+     Screen::apart, Measure::either, Page::takes},
     {"--help", "-h", Kind::answer, nullptr, Section::general,
      "show this help and exit",
      nullptr, OptionsOutcome::help, nullptr, nullptr,
-     Measure::either},
+     Screen::apart, Measure::either, Page::takes},
     {"--version", "-V", Kind::answer, nullptr, Section::general,
      "show the version and exit",
      nullptr, OptionsOutcome::version, nullptr, nullptr,
-     Measure::either},
+     Screen::apart, Measure::either, Page::takes},
     {"--", nullptr, Kind::end, nullptr, Section::general,
      "end of options",
      nullptr, OptionsOutcome::run, nullptr, nullptr,
-     Measure::either},
+     Screen::apart, Measure::either, Page::takes},
     {"--scale", nullptr, Kind::value, "N", Section::window,
      "the window N times the mode's width (1 to 16)",
      take_scale, OptionsOutcome::run, "shows one card pixel per screen pixel and takes no --scale",
      "sets the window's size; the picture has one pixel per pixel of the mode",
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::refuses},
     {"--fullscreen", nullptr, Kind::flag, nullptr, Section::window,
      "the desktop's full screen (Alt+Enter switches)",
      take_fullscreen, OptionsOutcome::run, nullptr,
      "shows the window full screen; the picture is only written to the file",
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::refuses},
     {"--native", nullptr, Kind::flag, nullptr, Section::window,
      "full screen at the display's own resolution",
      take_native, OptionsOutcome::run, nullptr, nullptr,
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::takes},
     {"--display", nullptr, Kind::value, "N", Section::window,
      "the display to show on, counted from 0",
      take_display, OptionsOutcome::run, nullptr,
      "chooses the display the window is shown on; the picture is only written to the file",
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::refuses},
     {"--aspect", nullptr, Kind::value, "on|off", Section::window,
      "every mode on a 4:3 area (on) or square pixels",
      take_aspect, OptionsOutcome::run, "shows square pixels and takes no --aspect",
      "shapes the window's picture; the file keeps the mode's own pixels, with their aspect in "
-     "its pHYs chunk",
-     Measure::never_with},
+     "its pHYs chunk, unless --screen makes it a picture of a whole screen",
+     Screen::shapes, Measure::never_with, Page::control},
     {"--mute", nullptr, Kind::flag, nullptr, Section::window,
      "no sound",
      take_mute, OptionsOutcome::run, nullptr, nullptr,
-     Measure::never_with},
+     Screen::apart, Measure::never_with, Page::control},
 };
 // clang-format on
 
@@ -369,15 +407,29 @@ bool check_native(const Options& options, const std::vector<const OptionRow*>& g
     return row == nullptr;
 }
 
-// --png draws no window, so the window's options would do nothing there.
+// --png draws no window, so the window's options would do nothing there, but for those that
+// shape a whole screen's picture when --screen asks for one.
 bool check_png(const Options& options, const std::vector<const OptionRow*>& given,
                std::string& error) {
+    std::vector<const OptionRow*> refusable;
+    for (const OptionRow* row : given)
+        if (!(options.screen && row->screen == Screen::shapes))
+            refusable.push_back(row);
     const OptionRow* row =
-        options.png_path ? first_refused(&OptionRow::png_refusal, given) : nullptr;
+        options.png_path ? first_refused(&OptionRow::png_refusal, refusable) : nullptr;
     if (row != nullptr)
         error = std::string(row->name) + " does nothing with --png, which draws no window: it " +
                 row->png_refusal;
     return row == nullptr;
+}
+
+// --screen is a picture of a whole screen, so it needs the picture.
+bool check_screen(const Options& options, std::string& error) {
+    if (options.screen && !options.png_path) {
+        error = "--screen goes with --png FILE";
+        return false;
+    }
+    return true;
 }
 
 // Standard output can take one file only.
@@ -449,7 +501,8 @@ std::string help_section(Section section) {
 
 // ---- parsing ----
 
-OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error) {
+OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error,
+                             StartUp start_up) {
     options = Options{};
     options.words.push_back(argc > 0 ? argv[0] : const_cast<char*>("crtcard"));
     bool options_ended = false;
@@ -478,6 +531,10 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
                 return OptionsOutcome::usage_error;
             }
         }
+        if (start_up == StartUp::page && row->page == Page::refuses) {
+            error = std::string(row->name) + " is not available in the page";
+            return OptionsOutcome::unavailable;
+        }
         if (row->kind == Kind::answer)
             return row->outcome;
         const char* value = nullptr;
@@ -498,10 +555,19 @@ OptionsOutcome parse_options(int argc, char** argv, Options& options, std::strin
             return OptionsOutcome::usage_error;
         given.push_back(row);
     }
-    if (!check_native(options, given, error) || !check_png(options, given, error) ||
-        !check_standard_output(options, error) || !check_measure(options, given, error))
+    if (!check_native(options, given, error) || !check_screen(options, error) ||
+        !check_png(options, given, error) || !check_standard_output(options, error) ||
+        !check_measure(options, given, error))
         return OptionsOutcome::usage_error;
     return OptionsOutcome::run;
+}
+
+std::vector<Control> page_controls() {
+    std::vector<Control> controls;
+    for (const OptionRow& row : option_rows)
+        if (row.page == Page::control)
+            controls.push_back({row.name, row.argument, row.help});
+    return controls;
 }
 
 std::string usage_line(const char* program) {
@@ -543,6 +609,13 @@ bool mistaken_for_option(const Options& options, size_t index) {
     return word.size() >= 2 && word[0] == '-' &&
            std::all_of(word.begin() + 1, word.end(),
                        [](char c) { return (c | 32) >= 'a' && (c | 32) <= 'z'; });
+}
+
+std::string bad_name_hint(const Options& options, size_t index) {
+    if (mistaken_for_option(options, index))
+        return "'" + std::string(options.words[index]) + "' is not an option; crtcard --help " +
+               "lists them";
+    return "crtcard --list shows the adapters and modes";
 }
 
 std::optional<int> parse_clock(const char* text) {

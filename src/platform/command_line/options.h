@@ -26,6 +26,7 @@ struct Options {
     std::optional<int> clock_seconds; // seconds after midnight
     std::vector<uint16_t> keys;       // keystrokes waiting before anything is read
     std::optional<PixelSize> size;    // --size: VGA's default mode at this size
+    std::optional<PixelSize> screen;  // --screen: the picture as a whole screen this size shows it
 
     // --measure CAPTURE: the card is read back from a capture instead of shown.
     std::optional<std::string> measure_path;
@@ -37,10 +38,25 @@ struct Options {
     WindowSettings window;
 };
 
-enum class OptionsOutcome { run, help, version, list, usage_error };
+// unavailable: an option that the start-up asking has no use for (only the page's asks); error
+// names it.
+enum class OptionsOutcome { run, help, version, list, usage_error, unavailable };
 
-// On usage_error, error holds the one-line reason.
-OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error);
+// Which start-up reads the command line: the Linux process's, or the page's, which refuses the
+// options that need files, a window or a display of the system's.
+enum class StartUp { process, page };
+
+// On usage_error and unavailable, error holds the one-line reason.
+OptionsOutcome parse_options(int argc, char** argv, Options& options, std::string& error,
+                             StartUp start_up = StartUp::process);
+
+// The options that the page offers as controls on its start page, with their help.
+struct Control {
+    const char* name;     // "--mono"
+    const char* argument; // "white|green|amber"; nullptr for a flag
+    const char* help;
+};
+std::vector<Control> page_controls();
 
 std::string help_text(const char* program);
 std::string usage_line(const char* program);
@@ -50,6 +66,11 @@ std::string version_text();
 // after "--": a short option that the start-up does not have, which the selection then takes
 // for a name.
 bool mistaken_for_option(const Options& options, size_t index);
+
+// What a start-up says after the program's "Bad driver name" or "Bad mode name" about the
+// word at index that named no row: a word mistaken for an option is not one, and the help
+// lists them; any other name is looked up in the listing of adapters and modes.
+std::string bad_name_hint(const Options& options, size_t index);
 
 // "HH:MM:SS" to seconds after midnight; nullopt when malformed or out of range.
 std::optional<int> parse_clock(const char* text);

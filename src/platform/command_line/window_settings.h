@@ -2,10 +2,18 @@
 // sides include this header, so that the options need nothing of the window module.
 #pragma once
 
+#include <optional>
+
+#include "platform/raster/rgb.h"
+
 namespace command_line {
 
 // The colour of a two-colour mode's lit pixels.
 enum class Phosphor { white, green, amber };
+
+// The lit colour of a two-colour mode's picture: the phosphor's, or nullopt for the mode's own
+// white.
+std::optional<raster::Rgb> lit_colour(Phosphor phosphor);
 
 struct WindowSettings {
     int scale = 0; // whole-number size of the window; 0 chooses one from the desktop

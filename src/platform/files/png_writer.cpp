@@ -48,6 +48,10 @@ constexpr int rows_per_block = 256;
 constexpr size_t parallel_from_pixels = size_t{1920} * 1080;
 constexpr int deflate_workers = 4;
 
+int workers_for(size_t pixels) {
+    return pixels >= parallel_from_pixels ? deflate_workers : 1;
+}
+
 // ---- rows ----
 
 // Packs one row of colour numbers, 8 / depth to a byte, the leftmost pixel in the highest
@@ -72,24 +76,41 @@ template <int depth> void pack_row(const uint8_t* pixels, int width, uint8_t* pa
     }
 }
 
-// Row y as the file stores it before filtering: the surface's bytes at depth 8, else packed
-// into out.
-const uint8_t* row_bytes(const raster::Surface& surface, int bit_depth, int y, uint8_t* out) {
-    const uint8_t* pixels = surface.row(y);
-    switch (bit_depth) {
-    case 1:
-        pack_row<1>(pixels, surface.width, out);
-        return out;
-    case 2:
-        pack_row<2>(pixels, surface.width, out);
-        return out;
-    case 4:
-        pack_row<4>(pixels, surface.width, out);
-        return out;
-    default:
-        return pixels;
+// The picture's rows as the file stores them before filtering: colour numbers of a surface at
+// a bit depth, or RGB bytes.
+struct Rows {
+    const raster::Surface* surface = nullptr;
+    int bit_depth = 8;
+    const uint8_t* rgb = nullptr; // 3 bytes a pixel, when there is no surface
+    int width = 0;
+    int height = 0;
+
+    size_t bytes() const {
+        return surface != nullptr ? (static_cast<size_t>(width) * bit_depth + 7) / 8
+                                  : static_cast<size_t>(width) * 3;
     }
-}
+    size_t pixels() const { return static_cast<size_t>(width) * height; }
+
+    // Row y: the surface's bytes at depth 8 or the RGB bytes, else packed into out.
+    const uint8_t* row(int y, uint8_t* out) const {
+        if (surface == nullptr)
+            return rgb + static_cast<size_t>(y) * bytes();
+        const uint8_t* pixels = surface->row(y);
+        switch (bit_depth) {
+        case 1:
+            pack_row<1>(pixels, width, out);
+            return out;
+        case 2:
+            pack_row<2>(pixels, width, out);
+            return out;
+        case 4:
+            pack_row<4>(pixels, width, out);
+            return out;
+        default:
+            return pixels;
+        }
+    }
+};
 
 // ---- deflate ----
 
@@ -104,9 +125,8 @@ struct Block {
 
 class BlockDeflater {
   public:
-    BlockDeflater(const raster::Surface& surface, int bit_depth, Encoding encoding)
-        : surface_(surface), bit_depth_(bit_depth), up_filter_(encoding.up_filter),
-          row_bytes_((static_cast<size_t>(surface.width) * bit_depth + 7) / 8),
+    BlockDeflater(const Rows& rows, Encoding encoding)
+        : rows_(rows), up_filter_(encoding.up_filter), row_bytes_(rows.bytes()),
           filtered_(row_bytes_ + 1), zeros_(row_bytes_), packed_{std::vector<uint8_t>(row_bytes_),
                                                                  std::vector<uint8_t>(row_bytes_)} {
         // An 8 KiB window and hash level 6 or 5: at most about 64 KiB a stream where zlib's
@@ -126,17 +146,16 @@ class BlockDeflater {
         if (!ok_ || deflateReset(&stream_) != Z_OK)
             return;
         const int top = number * rows_per_block;
-        const int bottom = std::min(top + rows_per_block, surface_.height);
+        const int bottom = std::min(top + rows_per_block, rows_.height);
         // The row above the block's first, the Up filter's reference; above the picture, zeros.
         // Packed rows alternate between two buffers, so that the row above is still there.
-        const uint8_t* above =
-            top == 0 ? zeros_.data() : row_bytes(surface_, bit_depth_, top - 1, packed(top - 1));
+        const uint8_t* above = top == 0 ? zeros_.data() : rows_.row(top - 1, packed(top - 1));
         block.deflated.resize(row_bytes_ / 8 + 1024);
         stream_.next_out = block.deflated.data();
         stream_.avail_out = static_cast<uInt>(block.deflated.size());
         filtered_[0] = up_filter_ ? filter_up : filter_none;
         for (int y = top; y < bottom; ++y) {
-            const uint8_t* row = row_bytes(surface_, bit_depth_, y, packed(y));
+            const uint8_t* row = rows_.row(y, packed(y));
             if (up_filter_)
                 subtract(filtered_.data() + 1, row, above, row_bytes_);
             else
@@ -147,7 +166,7 @@ class BlockDeflater {
             stream_.avail_in = static_cast<uInt>(filtered_.size());
             const bool last_row = y + 1 == bottom;
             const int flush =
-                !last_row ? Z_NO_FLUSH : (bottom == surface_.height ? Z_FINISH : Z_SYNC_FLUSH);
+                !last_row ? Z_NO_FLUSH : (bottom == rows_.height ? Z_FINISH : Z_SYNC_FLUSH);
             if (!run(block, flush))
                 return;
         }
@@ -184,8 +203,7 @@ class BlockDeflater {
         }
     }
 
-    const raster::Surface& surface_;
-    int bit_depth_;
+    const Rows& rows_;
     bool up_filter_;
     size_t row_bytes_;
     std::vector<uint8_t> filtered_;  // the filter type byte, then the filtered row
@@ -196,32 +214,31 @@ class BlockDeflater {
 };
 
 // Deflates every block, taking the next one not yet started until none is left.
-void deflate_blocks(const raster::Surface& surface, int bit_depth, Encoding encoding,
-                    std::vector<Block>& blocks, std::atomic<int>& next) {
-    BlockDeflater deflater(surface, bit_depth, encoding);
+void deflate_blocks(const Rows& rows, Encoding encoding, std::vector<Block>& blocks,
+                    std::atomic<int>& next) {
+    BlockDeflater deflater(rows, encoding);
     for (int number = next++; number < static_cast<int>(blocks.size()); number = next++)
         deflater.deflate_block(number, blocks[static_cast<size_t>(number)]);
 }
 
 // The zlib stream of the filtered picture: a header, the blocks joined, their Adler-32.
-bool deflate_picture(const raster::Surface& surface, int bit_depth, int workers,
-                     std::vector<uint8_t>& zlib) {
+bool deflate_picture(const Rows& rows, int workers, std::vector<uint8_t>& zlib) {
     std::vector<Block> blocks(
-        static_cast<size_t>((surface.height + rows_per_block - 1) / rows_per_block));
+        static_cast<size_t>((rows.height + rows_per_block - 1) / rows_per_block));
     const Encoding encoding =
-        surface.pixels.size() >= fast_encoding_from_pixels ? large_picture : small_picture;
+        rows.pixels() >= fast_encoding_from_pixels ? large_picture : small_picture;
     std::atomic<int> next{0};
     std::vector<std::thread> helpers;
     {
         // A thread that cannot start leaves its share to the others.
         try {
             for (int i = 1; i < workers && i < static_cast<int>(blocks.size()); ++i)
-                helpers.emplace_back(deflate_blocks, std::cref(surface), bit_depth, encoding,
-                                     std::ref(blocks), std::ref(next));
+                helpers.emplace_back(deflate_blocks, std::cref(rows), encoding, std::ref(blocks),
+                                     std::ref(next));
         } catch (const std::system_error&) {
         }
     }
-    deflate_blocks(surface, bit_depth, encoding, blocks, next);
+    deflate_blocks(rows, encoding, blocks, next);
     for (std::thread& helper : helpers)
         helper.join();
     // CMF 0x78: deflate with a 32 KiB window; FLG: the level class (0 fastest, 2 default)
@@ -291,22 +308,19 @@ int bit_depth_for(int colours) {
 
 std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const raster::Rgb> palette,
                             const PngInfo& info) {
-    return encode_with_workers(surface, palette, info,
-                               surface.pixels.size() >= parallel_from_pixels ? deflate_workers : 1);
+    return encode_with_workers(surface, palette, info, workers_for(surface.pixels.size()));
 }
 
-std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
-                                         std::span<const raster::Rgb> palette, const PngInfo& info,
-                                         int workers) {
-    if (surface.width <= 0 || surface.height <= 0 ||
-        surface.pixels.size() != static_cast<size_t>(surface.width) * surface.height ||
-        palette.empty() || palette.size() > 256 || info.xasp <= 0 || info.yasp <= 0)
-        return {};
-    const int bit_depth = bit_depth_for(static_cast<int>(palette.size()));
+namespace {
 
+// The file: its header, the palette where the rows are colour numbers, the chunks that say
+// what the picture is, and the deflated rows.
+std::vector<uint8_t> write_file(const Rows& rows, std::span<const raster::Rgb> palette,
+                                const PngInfo& info, int workers) {
     std::vector<uint8_t> zlib;
-    if (!deflate_picture(surface, bit_depth, workers, zlib))
+    if (!deflate_picture(rows, workers, zlib))
         return {};
+    const bool indexed = rows.surface != nullptr;
 
     std::vector<uint8_t> out;
     out.reserve(zlib.size() + 4096);
@@ -314,22 +328,26 @@ std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
     out.insert(out.end(), std::begin(signature), std::end(signature));
 
     std::vector<uint8_t> data;
-    put_u32(data, static_cast<uint32_t>(surface.width));
-    put_u32(data, static_cast<uint32_t>(surface.height));
-    // Bit depth, colour type 3 (palette), deflate, adaptive filtering, no interlace.
-    data.insert(data.end(), {static_cast<uint8_t>(bit_depth), 3, 0, 0, 0});
+    put_u32(data, static_cast<uint32_t>(rows.width));
+    put_u32(data, static_cast<uint32_t>(rows.height));
+    // Bit depth, colour type 3 (palette) or 2 (RGB), deflate, adaptive filtering, no
+    // interlace.
+    data.insert(data.end(), {static_cast<uint8_t>(rows.bit_depth),
+                             static_cast<uint8_t>(indexed ? 3 : 2), 0, 0, 0});
     put_chunk(out, "IHDR", data);
 
-    // The palette holds the adapters' colours as sRGB values; a test card wants them shown as
-    // they are (rendering intent 1, relative colorimetric) rather than remapped for
-    // appearance. The chunk comes before the palette.
+    // The colours are the adapters' as sRGB values; a test card wants them shown as they are
+    // (rendering intent 1, relative colorimetric) rather than remapped for appearance. The
+    // chunk comes before the palette.
     data.assign({1});
     put_chunk(out, "sRGB", data);
 
-    data.clear();
-    for (const raster::Rgb& colour : palette)
-        data.insert(data.end(), {colour.r, colour.g, colour.b});
-    put_chunk(out, "PLTE", data);
+    if (indexed) {
+        data.clear();
+        for (const raster::Rgb& colour : palette)
+            data.insert(data.end(), {colour.r, colour.g, colour.b});
+        put_chunk(out, "PLTE", data);
+    }
 
     // Unit 0 (unknown): yasp pixels per unit across and xasp down make a pixel xasp / yasp
     // as wide as it is high.
@@ -351,13 +369,44 @@ std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
     add_text("Title", info.title);
     add_text("Driver", info.driver);
     add_text("Mode", info.mode);
-    add_text("Size", std::to_string(surface.width) + "x" + std::to_string(surface.height));
-    add_text("Colours", std::to_string(palette.size()));
+    add_text("Size", std::to_string(rows.width) + "x" + std::to_string(rows.height));
+    if (indexed)
+        add_text("Colours", std::to_string(palette.size()));
     add_text("Aspect", "xasp " + std::to_string(info.xasp) + " yasp " + std::to_string(info.yasp));
 
     put_chunk(out, "IDAT", zlib);
     put_chunk(out, "IEND", nullptr, 0);
     return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
+                                         std::span<const raster::Rgb> palette, const PngInfo& info,
+                                         int workers) {
+    if (surface.width <= 0 || surface.height <= 0 ||
+        surface.pixels.size() != static_cast<size_t>(surface.width) * surface.height ||
+        palette.empty() || palette.size() > 256 || info.xasp <= 0 || info.yasp <= 0)
+        return {};
+    Rows rows;
+    rows.surface = &surface;
+    rows.bit_depth = bit_depth_for(static_cast<int>(palette.size()));
+    rows.width = surface.width;
+    rows.height = surface.height;
+    return write_file(rows, palette, info, workers);
+}
+
+std::vector<uint8_t> encode_rgb(int width, int height, std::span<const uint8_t> rgb,
+                                const PngInfo& info) {
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3 ||
+        info.xasp <= 0 || info.yasp <= 0)
+        return {};
+    Rows rows;
+    rows.rgb = rgb.data();
+    rows.width = width;
+    rows.height = height;
+    return write_file(rows, {}, info, workers_for(rows.pixels()));
 }
 
 } // namespace files::png

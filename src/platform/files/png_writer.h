@@ -1,6 +1,7 @@
 // The picture as an indexed PNG: one palette entry per colour of the device, each pixel's
 // value its colour number, and the mode's facts (driver, mode, size, colours and the pixel
-// aspect) in the file for anyone who looks at it later.
+// aspect) in the file for anyone who looks at it later; or, for a picture of a whole screen
+// (--screen), as an RGB PNG with the same facts.
 #pragma once
 
 #include <cstdint>
@@ -51,5 +52,11 @@ std::vector<uint8_t> encode(const raster::Surface& surface, std::span<const rast
 std::vector<uint8_t> encode_with_workers(const raster::Surface& surface,
                                          std::span<const raster::Rgb> palette, const PngInfo& info,
                                          int deflate_workers);
+
+// The file of a picture of width by height RGB pixels (3 bytes each, row after row, sRGB),
+// colour type 2 at 8 bits, deflated as encode does, with the same text chunks but Colours;
+// info's aspect is the picture's pixels'. Empty when it cannot be encoded.
+std::vector<uint8_t> encode_rgb(int width, int height, std::span<const uint8_t> rgb,
+                                const PngInfo& info);
 
 } // namespace files::png

@@ -25,7 +25,7 @@ void DeferredFills::find_groups(size_t first) {
     // after stretch: their groups are kept, and comparing the numbers is one pass where
     // grouping again is one pass plus a store per part.
     const auto visible = std::span(active_).subspan(first);
-    if (std::ranges::equal(visible, grouped_))
+    if (std::equal(visible.begin(), visible.end(), grouped_.begin(), grouped_.end()))
         return;
     grouped_.assign(visible.begin(), visible.end());
     pixel_columns_.clear();
@@ -201,7 +201,7 @@ DeferredFills::Survey DeferredFills::active_survey(int width) {
     const Rect& newest = rects_[active_.back()];
     if (newest.left == 0 && newest.right == width - 1)
         return {active_.size() - 1, newest.uniform >= 0, 0};
-    if (!std::ranges::equal(active_, surveyed_)) {
+    if (!std::equal(active_.begin(), active_.end(), surveyed_.begin(), surveyed_.end())) {
         surveyed_.assign(active_.begin(), active_.end());
         kept_survey_ = survey();
     }

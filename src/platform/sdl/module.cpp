@@ -226,7 +226,7 @@ const backend::Display window_display{
 };
 
 bool desktop_size(int display_index, int* width, int* height) {
-    const std::optional<sdl::scaling::Size> size = sdl::window::desktop_size(display_index);
+    const std::optional<scaling::Size> size = sdl::window::desktop_size(display_index);
     if (!size || width == nullptr || height == nullptr)
         return false;
     *width = size->width;

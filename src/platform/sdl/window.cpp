@@ -19,8 +19,8 @@
 #include <SDL.h>
 
 #include "platform/raster/palettes.h"
+#include "platform/scaling/layout.h"
 #include "platform/sdl/icon.h"
-#include "platform/sdl/scaling.h"
 #include "platform/sdl/video_start.h"
 #include "platform/sdl/x11.h"
 
@@ -256,9 +256,7 @@ std::optional<scaling::Size> physical_size(int display) {
 void take_mode(const raster::DeviceMode& mode, const sdl_module::WindowSettings& settings) {
     state.mode_width = mode.width;
     state.mode_height = mode.height;
-    // A mode of square pixels keeps them: the adapters' square-pixel modes are 4:3 anyway,
-    // and a VGA mode of the user's size keeps its own shape.
-    state.aspect = settings.aspect && mode.xasp != raster::aspect_yasp;
+    state.aspect = scaling::on_four_by_three(settings.aspect, mode.xasp, raster::aspect_yasp);
     state.native = settings.native;
     state.fullscreen = settings.fullscreen || settings.native;
     state.visible = false;

@@ -9,7 +9,7 @@
 #include "platform/raster/devices.h"
 #include "platform/raster/surface.h"
 #include "platform/sdl/module_interface.h"
-#include "platform/sdl/scaling.h"
+#include "platform/scaling/layout.h"
 
 namespace sdl::window {
 

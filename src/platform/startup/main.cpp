@@ -18,7 +18,6 @@
 #include "platform/command_line/options.h"
 #include "platform/files/output_file.h"
 #include "platform/pc.h"
-#include "platform/raster/palettes.h"
 #include "platform/run/keyboard.h"
 #include "platform/run/time.h"
 #include "platform/speaker/output.h"
@@ -73,25 +72,16 @@ int print_result(const std::string& text) {
     return startup::standard_output::write(text, stdout) ? 0 : status_output_failed;
 }
 
-// The lit colour of a two-colour mode's picture: the phosphor's, or the mode's own white.
-std::optional<raster::Rgb> lit_colour(command_line::Phosphor phosphor) {
-    switch (phosphor) {
-    case command_line::Phosphor::green:
-        return raster::palettes::green_phosphor;
-    case command_line::Phosphor::amber:
-        return raster::palettes::amber_phosphor;
-    case command_line::Phosphor::white:
-        break;
-    }
-    return std::nullopt;
-}
-
 void set_up_run(const command_line::Options& options) {
     if (files::OutputFile* picture = startup::output_files::picture()) {
         run::time::use_virtual_time();
         terminal::headless::use_offscreen_display();
         terminal::headless::save_picture_to(picture);
-        terminal::headless::use_lit_colour(lit_colour(options.window.phosphor));
+        terminal::headless::use_lit_colour(command_line::lit_colour(options.window.phosphor));
+        if (options.screen)
+            terminal::headless::use_screen(
+                scaling::Size{options.screen->width, options.screen->height},
+                {options.window.aspect, false});
     } else {
         startup::window_loader::use_window(options.window);
     }
@@ -117,6 +107,7 @@ int main(int argc, char** argv) {
     case command_line::OptionsOutcome::list:
         return print_result(command_line::listing::modes());
     case command_line::OptionsOutcome::usage_error:
+    case command_line::OptionsOutcome::unavailable: // only the page's start-up is refused options
         startup::complain(error);
         std::fputs(command_line::usage_line(terminal::printable(program).c_str()).c_str(), stderr);
         return status_usage;

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <string>
 
 #include "platform/startup/complain.h"
 #include "select/select.h"
@@ -17,11 +16,7 @@ void after_run(const command_line::Options& options, int exit_status) {
     while (count < options.words.size() && count < INT16_MAX && options.words[count] != nullptr)
         ++count;
     const int16_t bad = badnameword(static_cast<int16_t>(count), options.words.data());
-    if (command_line::mistaken_for_option(options, static_cast<size_t>(bad)))
-        complain("'" + std::string(options.words[bad]) + "' is not an option; crtcard --help " +
-                 "lists them");
-    else
-        complain("crtcard --list shows the adapters and modes");
+    complain(command_line::bad_name_hint(options, static_cast<size_t>(bad)));
 }
 
 } // namespace startup::name_hint

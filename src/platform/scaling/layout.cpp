@@ -1,9 +1,9 @@
-#include "platform/sdl/scaling.h"
+#include "platform/scaling/layout.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace sdl::scaling {
+namespace scaling {
 
 namespace {
 
@@ -82,4 +82,16 @@ Size prescale(Size picture, int mode_width, int mode_height, Size largest) {
             factor(picture.height, mode_height, largest.height)};
 }
 
-} // namespace sdl::scaling
+bool on_four_by_three(bool aspect, int xasp, int yasp) {
+    return aspect && xasp != yasp;
+}
+
+Rect picture_area(Size output, int mode_width, int mode_height, int xasp, int yasp,
+                  Showing showing) {
+    if (showing.native)
+        return native_rect(output, mode_width, mode_height);
+    return picture_rect(output, mode_width, mode_height,
+                        on_four_by_three(showing.aspect, xasp, yasp));
+}
+
+} // namespace scaling

@@ -1,12 +1,13 @@
-// The window's geometry: sizes, letter-boxing and the whole-number pre-scale.
-#include "platform/sdl/scaling.h"
+// The picture's place on a screen: sizes, letter-boxing, the whole-number pre-scale and which
+// modes go on a 4:3 area.
+#include "platform/scaling/layout.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using sdl::scaling::Rect;
-using sdl::scaling::Size;
+using scaling::Rect;
+using scaling::Size;
 
 struct SizeCase {
     int mode_width, mode_height;
@@ -28,8 +29,7 @@ TEST(WindowScaling, PictureSizeIsFourByThreeOrSquarePixels) {
     };
     // clang-format on
     for (const SizeCase& c : cases)
-        EXPECT_EQ(sdl::scaling::picture_size(c.mode_width, c.mode_height, c.aspect, c.scale),
-                  c.expected)
+        EXPECT_EQ(scaling::picture_size(c.mode_width, c.mode_height, c.aspect, c.scale), c.expected)
             << c.mode_width << "x" << c.mode_height << " aspect " << c.aspect << " scale "
             << c.scale;
 }
@@ -37,12 +37,12 @@ TEST(WindowScaling, PictureSizeIsFourByThreeOrSquarePixels) {
 struct DefaultCase {
     int mode_width, mode_height;
     bool aspect;
-    sdl::scaling::Room room;
+    scaling::Room room;
     Size expected;
 };
 
 // Rooms without a window manager: the work area is the whole display, with no frame.
-constexpr sdl::scaling::Room bare(int width, int height) {
+constexpr scaling::Room bare(int width, int height) {
     return {{width, height}, {0, 0}, height};
 }
 
@@ -79,7 +79,7 @@ TEST(WindowScaling, DefaultSizeIsTheLargestWholeMultipleOfTheModesHeightThatFits
     };
     // clang-format on
     for (const DefaultCase& c : cases)
-        EXPECT_EQ(sdl::scaling::default_size(c.mode_width, c.mode_height, c.aspect, c.room),
+        EXPECT_EQ(scaling::default_size(c.mode_width, c.mode_height, c.aspect, c.room),
                   c.expected)
             << c.mode_width << "x" << c.mode_height << " in " << c.room.work_area.width << "x"
             << c.room.work_area.height << " with a frame of " << c.room.frame.width << "x"
@@ -104,24 +104,48 @@ TEST(WindowScaling, PictureIsCentredWithItsShapeAndBlackAround) {
     };
     // clang-format on
     for (const RectCase& c : cases)
-        EXPECT_EQ(sdl::scaling::picture_rect(c.output, c.mode_width, c.mode_height, c.aspect),
+        EXPECT_EQ(scaling::picture_rect(c.output, c.mode_width, c.mode_height, c.aspect),
                   c.expected)
             << c.output.width << "x" << c.output.height << " for " << c.mode_width << "x"
             << c.mode_height;
 }
 
 TEST(WindowScaling, PrescaleIsTheSmallestWholeMultipleThatReachesThePicture) {
-    EXPECT_EQ(sdl::scaling::prescale({960, 720}, 320, 200), (Size{3, 4}));
-    EXPECT_EQ(sdl::scaling::prescale({1440, 1080}, 640, 350), (Size{3, 4}));
-    EXPECT_EQ(sdl::scaling::prescale({933, 700}, 640, 350), (Size{2, 2}));
-    EXPECT_EQ(sdl::scaling::prescale({640, 480}, 640, 350), (Size{1, 2}));
+    EXPECT_EQ(scaling::prescale({960, 720}, 320, 200), (Size{3, 4}));
+    EXPECT_EQ(scaling::prescale({1440, 1080}, 640, 350), (Size{3, 4}));
+    EXPECT_EQ(scaling::prescale({933, 700}, 640, 350), (Size{2, 2}));
+    EXPECT_EQ(scaling::prescale({640, 480}, 640, 350), (Size{1, 2}));
     // Whole multiples are met exactly: nothing is left for the smooth step.
-    EXPECT_EQ(sdl::scaling::prescale({1280, 960}, 640, 480), (Size{2, 2}));
+    EXPECT_EQ(scaling::prescale({1280, 960}, 640, 480), (Size{2, 2}));
     // Smaller than the mode: no pre-scale, the smooth step shrinks it.
-    EXPECT_EQ(sdl::scaling::prescale({300, 200}, 640, 480), (Size{1, 1}));
+    EXPECT_EQ(scaling::prescale({300, 200}, 640, 480), (Size{1, 1}));
     // No larger than the renderer's textures can be.
-    EXPECT_EQ(sdl::scaling::prescale({3840, 2160}, 320, 200, {2048, 2048}), (Size{6, 10}));
-    EXPECT_EQ(sdl::scaling::prescale({3840, 2160}, 320, 200, {200, 100}), (Size{1, 1}));
+    EXPECT_EQ(scaling::prescale({3840, 2160}, 320, 200, {2048, 2048}), (Size{6, 10}));
+    EXPECT_EQ(scaling::prescale({3840, 2160}, 320, 200, {200, 100}), (Size{1, 1}));
+}
+
+struct AreaCase {
+    Size output;
+    int mode_width, mode_height, xasp;
+    scaling::Showing showing;
+    Rect expected;
+};
+
+TEST(ScreenLayout, OnlyModesOfNonSquarePixelsGoOnAFourByThreeArea) {
+    // clang-format off
+    const AreaCase cases[] = {
+        {{1920, 1080},  640,  350,  7750, {true,  false}, {240,   0, 1440, 1080}}, // EGAHI, 4:3
+        {{1920, 1080},  640,  350,  7750, {false, false}, {  0,  15, 1920, 1050}}, // square
+        {{1920, 1080}, 1280, 1024, 10000, {true,  false}, {285,   0, 1350, 1080}}, // its own 5:4
+        {{1920, 1080},  640,  480, 10000, {true,  true},  {320,  60, 1280,  960}}, // native: 2x
+    };
+    // clang-format on
+    for (const AreaCase& c : cases)
+        EXPECT_EQ(
+            scaling::picture_area(c.output, c.mode_width, c.mode_height, c.xasp, 10000, c.showing),
+            c.expected)
+            << c.mode_width << "x" << c.mode_height << " aspect " << c.showing.aspect << " native "
+            << c.showing.native;
 }
 
 } // namespace

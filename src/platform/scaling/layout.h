@@ -1,5 +1,6 @@
-// The window's geometry: how large the window is, where the picture sits in it and how it is
-// scaled. Pure arithmetic on sizes, so that it can be checked without a display.
+// Where a mode's picture goes on a screen and how it is scaled there: the window's size and
+// the picture's place in it, the page's canvas and a picture of a whole screen (--screen) all
+// follow these rules. Pure arithmetic on sizes, so that it can be checked without a display.
 //
 // With the aspect on, every mode is shown on a 4:3 area, as on the monitors of the time, so a
 // mode's non-square pixels come out with their true shape. With it off, pixels are square.
@@ -9,7 +10,7 @@
 // whole nothing blends at all, so one-pixel lines stay crisp and are all equally thick.
 #pragma once
 
-namespace sdl::scaling {
+namespace scaling {
 
 struct Size {
     int width;
@@ -65,4 +66,20 @@ Rect native_rect(Size output, int mode_width, int mode_height);
 // multiple it can hold, and at least 1.
 Size prescale(Size picture, int mode_width, int mode_height, Size largest = {0, 0});
 
-} // namespace sdl::scaling
+// How a screen shows its mode.
+struct Showing {
+    bool aspect = true;  // a mode of non-square pixels on a 4:3 area; false: square pixels
+    bool native = false; // one mode pixel per screen pixel where it fits (native_rect)
+};
+
+// Whether a mode is shown on a 4:3 area: with the aspect on, a mode of non-square pixels (xasp
+// other than yasp). The adapters' square-pixel modes are 4:3 anyway, and a VGA mode of the
+// user's size keeps its own shape.
+bool on_four_by_three(bool aspect, int xasp, int yasp);
+
+// Where a mode's picture goes on a screen of this size: native_rect under native, else
+// picture_rect, on a 4:3 area where on_four_by_three says so.
+Rect picture_area(Size output, int mode_width, int mode_height, int xasp, int yasp,
+                  Showing showing);
+
+} // namespace scaling
