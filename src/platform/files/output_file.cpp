@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -299,7 +300,34 @@ struct Walked {
     std::string name;
     bool exists = false;
     struct stat status {};
+    // The last of our own descriptors whose link in /proc/self/fd the walk followed (-1: none):
+    // /dev/stdout reaches descriptor 1 so.
+    int through_descriptor = -1;
 };
+
+// True when directory is /proc/self/fd (or the thread's), where each link is one of our own
+// descriptors, named by its number.
+bool our_descriptors(int directory_fd) {
+    struct stat directory {};
+    if (!in_proc(directory_fd) || fstat(directory_fd, &directory) != 0)
+        return false;
+    for (const char* ours : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+        struct stat status {};
+        if (stat(ours, &status) == 0 && status.st_dev == directory.st_dev &&
+            status.st_ino == directory.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// The descriptor that a link named name in directory_fd stands for, or -1.
+int descriptor_of_link(int directory_fd, const std::string& name) {
+    int number = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (error != std::errc() || end != name.data() + name.size() || number < 0)
+        return -1;
+    return our_descriptors(directory_fd) ? number : -1;
+}
 
 std::nullopt_t walk_failed(int error_number, std::string& reason) {
     reason = std::strerror(error_number);
@@ -316,6 +344,7 @@ std::optional<Walked> walk(const std::string& path, std::string& reason) {
     FileDescriptor here(open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!here.is_open())
         return walk_failed(errno, reason);
+    int through_descriptor = -1;
     for (int links = 0;;) {
         std::string name = std::move(rest.front());
         rest.pop_front();
@@ -323,7 +352,7 @@ std::optional<Walked> walk(const std::string& path, std::string& reason) {
         FileDescriptor node(openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!node.is_open()) {
             if (errno == ENOENT && last)
-                return Walked{std::move(here), std::move(name), false, {}};
+                return Walked{std::move(here), std::move(name), false, {}, through_descriptor};
             return walk_failed(errno, reason);
         }
         struct stat status {};
@@ -331,7 +360,7 @@ std::optional<Walked> walk(const std::string& path, std::string& reason) {
             return walk_failed(errno, reason);
         if (!S_ISLNK(status.st_mode)) {
             if (last)
-                return Walked{std::move(here), std::move(name), true, status};
+                return Walked{std::move(here), std::move(name), true, status, through_descriptor};
             if (!S_ISDIR(status.st_mode))
                 return walk_failed(ENOTDIR, reason);
             here = std::move(node);
@@ -349,6 +378,8 @@ std::optional<Walked> walk(const std::string& path, std::string& reason) {
         const std::optional<std::string> text = link_text(node.get());
         if (!text)
             return walk_failed(errno, reason);
+        if (const int descriptor = descriptor_of_link(here.get(), name); descriptor >= 0)
+            through_descriptor = descriptor;
         const std::string deleted = " (deleted)";
         const bool nameless =
             (*text)[0] != '/' || (text->size() > deleted.size() && text->ends_with(deleted));
@@ -358,7 +389,8 @@ std::optional<Walked> walk(const std::string& path, std::string& reason) {
             if (!object.is_open() || fstat(object.get(), &object_status) != 0)
                 return walk_failed(errno, reason);
             if (last)
-                return Walked{FileDescriptor(), std::move(name), true, object_status};
+                return Walked{FileDescriptor(), std::move(name), true, object_status,
+                              through_descriptor};
             if (!S_ISDIR(object_status.st_mode))
                 return walk_failed(ENOTDIR, reason);
             here = std::move(object);
@@ -586,6 +618,14 @@ bool OutputFile::same_file(const std::string& first, const std::string& second) 
 
 bool OutputFile::is_standard_output(const std::string& path) {
     return path == standard_output_name || same_file(path, standard_output_name);
+}
+
+bool OutputFile::reaches_descriptor(const std::string& path, int fd) {
+    if (path == standard_output_name)
+        return fd == STDOUT_FILENO;
+    std::string reason;
+    const std::optional<Walked> walked = walk(path, reason);
+    return walked && walked->through_descriptor == fd;
 }
 
 bool OutputFile::replaces(const std::string& output, const std::string& input) {

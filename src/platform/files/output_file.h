@@ -66,6 +66,11 @@ class OutputFile {
     // output must go elsewhere.
     static bool is_standard_output(const std::string& path);
 
+    // True when path reaches descriptor fd of this process: "-" is descriptor 1, and a path
+    // whose walk follows the descriptor's link in /proc/self/fd (/dev/stdout, /dev/fd/1,
+    // /proc/self/fd/1) reaches it whatever file it is open on.
+    static bool reaches_descriptor(const std::string& path, int fd);
+
     // True when writing output would replace the regular file that input names (the file
     // being read, "-" for the file that standard input is redirected from).
     static bool replaces(const std::string& output, const std::string& input);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/files/wav_writer.h"
 #include "platform/run/time.h"
 #include "platform/speaker/log.h"
@@ -56,7 +58,8 @@ bool refuse_terminal_output(const command_line::Options& options) {
 }
 
 std::optional<files::OutputFile> prepare_file(const std::string& path) {
-    if (path == files::OutputFile::standard_output_name && standard_output::was_closed()) {
+    if (standard_output::was_closed() &&
+        files::OutputFile::reaches_descriptor(path, STDOUT_FILENO)) {
         complain(standard_output::closed_message());
         return std::nullopt;
     }
