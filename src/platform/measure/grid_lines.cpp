@@ -10,8 +10,6 @@
 
 namespace measure {
 
-namespace {
-
 // ---- margins ----
 
 // How far, in mode pixels, a line's surroundings must be plain so that a scaler's filter
@@ -29,15 +27,6 @@ int close_margin(double scale) {
 
 // ---- one line ----
 
-struct Line {
-    int along;    // the line's column (vertical lines) or row
-    int from, to; // the stretch across the other axis where it stands alone, inclusive
-    float line;   // the line's luminance and its surroundings'
-    float ground;
-};
-
-// The stretches where a grid line is one colour between plain surroundings of another, each
-// shortened by margin_along at both ends.
 std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at, int margin,
                                   int margin_along) {
     const int length = axis == Axis::x ? reference.height : reference.width;
@@ -84,6 +73,8 @@ std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at,
     }
     return stretches;
 }
+
+namespace {
 
 // The centre of one grid line in the capture, from the capture's pixels across it summed
 // along its plain stretches, in a window of margin mode pixels each way around centre;
