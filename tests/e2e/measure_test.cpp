@@ -155,7 +155,9 @@ TEST(MeasureCommand, AnnotatedCopyOnStandardOutputSendsTheReportToStandardError)
         ASSERT_TRUE(annotated) << reason;
         EXPECT_EQ(annotated->width, 640);
         EXPECT_EQ(annotated->height, 480);
-        EXPECT_EQ(result.standard_error.rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u)
+        EXPECT_EQ(
+            result.standard_error.rfind("Card of VGAHI (VGA, 640x480), as the file names it\n", 0),
+            0u)
             << result.standard_error;
     }
 }

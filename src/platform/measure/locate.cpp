@@ -254,11 +254,11 @@ std::vector<Candidate> coarse_search(const std::vector<double>& capture,
 }
 
 // Around a coarse candidate: scales within 3 % in steps of 0.1 %, offsets within a few coarse
-// steps, on profiles of at most about 1000 samples.
+// steps, on profiles of at most about 500 samples.
 Candidate fine_search(const std::vector<double>& capture, const std::vector<double>& reference,
                       const Candidate& around) {
     const int coarse_step = std::max(1, static_cast<int>(capture.size() / 200));
-    const Samples samples(capture, std::max(1, static_cast<int>(capture.size() / 1000)));
+    const Samples samples(capture, std::max(1, static_cast<int>(capture.size() / 500)));
     const ProfileMeans ref(reference);
     Candidate best = around;
     best.score = -2;
@@ -540,6 +540,32 @@ std::pair<AxisMap, AxisMap> upright_maps(const Frame& frame, int capture_width,
             AxisMap{g.top, (g.bottom - g.top) / frame.height()}};
 }
 
+// Whether the border was seen at each edge where the frame put it: looked for where the
+// edge's middle lies inside the capture with room outside it for the border's window, and
+// where the border is at least a capture pixel wide.
+void borders_of(const FrameFit& fit, const Plane& capture, Placement& placement) {
+    const Frame& frame = *placement.frame;
+    const double w = frame.width(), h = frame.height();
+    const Point middles[4] = {frame.screen_at(0, h / 2), frame.screen_at(w / 2, 0),
+                              frame.screen_at(w, h / 2), frame.screen_at(w / 2, h)};
+    const Point across = frame.at(w / 2 + 1, h / 2), down = frame.at(w / 2, h / 2 + 1);
+    const Point centre = frame.at(w / 2, h / 2);
+    const double scale_x = std::hypot(across.x - centre.x, across.y - centre.y);
+    const double scale_y = std::hypot(down.x - centre.x, down.y - centre.y);
+    const bool seen[4] = {fit.border_seen_x[0], fit.border_seen_y[0], fit.border_seen_x[1],
+                          fit.border_seen_y[1]};
+    for (int edge = 0; edge < 4; ++edge) {
+        const double room = 3 * std::max(scale_x, scale_y) + 4;
+        const Point p = middles[edge];
+        const bool in_view = p.x >= room && p.y >= room && p.x <= capture.width - room &&
+                             p.y <= capture.height - room;
+        placement.borders[edge] = seen[edge] ? Placement::Border::seen
+                                  : in_view && scale_x >= 1 && scale_y >= 1
+                                      ? Placement::Border::missing
+                                      : Placement::Border::not_looked_for;
+    }
+}
+
 // The capture straightened by the placement's frame, and the grid found again there.
 void straighten_by(const Capture& capture, const Reference& reference, Located& located) {
     Placement& placement = located.placement;
@@ -557,6 +583,15 @@ void straighten_by(const Capture& capture, const Reference& reference, Located& 
 }
 
 } // namespace
+
+void refine_axes(const Plane& capture, const Reference& reference, AxisMap& x, AxisMap& y) {
+    Placement placement;
+    placement.x = x;
+    placement.y = y;
+    refine(capture, reference, placement);
+    x = placement.x;
+    y = placement.y;
+}
 
 Located located_in_frame(const Capture& capture, const Reference& reference, const Frame& frame) {
     Located located;
@@ -586,6 +621,20 @@ struct TurnedView {
 };
 
 } // namespace
+
+bool could_hold_a_card(const Plane& capture, std::string& reason) {
+    if (capture.width < 16 || capture.height < 16) {
+        reason = "the picture is too small to hold a card";
+        return false;
+    }
+    const auto [lowest, highest] =
+        std::minmax_element(capture.values.begin(), capture.values.end());
+    if (*highest - *lowest < 16) {
+        reason = "the picture is blank";
+        return false;
+    }
+    return true;
+}
 
 std::optional<Start> coarse_start(const Plane& capture, const Reference& reference,
                                   std::string& reason) {
@@ -623,16 +672,8 @@ void turned_only(const Plane& luminance, const Reference& reference, double tilt
 
 std::optional<Located> locate(const Capture& capture, const Plane& luminance,
                               const Reference& reference, std::string& reason, const Start* start) {
-    if (luminance.width < 16 || luminance.height < 16) {
-        reason = "the picture is too small to hold a card";
+    if (!could_hold_a_card(luminance, reason))
         return std::nullopt;
-    }
-    const auto [lowest, highest] =
-        std::minmax_element(luminance.values.begin(), luminance.values.end());
-    if (*highest - *lowest < 16) {
-        reason = "the picture is blank";
-        return std::nullopt;
-    }
     std::optional<Start> own;
     if (start == nullptr) {
         own = coarse_start(luminance, reference, reason);
@@ -684,7 +725,14 @@ std::optional<Located> locate(const Capture& capture, const Plane& luminance,
         // it, which the lines' own scatter does not move.
         placement.frame->scan_x = scan_of(*fit, reference, Axis::x, upright);
         placement.frame->scan_y = scan_of(*fit, reference, Axis::y, upright);
+        borders_of(*fit, luminance, placement);
         if (!upright) {
+            // A frame fitted to what only looks like the grid's lines (noise) is not worth a
+            // straightened copy of the whole capture.
+            if (frame_match(luminance, reference, fit->frame) < 0.5) {
+                reason = "the card's grid lines are not to be seen";
+                return std::nullopt;
+            }
             straighten_by(capture, reference, located);
             view = &located.plane;
         }

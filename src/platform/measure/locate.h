@@ -15,6 +15,9 @@ namespace measure {
 // The capture's luminance, Rec. 709 weights on its 8-bit values.
 Plane luminance_of(const Capture& capture);
 
+// false with the reason when the capture is too small to hold a card, or blank.
+bool could_hold_a_card(const Plane& capture, std::string& reason);
+
 // A first placement: the capture's tilt, and the axis maps in the capture turned back by it.
 struct Start {
     double tilt_degrees = 0; // counter-clockwise as one looks at it
@@ -25,6 +28,10 @@ struct Start {
 // when nothing in the capture resembles the card.
 std::optional<Start> coarse_start(const Plane& capture, const Reference& reference,
                                   std::string& reason);
+
+// Axis maps moved to where the profiles of what both pictures show agree best, within a few
+// percent of where they were, in a capture already upright.
+void refine_axes(const Plane& capture, const Reference& reference, AxisMap& x, AxisMap& y);
 
 // The placement, and the picture its axis maps refer to: the straightened capture when it is
 // not upright (then placement.straightening says how it was made), else empty, for the

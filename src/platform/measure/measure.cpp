@@ -193,14 +193,22 @@ double stripe_period(const Reference& reference, const GratingField& field) {
     for (const double v : row)
         mean += v;
     mean /= n;
-    // A Hann window, so that the field's ends do not leak into the neighbouring periods.
+    // A Hann window, so that the field's ends do not leak into the neighbouring periods; the
+    // sine's phase turned from sample to sample by multiplying, not by a sine each.
+    std::vector<double> windowed(n);
+    for (int k = 0; k < n; ++k)
+        windowed[k] =
+            (0.5 - 0.5 * std::cos(2 * std::numbers::pi * (k + 0.5) / n)) * (row[k] - mean);
     const auto power = [&](double period) {
-        double c = 0, s = 0;
+        const double step_c = std::cos(2 * std::numbers::pi / period);
+        const double step_s = std::sin(2 * std::numbers::pi / period);
+        double c = 0, s = 0, pc = 1, ps = 0;
         for (int k = 0; k < n; ++k) {
-            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (k + 0.5) / n);
-            const double phase = 2 * std::numbers::pi * k / period;
-            c += w * (row[k] - mean) * std::cos(phase);
-            s += w * (row[k] - mean) * std::sin(phase);
+            c += windowed[k] * pc;
+            s += windowed[k] * ps;
+            const double next = pc * step_c - ps * step_s;
+            ps = pc * step_s + ps * step_c;
+            pc = next;
         }
         return c * c + s * s;
     };
@@ -349,9 +357,10 @@ std::vector<std::string> edge_notes(const Frame& frame, int capture_width, int c
                  {"right", frame.screen_at(w, h / 2)},
                  {"bottom", frame.screen_at(w / 2, h)}};
     std::vector<const char*> outside;
+    // Half a pixel beyond the capture is still at its edge.
     for (const auto& edge : edges)
-        if (edge.middle.x < 0 || edge.middle.y < 0 || edge.middle.x > capture_width ||
-            edge.middle.y > capture_height)
+        if (edge.middle.x < -0.5 || edge.middle.y < -0.5 || edge.middle.x > capture_width + 0.5 ||
+            edge.middle.y > capture_height + 0.5)
             outside.push_back(edge.name);
     if (outside.empty())
         return {};

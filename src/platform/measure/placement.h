@@ -29,6 +29,11 @@ struct Placement {
     // straightening when the capture is not upright.
     std::optional<Frame> frame;
     std::optional<Straightening> straightening;
+    // The screen's border at each edge (left, top, right, bottom): seen where the frame put
+    // it, looked for and not seen there, or not looked for (outside the capture, or narrower
+    // than a capture pixel).
+    enum class Border { not_looked_for, seen, missing };
+    Border borders[4] = {};
 };
 
 } // namespace measure

@@ -1,5 +1,6 @@
-// What --measure reports of a capture, and its two forms: the text for a person and one JSON
-// object for scripts. Both take the report's fields from one list (report_fields.h).
+// What --measure reports of a capture, and its three forms: the text for a person, one JSON
+// object for scripts and a line of comma-separated values for a spreadsheet. All take the
+// report's fields from one list (report_fields.h).
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@ namespace measure {
 struct Report {
     bool found = false;
     std::string reason;
+    bool other_card = false; // not found because the capture holds another card than the named
     std::string driver, mode;
     int width = 0, height = 0; // the mode's
     // How the mode was chosen: "words" (the command line's), "file" (the PNG's own texts) or
@@ -58,5 +60,11 @@ constexpr double resolved_contrast = 0.5;
 
 std::string report_text(const Report& report);
 std::string report_json(const Report& report);
+// One line of comma-separated values (RFC 4180: a value holding a comma, a double quote or a
+// line break is quoted, its quotes doubled; lines end in CR LF), after the line of the
+// columns' names when header is true. The first column is the capture's name, then whether a
+// card was found and why not; every field of the report has its columns whether or not this
+// report holds it, so that the lines of a series of captures line up under one header.
+std::string report_csv(const Report& report, const std::string& capture, bool header);
 
 } // namespace measure

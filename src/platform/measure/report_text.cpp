@@ -86,7 +86,8 @@ std::string line_of(const Section& section, const Report& report) {
 
 std::string report_text(const Report& report) {
     if (!report.found)
-        return "No card found: " + terminal::printable(report.reason) + ".\n"; // quotes the path
+        return (report.other_card ? "Not the card named: " : "No card found: ") +
+               terminal::printable(report.reason) + ".\n"; // quotes the path
     std::string text;
     for (const Section& section : report_fields::sections()) {
         if (!report_fields::in_report(section, report)) {
