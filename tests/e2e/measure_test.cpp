@@ -1,5 +1,6 @@
 // The measurement as a command: crtcard --measure with its statuses and refusals, its reports on
 // standard output and error, the annotated copy, and the module that it loads.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,12 @@ const StatusCase status_cases[] = {
     {"--json",                                        2},
     {"--measure {card} --json --levels",              0},
     {"--measure {card} --annotate /nonexistent/dir/a.png", 1},
+    {"--measure {card} --csv",                        0},
+    {"--measure {card} --csv --no-header",            0},
+    {"--measure {card} --json --csv",                 2},
+    {"--measure {card} --no-header",                  2},
+    {"--csv",                                         2},
+    {"--measure {card} EGA EGAHI",                    1},
 };
 // clang-format on
 
@@ -69,6 +76,31 @@ TEST(MeasureCommand, LeavesStandardInputToALoopOverAList) {
                     CRTCARD_BINARY, list}));
     ASSERT_TRUE(result.exited_with(0)) << result.summary();
     EXPECT_EQ(result.standard_output, "12\n");
+}
+
+// A series of captures in one CSV file: the header from the first, a line for each.
+TEST(MeasureCommand, ASeriesOfCapturesInOneCsvFile) {
+    const std::string first = test_support::card_picture("VGA VGAHI");
+    const std::string second = test_support::card_picture("EGA EGAHI");
+    const process::Result result = process::run(process::command(
+        "/bin/sh",
+        {"-c", "\"$0\" --measure \"$1\" --csv && \"$0\" --measure \"$2\" --csv --no-header",
+         CRTCARD_BINARY, first, second}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string& text = result.standard_output;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0].rfind("capture,found,reason,mode.driver,mode.mode,", 0), 0u) << lines[0];
+    // No value holds a comma here, so the commas count the columns.
+    const auto columns = [](const std::string& line) {
+        return std::count(line.begin(), line.end(), ',');
+    };
+    EXPECT_EQ(columns(lines[1]), columns(lines[0]));
+    EXPECT_EQ(columns(lines[2]), columns(lines[0]));
+    EXPECT_NE(lines[1].find(",true,,VGA,VGAHI,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",true,,EGA,EGAHI,"), std::string::npos) << lines[2];
 }
 
 TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {

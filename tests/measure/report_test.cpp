@@ -2,10 +2,12 @@
 // report of known numbers in both, and the list's own consistency.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/measure/report.h"
 #include "platform/measure/report_fields.h"
@@ -253,6 +255,88 @@ TEST(ReportJson, StaysJsonWhateverTheReasonQuotes) {
                   "{\"found\": false, \"reason\": \"" + escaped + "\"}\n")
             << escaped;
     }
+}
+
+// RFC 4180's fields of one line: quoted ones with their doubled quotes undone.
+std::vector<std::string> csv_fields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                fields.back() += line[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                fields.back() += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// The lines of a CSV text, each ended by CR LF.
+std::vector<std::string> csv_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+        if (end == std::string::npos)
+            break;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// Every report, found or not, has the same columns under the same header, the header named
+// by the sections' keys, and a value with a comma or a quote quoted.
+TEST(ReportCsv, EveryReportLinesUpUnderOneHeader) {
+    measure::Report odd = not_found();
+    odd.reason = "a \"quoted\", comma-holding reason";
+    std::string header;
+    for (const measure::Report& report : {known_report(), plain_report(), odd}) {
+        const std::vector<std::string> lines =
+            csv_lines(measure::report_csv(report, "dir/capture, one.png", true));
+        ASSERT_EQ(lines.size(), 2u);
+        if (header.empty())
+            header = lines[0];
+        EXPECT_EQ(lines[0], header);
+        const std::vector<std::string> names = csv_fields(lines[0]);
+        const std::vector<std::string> values = csv_fields(lines[1]);
+        ASSERT_EQ(values.size(), names.size());
+        EXPECT_EQ(values[0], "dir/capture, one.png");
+        EXPECT_EQ(values[1], report.found ? "true" : "false");
+        EXPECT_EQ(values[2], report.reason);
+        const auto value_of = [&](const std::string& name) {
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name)
+                    return values[i];
+            ADD_FAILURE() << "no column " << name;
+            return std::string();
+        };
+        if (report.found) {
+            EXPECT_EQ(value_of("mode.mode"), "EGAHI");
+            EXPECT_EQ(value_of("picture.left"), "1.250");
+            EXPECT_EQ(value_of("sharpness.fields.3"), report.sharpness[2] < 0 ? "" : "0.010");
+        } else {
+            EXPECT_EQ(value_of("mode.mode"), "");
+        }
+    }
+    const std::vector<std::string> names = csv_fields(header);
+    for (const char* name :
+         {"match", "runner_up.mode", "geometry.rotation_degrees", "geometry.bow.top_percent",
+          "sharpness.periods.7.capture_pixels", "colour.levels.gamma.3", "notes", "mode.equal"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    // Without the header, the line alone.
+    EXPECT_EQ(measure::report_csv(plain_report(), "x.png", false),
+              measure::report_csv(plain_report(), "x.png", true).substr(header.size() + 2));
 }
 
 } // namespace

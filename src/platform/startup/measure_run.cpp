@@ -162,12 +162,9 @@ int run(const command_line::Options& options) {
             return status;
         }
     }
-    const measure_module::MeasureRequest request{options.measure_path->c_str(),
-                                                 options.measure_json,
-                                                 options.measure_levels,
-                                                 options.annotate_path.has_value(),
-                                                 false,
-                                                 true};
+    const measure_module::MeasureRequest request{
+        options.measure_path->c_str(),     options.measure_json, options.measure_levels,
+        options.annotate_path.has_value(), options.measure_csv,  options.csv_header};
     const int measured = module->measure(&request, named ? &*named : nullptr);
     annotation.reset();
     return measured;
