@@ -76,8 +76,10 @@ int measure_and_report(const measure_module::MeasureRequest* request,
     const std::string text = report_of(request, report);
     const bool reported = services->write_report(text.data(), text.size());
     if (report.found && request->annotate) {
-        const std::vector<uint8_t> bytes = measure::encode_png(
-            measure::annotated(*capture, *measured.reference, measured.located->placement));
+        const measure::LegendFont font{services->font_glyphs, services->font_first_char,
+                                       services->font_char_count};
+        const std::vector<uint8_t> bytes = measure::encode_png(measure::annotated(
+            *capture, *measured.reference, measured.located->placement, report, font));
         if (bytes.empty()) {
             complain("the annotated picture could not be encoded");
             return status_not_found;
