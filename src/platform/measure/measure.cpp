@@ -365,8 +365,10 @@ std::vector<std::string> edge_notes(const Frame& frame, int capture_width, int c
     if (outside.empty())
         return {};
     std::string names;
-    for (size_t i = 0; i < outside.size(); ++i)
-        names += std::string(i == 0 ? "" : i + 1 == outside.size() ? " and " : ", ") + outside[i];
+    for (size_t i = 0; i < outside.size(); ++i) {
+        names += i == 0 ? "" : i + 1 == outside.size() ? " and " : ", ";
+        names += outside[i];
+    }
     return {"the " + names + (outside.size() == 1 ? " edge lies" : " edges lie") +
             " outside the capture: where and how bowed the grid inside carries " +
             (outside.size() == 1 ? "it" : "them")};

@@ -19,13 +19,14 @@ using report_fields::Value;
 std::string quoted(const std::string& value) {
     if (value.find_first_of(",\"\r\n") == std::string::npos)
         return value;
-    std::string out = "\"";
+    std::string out(1, '"');
     for (const char c : value) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    return out + "\"";
+    out += '"';
+    return out;
 }
 
 // The keys of a section and of the sections it sits in, outermost first: "geometry.bow".
@@ -73,8 +74,10 @@ std::vector<std::string> values_of(const Field& field, const Report& report) {
         return {value.truth ? "true" : "false"};
     case Value::Kind::word_list: {
         std::string joined;
-        for (const std::string& word : value.word_list)
-            joined += (joined.empty() ? "" : "; ") + word;
+        for (const std::string& word : value.word_list) {
+            joined += joined.empty() ? "" : "; ";
+            joined += word;
+        }
         return {joined};
     }
     case Value::Kind::numbers:
@@ -91,9 +94,12 @@ std::vector<std::string> values_of(const Field& field, const Report& report) {
 
 std::string line_of(const std::vector<std::string>& cells) {
     std::string line;
-    for (size_t i = 0; i < cells.size(); ++i)
-        line += (i ? "," : "") + quoted(cells[i]);
-    return line + "\r\n";
+    for (size_t i = 0; i < cells.size(); ++i) {
+        line += i ? "," : "";
+        line += quoted(cells[i]);
+    }
+    line += "\r\n";
+    return line;
 }
 
 } // namespace

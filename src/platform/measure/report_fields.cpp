@@ -87,9 +87,10 @@ std::string signed_percent(const Report& r) {
 // A list of numbers with their signs, "-" where one is not measured.
 std::string signed_list(const double* values, int count, int decimals) {
     std::string text;
-    for (int i = 0; i < count; ++i)
-        text += (i ? " " : "") +
-                (std::isfinite(values[i]) ? signed_number(values[i], decimals) : std::string("-"));
+    for (int i = 0; i < count; ++i) {
+        text += i ? " " : "";
+        text += std::isfinite(values[i]) ? signed_number(values[i], decimals) : "-";
+    }
     return text;
 }
 
@@ -113,8 +114,10 @@ std::string resolved_words(const Report& r) {
 
 std::string period_words(const Report& r) {
     std::string text;
-    for (size_t i = 0; i < r.period_mode.size() && i < r.period_capture.size(); ++i)
-        text += (i ? " " : "") + number(r.period_mode[i], 2) + "/" + number(r.period_capture[i], 1);
+    for (size_t i = 0; i < r.period_mode.size() && i < r.period_capture.size(); ++i) {
+        text += i ? " " : "";
+        text += number(r.period_mode[i], 2) + "/" + number(r.period_capture[i], 1);
+    }
     return text;
 }
 
@@ -134,15 +137,19 @@ std::string equal_words(const Report& r) {
     if (r.equal_modes.empty())
         return "";
     std::string text = "; drawn alike by";
-    for (size_t i = 0; i < r.equal_modes.size(); ++i)
-        text += (i == 0 ? " " : i + 1 == r.equal_modes.size() ? " and " : ", ") + r.equal_modes[i];
+    for (size_t i = 0; i < r.equal_modes.size(); ++i) {
+        text += i == 0 ? " " : i + 1 == r.equal_modes.size() ? " and " : ", ";
+        text += r.equal_modes[i];
+    }
     return text;
 }
 
 std::string notes_words(const Report& r) {
     std::string text;
-    for (size_t i = 0; i < r.notes.size(); ++i)
-        text += (i ? "\n  note       " : "") + r.notes[i];
+    for (size_t i = 0; i < r.notes.size(); ++i) {
+        text += i ? "\n  note       " : "";
+        text += r.notes[i];
+    }
     return text;
 }
 

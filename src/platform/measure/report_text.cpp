@@ -30,8 +30,10 @@ std::string text_of(const Field& field, const Report& report) {
         return value.truth ? "yes" : "no";
     case Value::Kind::word_list: {
         std::string text;
-        for (const std::string& word : value.word_list)
-            text += (text.empty() ? "" : ", ") + word;
+        for (const std::string& word : value.word_list) {
+            text += text.empty() ? "" : ", ";
+            text += word;
+        }
         return text;
     }
     case Value::Kind::numbers:
