@@ -80,8 +80,16 @@ Frame Frame::through_corners(const Point corners[4], int width, int height) {
 }
 
 Point Frame::at_unit(double s, double t) const {
-    const double a = s + bow_of(bow_x_, s, t);
-    const double b = t + bow_of(bow_y_, t, s);
+    double a = s + bow_of(bow_x_, s, t);
+    double b = t + bow_of(bow_y_, t, s);
+    if (radial_[0] != 0 || radial_[1] != 0) {
+        const double across = std::hypot(h_[0], h_[3]);
+        const double q = across > 0 ? std::hypot(h_[1], h_[4]) / across : 1;
+        const double r = std::sqrt(a * a + b * q * b * q);
+        const double f = 1 + r * (radial_[0] + r * radial_[1]);
+        a *= f;
+        b *= f;
+    }
     const double d = 1 + h_[6] * a + h_[7] * b;
     return {h_[2] + (h_[0] * a + h_[1] * b) / d, h_[5] + (h_[3] * a + h_[4] * b) / d};
 }
@@ -123,11 +131,7 @@ Point Frame::mode_of(Point capture) const {
 }
 
 double Frame::term(int k) const {
-    if (k < homography_terms)
-        return h_[k];
-    if (k < homography_terms + bow_terms)
-        return bow_x_[k - homography_terms];
-    return bow_y_[k - homography_terms - bow_terms];
+    return const_cast<Frame*>(this)->term(k);
 }
 
 double& Frame::term(int k) {
@@ -135,7 +139,9 @@ double& Frame::term(int k) {
         return h_[k];
     if (k < homography_terms + bow_terms)
         return bow_x_[k - homography_terms];
-    return bow_y_[k - homography_terms - bow_terms];
+    if (k < homography_terms + 2 * bow_terms)
+        return bow_y_[k - homography_terms - bow_terms];
+    return radial_[k - homography_terms - 2 * bow_terms];
 }
 
 AxisMap Frame::axis_x() const {

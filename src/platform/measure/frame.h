@@ -9,6 +9,9 @@
 //       s^3) bow_y(s, t) = the same with s and t exchanged and its own coefficients, psi_0(t) = t^2
 //       - 1/4, psi_1(t) = t psi_0(t), psi_2(t) = t^2 psi_0(t),
 //     so that it bends the edges between the corners and leaves the corners where they are;
+//   a lens's radial distortion about the screen's middle multiplies both by
+//       1 + k1 r + k2 r^2, r^2 = a^2 + (b q)^2, q the screen's height over its width in the
+//       capture (from the homography), so that r is round in the capture;
 //   and a homography (turn, scale, shift, keystone, parallelogram) takes that into the capture:
 //       x = h2 + (h0 a + h1 b) / (1 + h6 a + h7 b),   y = h5 + (h3 a + h4 b) / (1 + h6 a + h7 b).
 #pragma once
@@ -23,7 +26,8 @@ class Frame {
   public:
     static constexpr int homography_terms = 8;
     static constexpr int bow_terms = 12; // along each axis
-    static constexpr int terms = homography_terms + 2 * bow_terms;
+    static constexpr int radial_terms = 2;
+    static constexpr int terms = homography_terms + 2 * bow_terms + radial_terms;
 
     Frame() = default;
     Frame(int width, int height) : width_(width), height_(height) {}
@@ -54,8 +58,8 @@ class Frame {
     // (exact wherever the bow is less than the screen).
     Point mode_of(Point capture) const;
 
-    // The terms as one list, in the order of the header's formulas: the homography's h0 to h7,
-    // then bow_x's and bow_y's coefficients.
+    // The terms as one list: the homography's h0 to h7, bow_x's and bow_y's coefficients, then
+    // k1 and k2.
     double term(int k) const;
     double& term(int k);
 
@@ -69,6 +73,7 @@ class Frame {
     int width_ = 1, height_ = 1;
     std::array<double, homography_terms> h_{1, 0, 0, 0, 1, 0, 0, 0};
     std::array<double, bow_terms> bow_x_{}, bow_y_{};
+    std::array<double, radial_terms> radial_{};
 };
 
 } // namespace measure

@@ -385,11 +385,11 @@ std::optional<LinePiece> measure_border(const Plane& capture, const Frame& frame
     Point normal = {-tangent.y, tangent.x};
     if (dot(normal, across) < 0)
         normal = {-normal.x, -normal.y};
-    // The window: the band, the ground inside it and two mode pixels (at least three capture
+    // The window: the band, the ground inside it and four mode pixels (at least six capture
     // pixels) outside it.
     const double width = piece.width * scale;
     const bool inside_high = piece.centre < (vertical ? frame.width() : frame.height()) / 2.0;
-    const double outside = std::max(4.0, 3 * scale) + width / 2;
+    const double outside = std::max(6.0, 4 * scale) + width / 2;
     const double inside = (piece.margin - 0.5) * scale + width / 2;
     const int lowest = -static_cast<int>(std::floor(inside_high ? outside : inside));
     const int highest = static_cast<int>(std::floor(inside_high ? inside : outside));
@@ -407,15 +407,18 @@ std::optional<LinePiece> measure_border(const Plane& capture, const Frame& frame
     EdgeProfile profile;
     profile.low = samples.front();
     profile.high = samples.back();
-    profile.band = *std::max_element(samples.begin(), samples.end());
-    profile.edge = -width / 2;
+    // The fit starts from the brightest part of the window, which is the band's wherever the
+    // frame put it.
+    const auto brightest = std::max_element(samples.begin(), samples.end());
+    profile.band = *brightest;
+    profile.edge = lowest + (brightest - samples.begin()) - width / 2;
     profile.blur = std::max(0.5, 0.4 * scale);
     if (!fit_profile(samples, lowest, width, profile))
         return std::nullopt;
     const double measured = profile.edge + width / 2;
     // The band must stand out from both sides, and end up inside the window.
     if (profile.band < std::max(profile.low, profile.high) + 8 ||
-        std::fabs(measured) > std::max(2.0, 1.5 * scale) || profile.blur > 3 * scale + 1)
+        std::fabs(measured) > outside - 2 || profile.blur > 3 * scale + 1)
         return std::nullopt;
     LinePiece found;
     found.axis = piece.axis;
@@ -439,6 +442,9 @@ bool fitted(Terms terms, int k) {
         return true;
     if (k < Frame::homography_terms)
         return terms != Terms::affine;
+    // The radial terms come with the bow's first shape.
+    if (k >= Frame::homography_terms + 2 * Frame::bow_terms)
+        return terms == Terms::first_bow || terms == Terms::all;
     const int bow = (k - Frame::homography_terms) % Frame::bow_terms;
     if (bow < 4)
         return terms == Terms::first_bow || terms == Terms::all;
@@ -720,7 +726,7 @@ double sample(const Plane& plane, double x, double y) {
 }
 
 std::optional<FrameFit> fit_frame(const Plane& capture, const Reference& reference,
-                                  const Frame& start) {
+                                  const Frame& start, bool bends) {
     const auto [scale_x, scale_y] = scales_of(start);
     std::vector<Piece> pieces =
         pieces_of(reference, Axis::x, plain_margin(scale_x), plain_margin(scale_y));
@@ -776,7 +782,12 @@ std::optional<FrameFit> fit_frame(const Plane& capture, const Reference& referen
             const double offset =
                 piece.axis == Axis::x ? fit.offset_x[piece.line] : fit.offset_y[piece.line];
             // The first step looks wide: the start is the upright placement's.
-            const int search = k == 0 ? wide_search(piece, reference, scale_x, scale_y) : 0;
+            // The first step looks widest; those that take in more of the screen look half as
+            // far, as the frame they start from may still miss a strongly bowed picture's edges.
+            const int search = k == 0 ? wide_search(piece, reference, scale_x, scale_y)
+                               : reaches[k] < 1
+                                   ? wide_search(piece, reference, scale_x, scale_y) / 2
+                                   : 0;
             if (const std::optional<LinePiece> found =
                     measure_piece(capture, fit.frame, piece, offset, search))
                 seen.push_back(*found);
@@ -797,33 +808,34 @@ std::optional<FrameFit> fit_frame(const Plane& capture, const Reference& referen
         // The step's terms, kept only where they fit the pieces clearly better than those kept
         // so far: more terms always fit a little better, and a frame that bends by the
         // pieces' own scatter would straighten a capture that is upright.
+        const Terms terms = bends ? step_terms[k] : Terms::affine;
         FrameFit trial = fit;
-        fit_terms(seen, step_terms[k], trial, reference);
+        fit_terms(seen, terms, trial, reference);
         drop_far(seen, trial);
-        fit_terms(seen, step_terms[k], trial, reference);
+        fit_terms(seen, terms, trial, reference);
         if (drop_far_lines(seen, trial, reference, scale_x, scale_y)) {
             // The dropped lines' offsets go back to nothing before the fit without them.
             trial.offset_x.assign(trial.offset_x.size(), 0.0);
             trial.offset_y.assign(trial.offset_y.size(), 0.0);
-            fit_terms(seen, step_terms[k], trial, reference);
+            fit_terms(seen, terms, trial, reference);
         }
         trial.residual_rms = rms_of(seen, trial);
-        if (any && held < step_terms[k]) {
+        if (any && held < terms) {
             FrameFit simple = fit;
             fit_terms(seen, held, simple, reference);
             simple.residual_rms = rms_of(seen, simple);
             // The bow's terms more than halve what is left, by a twentieth of a pixel or more;
             // the keystone's by a quarter and a hundredth: a scaler's own scatter across the
             // lines is a few hundredths.
-            const bool bow = step_terms[k] >= Terms::first_bow;
+            const bool bow = terms >= Terms::first_bow;
             const double ratio = bow ? 0.5 : 0.75, least = bow ? 0.05 : 0.01;
             if (trial.residual_rms < ratio * simple.residual_rms &&
                 simple.residual_rms - trial.residual_rms > least)
-                held = step_terms[k];
+                held = terms;
             else
                 trial = std::move(simple);
         } else if (!any) {
-            held = step_terms[k];
+            held = terms;
         }
         trial.pieces = std::move(seen);
         fit = std::move(trial);

@@ -42,9 +42,9 @@ struct FrameFit {
 };
 
 // The frame measured from start, the placement found so far; nullopt when too few pieces of
-// the grid are seen to hold one.
+// the grid are seen to hold one. Without bends, only the turn, scale and shift are fitted.
 std::optional<FrameFit> fit_frame(const Plane& capture, const Reference& reference,
-                                  const Frame& start);
+                                  const Frame& start, bool bends = true);
 
 // The scan's linearity as a smooth trend for Frame::scan_x (or scan_y), which takes the
 // screen's border, for a picture that is not upright, where it was seen, else where the trend

@@ -510,6 +510,19 @@ Frame first_frame(const Plane& capture, const Plane& view, const Reference& refe
                : upright;
 }
 
+// Whether the grid's lines are whole pixels of the card copied (a nearest-neighbour scaler's):
+// such a capture comes from a digital chain, which turns, keystones and bows nothing, and its
+// lines' scatter of a pixel would only bend the frame.
+bool copied_pixels(const Placement& placement) {
+    size_t lines = 0, sharp = 0;
+    for (const auto* found : {&placement.lines_x, &placement.lines_y})
+        for (const LinePosition& line : *found) {
+            ++lines;
+            sharp += line.sharp;
+        }
+    return lines >= 6 && sharp * 5 >= lines * 4;
+}
+
 // How far the screen's frame takes a point of the screen that the capture shows from where
 // an upright placement puts it. Within a tenth of a capture pixel the capture is measured as
 // it is, which keeps the pixels that a nearest-neighbour scaler copied.
@@ -714,7 +727,8 @@ std::optional<Located> locate(const Capture& capture, const Plane& luminance,
     // The frame, measured in the capture itself; where it bends the screen by more than a tenth
     // of a pixel (a turned capture always), the capture straightened by it, and the grid found
     // again there.
-    if (const std::optional<FrameFit> fit = fit_frame(luminance, reference, first)) {
+    if (const std::optional<FrameFit> fit =
+            fit_frame(luminance, reference, first, !copied_pixels(placement))) {
         placement.frame = fit->frame;
         const auto [x, y] = upright_maps(fit->frame, luminance.width, luminance.height);
         const bool upright =
