@@ -1,6 +1,8 @@
 #include "support/geometry_chain.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -93,6 +95,35 @@ Point through_perspective(Point p, const double from[8], const double to[8]) {
     return {(h[0] * p.x + h[1] * p.y + h[2]) / d, (h[3] * p.x + h[4] * p.y + h[5]) / d};
 }
 
+namespace {
+
+Point bow_source(Point q, double kx, double ky, int width, int height) {
+    const Point middle{width / 2.0, height / 2.0};
+    const double unit = std::min(width, height) / 2.0;
+    const double x = (q.x - middle.x) / unit, y = (q.y - middle.y) / unit;
+    return {q.x + kx * x * y * y * unit, q.y + ky * y * x * x * unit};
+}
+
+} // namespace
+
+Point magick_bow(Point p, double kx, double ky, int width, int height) {
+    return inverse(p, [&](Point q) { return bow_source(q, kx, ky, width, height); });
+}
+
+std::string polynomial_points(double kx, double ky, int width, int height) {
+    std::string points = "3";
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j) {
+            const Point capture{width * i / 4.0, height * j / 4.0};
+            const Point picture = bow_source(capture, kx, ky, width, height);
+            char pair[96];
+            std::snprintf(pair, sizeof pair, " %.4f,%.4f %.4f,%.4f", picture.x, picture.y,
+                          capture.x, capture.y);
+            points += pair;
+        }
+    return points;
+}
+
 Point magick_barrel(Point p, double a, double b, double c, double d, int width, int height) {
     const Point middle{width / 2.0, height / 2.0};
     const double unit = std::min(width, height) / 2.0;
@@ -134,6 +165,23 @@ void expect_true_geometry(const GeometryCase& c) {
         measure::geometry_of(screen, reference.width, reference.height,
                              {0, 0, double(w), double(h)}, {w / 2.0, h / 2.0});
     const measure::Geometry& g = report.geometry;
+    const double bow_error = std::max({std::fabs(g.bow_top_percent - truth.bow_top_percent),
+                                       std::fabs(g.bow_bottom_percent - truth.bow_bottom_percent),
+                                       std::fabs(g.bow_left_percent - truth.bow_left_percent),
+                                       std::fabs(g.bow_right_percent - truth.bow_right_percent)});
+    const double trapezoid_error =
+        std::max(std::fabs(g.trapezoid_top_bottom_percent - truth.trapezoid_top_bottom_percent),
+                 std::fabs(g.trapezoid_left_right_percent - truth.trapezoid_left_right_percent));
+    const double edge_error =
+        std::max({std::fabs(report.left - truth.left), std::fabs(report.right - truth.right),
+                  std::fabs(report.top - truth.top), std::fabs(report.bottom - truth.bottom)});
+    std::printf("accuracy %s: rotation %.3f (error %.4f) deg, trapezoid %.2f %.2f (error %.3f) %%, "
+                "bow %.2f %.2f %.2f %.2f (error %.3f) %%, edges error %.3f px\n",
+                c.name, truth.rotation_degrees,
+                std::fabs(g.rotation_degrees - truth.rotation_degrees),
+                truth.trapezoid_top_bottom_percent, truth.trapezoid_left_right_percent,
+                trapezoid_error, truth.bow_top_percent, truth.bow_bottom_percent,
+                truth.bow_left_percent, truth.bow_right_percent, bow_error, edge_error);
     EXPECT_NEAR(g.rotation_degrees, truth.rotation_degrees, c.rotation_tolerance);
     EXPECT_NEAR(g.parallelogram_degrees, truth.parallelogram_degrees, c.rotation_tolerance);
     EXPECT_NEAR(g.trapezoid_top_bottom_percent, truth.trapezoid_top_bottom_percent,
@@ -152,13 +200,16 @@ void expect_true_geometry(const GeometryCase& c) {
     EXPECT_NEAR(report.bottom, truth.bottom, c.edge_tolerance);
     const double scale_x = (truth.right - truth.left) / reference.width;
     const double scale_y = (truth.bottom - truth.top) / reference.height;
-    EXPECT_NEAR(report.scale_x / scale_x, 1, 0.001);
-    EXPECT_NEAR(report.scale_y / scale_y, 1, 0.001);
+    // The scale and aspect as closely as the edges allow, a tenth of a percent at least.
+    const double scale_tolerance =
+        std::max(0.001, 2 * c.edge_tolerance / (truth.bottom - truth.top));
+    EXPECT_NEAR(report.scale_x / scale_x, 1, scale_tolerance);
+    EXPECT_NEAR(report.scale_y / scale_y, 1, scale_tolerance);
     EXPECT_NEAR(
         report.aspect_error_percent,
         100 *
             (scale_x * reference.width / (scale_y * reference.height) / report.aspect_intended - 1),
-        0.1);
+        200 * scale_tolerance);
     // The mode pixels along the screen's middle row and column whose middles are outside.
     const auto outside = [&](Point p) { return p.x < 0 || p.y < 0 || p.x > w || p.y > h; };
     int crop[4] = {};
@@ -172,7 +223,9 @@ void expect_true_geometry(const GeometryCase& c) {
     EXPECT_EQ(report.crop_top, crop[1]);
     EXPECT_EQ(report.crop_right, crop[2]);
     EXPECT_EQ(report.crop_bottom, crop[3]);
-    EXPECT_TRUE(report.uniform_x && report.uniform_y);
+    if (!c.nearest) {
+        EXPECT_TRUE(report.uniform_x && report.uniform_y);
+    }
     if (c.even) {
         EXPECT_LT(report.linearity_x_percent, 0.05);
         EXPECT_LT(report.linearity_y_percent, 0.05);

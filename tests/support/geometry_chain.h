@@ -5,6 +5,9 @@
 // (platform/measure/geometry.h).
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/measure/frame.h"
 
 namespace test_support {
@@ -12,7 +15,7 @@ namespace test_support {
 using measure::Point;
 
 // The true capture point of a point of the card's picture, in the capture of that size.
-using TrueMap = Point (*)(Point card, int capture_width, int capture_height);
+using TrueMap = std::function<Point(Point card, int capture_width, int capture_height)>;
 
 // The steps of the chains as the tools compute them, each from the picture before it to the
 // one after it, in coordinates where pixel c spans c to c + 1.
@@ -26,6 +29,13 @@ Point ffmpeg_turned_clockwise(Point p, double degrees, int in_width, int in_heig
 // ImageMagick's -distort Perspective, which takes the four points from to the four points to
 // (x and y of each in turn).
 Point through_perspective(Point p, const double from[8], const double to[8]);
+// A CRT's bow as ImageMagick's -distort Polynomial makes it from control points
+// (polynomial_points): a capture point (X, Y) from the middle, in half the smaller side, shows
+// the picture's point (X + kx X Y^2, Y + ky Y X^2): the sides bow by kx, the top and bottom by
+// ky, and the middle keeps its scale.
+Point magick_bow(Point p, double kx, double ky, int width, int height);
+// The -distort Polynomial argument for it: order 3, and 25 pairs of picture and capture points.
+std::string polynomial_points(double kx, double ky, int width, int height);
 // ImageMagick's -distort Barrel "a b c d" on a picture of width by height: a capture point at
 // radius r from the middle, in half the smaller side, shows the picture's point at radius
 // r (a r^3 + b r^2 + c r + d).
@@ -43,15 +53,17 @@ struct GeometryCase {
     TrueMap truth;
     // The true frame, where the chain is a homography (a turn, a keystone): the gratings'
     // contrasts are those the capture shows through it; nullptr to leave them out.
-    measure::Frame (*frame)();
+    std::function<measure::Frame()> frame;
     double rotation_tolerance;  // degrees, for the rotation and the parallelogram
     double trapezoid_tolerance; // %
     double bow_tolerance;       // %
     double edge_tolerance;      // capture pixels, for the picture's place
     bool even; // the chain keeps the grid's spacing even (a turn or a keystone): no linearity
+    bool nearest = false; // a nearest-neighbour scaler, which gives some lines more pixels
 };
 
-// Makes the case's capture, measures it and checks every figure against the truth.
+// Makes the case's capture, measures it and checks every figure against the truth; prints a
+// line of the errors for the accuracy table ("accuracy NAME: ...").
 void expect_true_geometry(const GeometryCase& c);
 
 } // namespace test_support
