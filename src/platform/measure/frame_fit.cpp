@@ -92,9 +92,25 @@ std::vector<Piece> border_pieces(const Reference& reference, Axis axis, bool hig
         const int c = high ? across - 1 - a : a;
         return axis == Axis::x ? reference.light(c, b) : reference.light(b, c);
     };
+    // Whether the ground inside the border at b reaches the clock's digits or the adapter's
+    // name, which differ from card to card of one picture.
+    const auto near_text = [&](int b) {
+        for (const PixelBox* box : {&reference.clock, &reference.name}) {
+            if (box->empty())
+                continue;
+            const int low = high ? across - 4 - margin : 0, top = high ? across - 1 : 3 + margin;
+            const int a0 = axis == Axis::x ? box->left : box->top;
+            const int a1 = axis == Axis::x ? box->right : box->bottom;
+            const int b0 = axis == Axis::x ? box->top : box->left;
+            const int b1 = axis == Axis::x ? box->bottom : box->right;
+            if (a1 >= low && a0 <= top && b >= b0 - margin_along && b <= b1 + margin_along)
+                return true;
+        }
+        return false;
+    };
     // The band's width at b and its kind, or -1 where the ground inside is not plain.
     const auto kind = [&](int b, int& width) -> int {
-        if (b >= length)
+        if (b >= length || near_text(b))
             return -1;
         width = 1;
         while (width < 3 && at(width, b) == at(0, b))

@@ -240,10 +240,15 @@ std::vector<Picture> searched(const Capture& capture, const Plane& plane,
     for (Picture& picture : pictures)
         if (picture.match < 0)
             picture.match = picture.coarse;
+    // Cards that match alike (two palettes that differ in one channel's gain, which the match
+    // does not see) are told apart by their colours.
     std::stable_sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
         const bool found_a = a.measured.report.found, found_b = b.measured.report.found;
         if (found_a != found_b)
             return found_a;
+        const double colours = a.measured.report.mean_delta_e - b.measured.report.mean_delta_e;
+        if (found_a && std::fabs(a.match - b.match) < close_matches && std::fabs(colours) > 1)
+            return colours < 0;
         return a.match > b.match;
     });
     return pictures;
@@ -261,10 +266,12 @@ Measured best_of(std::vector<Picture>& pictures, const std::vector<Mode>& modes)
         report.has_runner_up = true;
         report.runner_up_mode = modes[pictures[1].modes.front()].name.mode;
         report.runner_up_match = std::max(0.0, pictures[1].match);
-        // Two cards this alike are told apart by the capture's finest details only.
-        if (best.match - report.runner_up_match < close_matches)
+        // Two cards this alike are told apart by the capture's finest details or its colours
+        // only.
+        if (std::fabs(best.match - report.runner_up_match) < close_matches)
             report.notes.push_back("the card of " + report.runner_up_mode +
-                                   " matches nearly as well: the capture barely tells them apart");
+                                   " matches nearly as well: the capture's colours or finest "
+                                   "details tell them apart");
     }
     return measured;
 }
