@@ -478,6 +478,16 @@ double residual(const LinePiece& piece, const Frame& frame, Point mode) {
     return dot(piece.normal, minus(frame.at(mode.x, mode.y), piece.measured));
 }
 
+// The pieces' weighted sum of squared distances from the fit.
+double cost_of(const std::vector<LinePiece>& pieces, const FrameFit& fit) {
+    double sum = 0;
+    for (const LinePiece& piece : pieces) {
+        const double r = residual(piece, fit.frame, mode_point(piece, fit));
+        sum += piece.weight * r * r;
+    }
+    return sum;
+}
+
 // Gauss-Newton steps on the terms that the step fits and every line's offset. The offsets
 // carry no mean and no slope along their axis: those are the frame's scale and shift.
 void fit_terms(const std::vector<LinePiece>& pieces, Terms terms, FrameFit& fit,
@@ -565,19 +575,31 @@ void fit_terms(const std::vector<LinePiece>& pieces, Terms terms, FrameFit& fit,
             step[i] = -gradient[i];
         if (!solve(normal, step, n))
             return;
+        // The step, halved until it lowers the cost: far from the answer (a strong bow met
+        // by the first frame), a full step can overshoot.
+        const double before = cost_of(pieces, fit);
+        const FrameFit from = fit;
+        double fraction = 1;
+        for (int halving = 0; halving < 8; ++halving, fraction /= 2) {
+            fit = from;
+            for (int a = 0; a < frame_count; ++a)
+                fit.frame.term(active[a]) += fraction * step[a];
+            for (int i = 0; i < nx; ++i)
+                fit.offset_x[i] += fraction * step[frame_count + i];
+            for (int i = 0; i < ny; ++i)
+                fit.offset_y[i] += fraction * step[frame_count + nx + i];
+            if (cost_of(pieces, fit) <= before)
+                break;
+        }
+        if (cost_of(pieces, fit) > before) {
+            fit = from;
+            return;
+        }
         double change = 0;
+        for (int i = 0; i < nx + ny; ++i)
+            change = std::max(change, std::fabs(fraction * step[frame_count + i]));
         for (int a = 0; a < frame_count; ++a)
-            fit.frame.term(active[a]) += step[a];
-        for (int i = 0; i < nx; ++i) {
-            fit.offset_x[i] += step[frame_count + i];
-            change = std::max(change, std::fabs(step[frame_count + i]));
-        }
-        for (int i = 0; i < ny; ++i) {
-            fit.offset_y[i] += step[frame_count + nx + i];
-            change = std::max(change, std::fabs(step[frame_count + nx + i]));
-        }
-        for (int a = 0; a < frame_count; ++a)
-            change = std::max(change, std::fabs(step[a]) /
+            change = std::max(change, std::fabs(fraction * step[a]) /
                                           std::max(1.0, std::fabs(fit.frame.term(active[a]))));
         if (change < 1e-7)
             return;
@@ -773,18 +795,24 @@ std::optional<FrameFit> fit_frame(const Plane& capture, const Reference& referen
     Terms held = Terms::affine;
     const std::vector<double> reaches = step_reaches(pieces, reference);
     for (int k = 0; k < step_count; ++k) {
-        // The borders are first looked for where the lines' trend carries the outermost
-        // ones.
+        // A border not yet seen is looked for where the lines' trend carries the outermost
+        // ones; one seen, where it was.
         if (reaches[k] >= 0.5 && any) {
+            fit.trend_x =
+                trend_of(fit.offset_x, reference.grid_x, reference.width, fit.pieces, Axis::x);
+            fit.trend_y =
+                trend_of(fit.offset_y, reference.grid_y, reference.height, fit.pieces, Axis::y);
             for (const Axis axis : {Axis::x, Axis::y}) {
-                fit.trend_x =
-                    trend_of(fit.offset_x, reference.grid_x, reference.width, fit.pieces, Axis::x);
-                fit.trend_y =
-                    trend_of(fit.offset_y, reference.grid_y, reference.height, fit.pieces, Axis::y);
                 std::vector<double>& offsets = axis == Axis::x ? fit.offset_x : fit.offset_y;
                 const int lines = static_cast<int>(offsets.size()) - 2;
+                bool seen_before[2] = {false, false};
+                for (const LinePiece& piece : fit.pieces)
+                    if (piece.axis == axis && piece.line >= lines)
+                        seen_before[piece.line - lines] = true;
                 const std::array<double, 4> scan = scan_of(fit, reference, axis, false);
                 for (const int high : {0, 1}) {
+                    if (seen_before[high])
+                        continue;
                     const double edge = high ? 0.5 : -0.5;
                     offsets[lines + high] =
                         scan[0] + edge * (scan[1] + edge * (scan[2] + edge * scan[3]));
@@ -841,9 +869,9 @@ std::optional<FrameFit> fit_frame(const Plane& capture, const Reference& referen
             fit_terms(seen, held, simple, reference);
             simple.residual_rms = rms_of(seen, simple);
             // The bow's terms more than halve what is left, by a twentieth of a pixel or more;
-            // the keystone's by a quarter and a hundredth: a scaler's own scatter across the
-            // lines is a few hundredths.
-            const bool bow = terms >= Terms::first_bow;
+            // the keystone's, and the bow's finer shapes once it is bowed, by a quarter and a
+            // hundredth: a scaler's own scatter across the lines is a few hundredths.
+            const bool bow = terms >= Terms::first_bow && held < Terms::first_bow;
             const double ratio = bow ? 0.5 : 0.75, least = bow ? 0.05 : 0.01;
             if (trial.residual_rms < ratio * simple.residual_rms &&
                 simple.residual_rms - trial.residual_rms > least)
