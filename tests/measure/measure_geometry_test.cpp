@@ -93,7 +93,15 @@ namespace {
 class MeasureGeometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(MeasureGeometry, IsTheBordersTruePlace) {
-    test_support::expect_true_geometry(GetParam());
+    const measure::Report report = test_support::expect_true_geometry(GetParam());
+    // A photo's centre and size are the bright area's around the screen, and said so.
+    if (std::string(GetParam().name) == "photo") {
+        EXPECT_EQ(report.size_of, "bright area");
+        EXPECT_NEAR(report.geometry.width_percent, 100, 2);
+        EXPECT_NEAR(report.geometry.height_percent, 100, 2);
+    } else {
+        EXPECT_EQ(report.size_of, "capture");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, MeasureGeometry, testing::ValuesIn(geometry_cases),

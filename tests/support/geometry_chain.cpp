@@ -146,7 +146,21 @@ Point ffmpeg_lens(Point p, double k1, double k2, int width, int height) {
     });
 }
 
-void expect_true_geometry(const GeometryCase& c) {
+namespace {
+
+void check_true_geometry(const GeometryCase& c, measure::Report& report);
+
+} // namespace
+
+measure::Report expect_true_geometry(const GeometryCase& c) {
+    measure::Report report;
+    check_true_geometry(c, report);
+    return report;
+}
+
+namespace {
+
+void check_true_geometry(const GeometryCase& c, measure::Report& measured) {
     const measure::Reference reference = reference_for(c.words);
     const CaptureCase capture_case{c.name, c.words, c.command, c.extension, 0,   0,
                                    0,      0,       false,     true,        true};
@@ -155,7 +169,8 @@ void expect_true_geometry(const GeometryCase& c) {
         measure::read_capture(make_capture(capture_case), reason);
     ASSERT_TRUE(capture) << reason;
     const int w = capture->width, h = capture->height;
-    const measure::Report report = measure::measure_capture(*capture, reference, false);
+    measured = measure::measure_capture(*capture, reference, false);
+    const measure::Report& report = measured;
     ASSERT_TRUE(report.found) << report.reason;
     ASSERT_TRUE(report.has_geometry);
 
@@ -239,5 +254,7 @@ void expect_true_geometry(const GeometryCase& c) {
             EXPECT_NEAR(report.sharpness[i], truly.sharpness[i], 0.05) << "field " << i;
     }
 }
+
+} // namespace
 
 } // namespace test_support

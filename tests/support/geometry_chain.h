@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/measure/frame.h"
+#include "platform/measure/report.h"
 
 namespace test_support {
 
@@ -64,6 +65,6 @@ struct GeometryCase {
 
 // Makes the case's capture, measures it and checks every figure against the truth; prints a
 // line of the errors for the accuracy table ("accuracy NAME: ...").
-void expect_true_geometry(const GeometryCase& c);
+measure::Report expect_true_geometry(const GeometryCase& c);
 
 } // namespace test_support

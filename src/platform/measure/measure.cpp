@@ -345,6 +345,69 @@ void measure_colour(const Capture& colours, const Reference& reference, const Pl
     report.levels_mean_delta_e = total / pairs.size();
 }
 
+// The bright area of a photo of a screen, in the straightened picture: along the picture's
+// middle row and column, from each edge of the picture outwards to where the luminance falls
+// to within a third of the way from what lies around the screen (the bezel, the room) to the
+// border's. A photo is a capture straightened (turned, keystoned or bowed), with the border seen
+// all round and something lit around it; a capture padded with black is not one. nullopt
+// otherwise.
+std::optional<Area> bright_area(const Plane& picture, const Placement& placement,
+                                const Reference& reference) {
+    using Border = Placement::Border;
+    if (!placement.straightening)
+        return std::nullopt;
+    for (const Border border : placement.borders)
+        if (border != Border::seen)
+            return std::nullopt;
+    const double edges[4] = {placement.x.offset, placement.y.offset,
+                             placement.x.to_capture(reference.width),
+                             placement.y.to_capture(reference.height)};
+    const double middle_x = (edges[0] + edges[2]) / 2, middle_y = (edges[1] + edges[3]) / 2;
+    const double reach = 0.25 * std::max(edges[2] - edges[0], edges[3] - edges[1]);
+    // The luminance at a distance outside an edge, the mean of a short stretch along it.
+    const auto outside = [&](int edge, double distance) {
+        const bool across = edge % 2 == 0;
+        const double sign = edge < 2 ? -1 : 1;
+        double sum = 0;
+        int count = 0;
+        for (int k = -3; k <= 3; ++k) {
+            const double x = across ? edges[edge] + sign * distance : middle_x + k;
+            const double y = across ? middle_y + k : edges[edge] + sign * distance;
+            const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+            if (px < 0 || py < 0 || px >= picture.width || py >= picture.height ||
+                !placement.straightening->shows(x, y))
+                continue;
+            sum += picture.at(px, py);
+            ++count;
+        }
+        return count > 0 ? sum / count : -1;
+    };
+    Area area;
+    double* sides[4] = {&area.left, &area.top, &area.right, &area.bottom};
+    for (int edge = 0; edge < 4; ++edge) {
+        const double border = std::max({outside(edge, -1), outside(edge, 0), outside(edge, 1)});
+        // What lies around: the farther half of what the capture shows beyond the edge.
+        std::vector<double> around;
+        for (double d = 4; d <= reach; d += 1)
+            if (const double value = outside(edge, d); value >= 0)
+                around.push_back(value);
+        around.erase(around.begin(), around.begin() + static_cast<long>(around.size() / 2));
+        if (around.size() < 8)
+            return std::nullopt;
+        std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
+        const double surround = around[around.size() / 2];
+        if (surround < 6 || border - surround < 32)
+            return std::nullopt;
+        const double threshold = surround + (border - surround) / 3;
+        double distance = 2;
+        while (distance < reach && outside(edge, distance) >= threshold)
+            distance += 1;
+        const double sign = edge < 2 ? -1 : 1;
+        *sides[edge] = edges[edge] + sign * distance;
+    }
+    return area;
+}
+
 // A note naming the screen's edges whose middles lie outside the capture: their figures are
 // the grid's, carried beyond it.
 std::vector<std::string> edge_notes(const Frame& frame, int capture_width, int capture_height) {
@@ -416,6 +479,23 @@ Report measure_placement(const Plane& capture, const Capture& colours, const Ref
             report.geometry.height_percent = upright.height_percent;
         }
         report.notes = edge_notes(frame, capture.width, capture.height);
+        if (const std::optional<Area> lit = bright_area(capture, placement, reference)) {
+            // A photo's own frame says nothing of the screen: centre and size are the bright
+            // area's, along the picture's axes.
+            const double left = placement.x.offset, right = placement.x.to_capture(reference.width);
+            const double top = placement.y.offset,
+                         bottom = placement.y.to_capture(reference.height);
+            const double width = lit->right - lit->left, height = lit->bottom - lit->top;
+            report.geometry.width_percent = 100 * (right - left) / width;
+            report.geometry.height_percent = 100 * (bottom - top) / height;
+            report.geometry.centre_x_percent =
+                100 * ((left + right) / 2 - (lit->left + lit->right) / 2) / width;
+            report.geometry.centre_y_percent =
+                100 * ((top + bottom) / 2 - (lit->top + lit->bottom) / 2) / height;
+            report.size_of = "bright area";
+            report.notes.push_back("a photo: centre and size are of the bright area around the "
+                                   "picture, not of the photo");
+        }
         report.left = report.geometry.left;
         report.right = report.geometry.right;
         report.top = report.geometry.top;
