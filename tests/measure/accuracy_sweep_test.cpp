@@ -270,10 +270,20 @@ GeometryCase geometry_case(const std::string& name, const char* words, const std
                            const char* extension, test_support::TrueMap truth,
                            std::function<measure::Frame()> frame, double rotation = 0.02,
                            double trapezoid = 0.1, double bow = 0.1, double edge = 0.25,
-                           bool even = true, bool nearest = false) {
-    return {
-        kept(name), words, kept(command), extension, std::move(truth), std::move(frame), rotation,
-        trapezoid,  bow,   edge,          even,      nearest};
+                           bool even = true, bool nearest = false, int bows = 0) {
+    return {kept(name),
+            words,
+            kept(command),
+            extension,
+            std::move(truth),
+            std::move(frame),
+            rotation,
+            trapezoid,
+            bow,
+            edge,
+            even,
+            nearest,
+            bows};
 }
 
 // Turns of up to five degrees each way, by ImageMagick's SRT distortion and by ffmpeg's rotate.
@@ -397,7 +407,7 @@ std::vector<GeometryCase> bow_cases() {
             std::fabs(barrel.c) >= 0.2   ? 6.0
             : std::fabs(barrel.c) >= 0.1 ? 0.4
                                          : 0.25,
-            false));
+            false, false, barrel.c > 0 ? +1 : -1));
     }
     for (const double k1 : {-0.1, -0.04, 0.04})
         cases.push_back(geometry_case(

@@ -59,11 +59,11 @@ const GeometryCase geometry_cases[] = {
     {"magick_barrel", "VGA VGAHI",
      "convert {in} -filter Lanczos -resize 1280x960! -bordercolor black -border 64 -virtual-pixel black -distort Barrel '0 0 0.03 0.97' {out}", "png",
      [](Point p, int, int) { return test_support::magick_barrel(doubled_and_padded(p), 0, 0, 0.03, 0.97, 1408, 1088); },
-     nullptr, 0.02, 0.1, 0.1, 0.25, false},
+     nullptr, 0.02, 0.1, 0.1, 0.25, false, false, +1},
     {"magick_pincushion", "VGA VGAHI",
      "convert {in} -filter Lanczos -resize 1280x960! -bordercolor black -border 64 -virtual-pixel black -distort Barrel '0 0 -0.03 1.03' {out}", "png",
      [](Point p, int, int) { return test_support::magick_barrel(doubled_and_padded(p), 0, 0, -0.03, 1.03, 1408, 1088); },
-     nullptr, 0.02, 0.1, 0.1, 0.25, false},
+     nullptr, 0.02, 0.1, 0.1, 0.25, false, false, -1},
     // A screen's own picture scaled and framed by GStreamer: no geometry at all.
     {"gstreamer_lanczos_boxed", "VGA VGAHI",
      "gst-launch-1.0 -q filesrc location={in} ! pngdec ! videoconvert ! videoscale method=lanczos ! video/x-raw,width=1280,height=960 ! videobox top=-40 bottom=-40 left=-64 right=-64 fill=black ! videoconvert ! pngenc ! filesink location={out}", "png",

@@ -208,6 +208,13 @@ void check_true_geometry(const GeometryCase& c, measure::Report& measured) {
     EXPECT_NEAR(g.bow_left_percent, truth.bow_left_percent, c.bow_tolerance);
     EXPECT_NEAR(g.bow_right_percent, truth.bow_right_percent, c.bow_tolerance);
 
+    // A barrel bows outwards, a pincushion inwards: the signs as the tools name them.
+    if (c.bows != 0) {
+        for (const double bow :
+             {g.bow_top_percent, g.bow_bottom_percent, g.bow_left_percent, g.bow_right_percent})
+            EXPECT_GT(c.bows * bow, 0.1) << "bowed the wrong way";
+    }
+
     // The earlier figures, read with the geometry taken out.
     EXPECT_NEAR(report.left, truth.left, c.edge_tolerance);
     EXPECT_NEAR(report.right, truth.right, c.edge_tolerance);

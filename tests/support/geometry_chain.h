@@ -61,6 +61,9 @@ struct GeometryCase {
     double edge_tolerance;      // capture pixels, for the picture's place
     bool even; // the chain keeps the grid's spacing even (a turn or a keystone): no linearity
     bool nearest = false; // a nearest-neighbour scaler, which gives some lines more pixels
+    // How the chain bows every edge, as the tool's own documentation says: +1 outwards (a
+    // barrel), -1 inwards (a pincushion), 0 not at all or not alike.
+    int bows = 0;
 };
 
 // Makes the case's capture, measures it and checks every figure against the truth; prints a
