@@ -174,6 +174,25 @@ TEST(MeasureCommand, TheAnnotatedBorderFollowsATurnedCapture) {
     }
 }
 
+// The words of another card are refused with status 1 and the reason; nothing named finds
+// the mode.
+TEST(MeasureCommand, TheWordsOfAnotherCardGiveStatusOne) {
+    const std::string card = test_support::card_picture("EGA EGAHI");
+    const process::Result found = process::run(test_support::crtcard_command({"--measure", card}));
+    EXPECT_TRUE(found.exited_with(0)) << found.summary();
+    EXPECT_EQ(
+        found.standard_output.rfind("Card of EGAHI (EGA, 640x350), as the file names it\n", 0), 0u)
+        << found.standard_output;
+    const process::Result wrong =
+        process::run(test_support::crtcard_command({"--measure", card, "VGA", "VGAHI"}));
+    EXPECT_TRUE(wrong.exited_with(1)) << wrong.summary();
+    EXPECT_EQ(wrong.standard_output.rfind("Not the card named: the capture holds the card of EGAHI "
+                                          "(match 1.00), not of VGAHI (match ",
+                                          0),
+              0u)
+        << wrong.standard_output;
+}
+
 // The whole of a file.
 std::string file_bytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

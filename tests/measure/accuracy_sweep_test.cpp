@@ -513,10 +513,6 @@ std::vector<GeometryCase> mixed_cases() {
 
 } // namespace
 
-namespace test_support {
-void PrintTo(const GeometryCase& c, std::ostream* out);
-} // namespace test_support
-
 namespace {
 
 class SweepGeometry : public ::testing::TestWithParam<GeometryCase> {};

@@ -1,6 +1,5 @@
 // The text chunks a capture's PNG carries: crtcard's own pictures name their card, and the
 // measurement reads those names; other chunks and other files carry none that it keeps.
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "platform/measure/capture.h"
 #include "support/capture_fixtures.h"
+#include "support/process.h"
 
 namespace {
 
@@ -77,7 +77,9 @@ TEST(CaptureTexts, OnlyTheKnownKeywordsAreKeptAndLongTextsAreCut) {
 TEST(CaptureTexts, TextsAfterThePixelsAreNotRead) {
     const std::string card = test_support::card_picture("VGA VGAHI");
     const std::string out = card + ".copy.png";
-    ASSERT_EQ(std::system(("convert '" + card + "' -resize 200% '" + out + "'").c_str()), 0);
+    const process::Result result =
+        process::run(process::command("convert", {card, "-resize", "200%", out}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
     std::string reason;
     const std::optional<measure::Capture> capture = measure::read_capture(out, reason);
     ASSERT_TRUE(capture) << reason;
@@ -87,7 +89,8 @@ TEST(CaptureTexts, TextsAfterThePixelsAreNotRead) {
 TEST(CaptureTexts, AJpegCarriesNone) {
     const std::string card = test_support::card_picture("VGA VGAHI");
     const std::string out = card + ".jpg";
-    ASSERT_EQ(std::system(("convert '" + card + "' '" + out + "'").c_str()), 0);
+    const process::Result result = process::run(process::command("convert", {card, out}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
     std::string reason;
     const std::optional<measure::Capture> capture = measure::read_capture(out, reason);
     ASSERT_TRUE(capture) << reason;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
 #include "support/geometry_chain.h"
 
 namespace {
@@ -82,13 +83,9 @@ const GeometryCase geometry_cases[] = {
 
 } // namespace
 
-namespace test_support {
-void PrintTo(const GeometryCase& c, std::ostream* out) {
-    *out << c.name;
-}
-} // namespace test_support
-
 namespace {
+
+using test_support::PrintTo;
 
 class MeasureGeometry : public testing::TestWithParam<GeometryCase> {};
 
@@ -105,6 +102,6 @@ TEST_P(MeasureGeometry, IsTheBordersTruePlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, MeasureGeometry, testing::ValuesIn(geometry_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 } // namespace

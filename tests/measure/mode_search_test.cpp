@@ -1,9 +1,6 @@
 // Which card a capture holds: found by trying every mode when nothing names it, taken from a
 // crtcard PNG's own texts, and the words refused when another mode matches clearly better.
-#include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,9 +8,12 @@
 
 #include "platform/measure/capture.h"
 #include "support/capture_fixtures.h"
+#include "support/case_names.h"
 #include "support/mode_search_fixtures.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 // A capture made from the card of the words by a command that keeps none of its texts.
 measure::Capture capture_of(const char* name, const char* words, const char* command) {
@@ -55,10 +55,6 @@ const SearchCase search_cases[] = {
 };
 // clang-format on
 
-void PrintTo(const SearchCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class ModeSearch : public testing::TestWithParam<SearchCase> {};
 
 // The mode is found, with the modes of its picture listed as equal and a runner-up that
@@ -87,7 +83,7 @@ TEST_P(ModeSearch, FindsTheModeWithoutWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Captures, ModeSearch, testing::ValuesIn(search_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 // Every mode of the table, at its own size with its texts taken out and scaled to 1280x960 by
 // ffmpeg (the slow sweep).
@@ -108,7 +104,7 @@ std::vector<SearchCase> every_mode() {
 }
 
 INSTANTIATE_TEST_SUITE_P(SweepModes, ModeSearch, testing::ValuesIn(every_mode()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 struct WrongWordsCase {
     const char* name;
@@ -130,10 +126,6 @@ const WrongWordsCase wrong_words_cases[] = {
     {"vga_blurred",     "VGA VGAHI", "convert {in} -filter Lanczos -resize 1280x960! -blur 0x2.5 {out}", "VGA VGAHI", false},
 };
 // clang-format on
-
-void PrintTo(const WrongWordsCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class WrongWords : public testing::TestWithParam<WrongWordsCase> {};
 
@@ -162,7 +154,7 @@ TEST_P(WrongWords, AreRefusedWithTheBetterModeAndBothFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Captures, WrongWords, testing::ValuesIn(wrong_words_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::case_name);
 
 // A crtcard PNG names its card in its texts: no search, no runner-up.
 TEST(ModeFromTexts, TheFileNamesItsCard) {
@@ -196,32 +188,6 @@ TEST(ModeFromTexts, ACardOfItsOwnSize) {
     EXPECT_NE(searched.reason.find("no listed mode's card fits"), std::string::npos)
         << searched.reason;
     EXPECT_NE(searched.reason.find("--size 1920x1080"), std::string::npos) << searched.reason;
-}
-
-// The command's statuses: the words of another card are refused with status 1 and the reason;
-// nothing named finds the mode.
-TEST(ModeCommand, TheWordsOfAnotherCardGiveStatusOne) {
-    const std::string card = test_support::card_picture("EGA EGAHI");
-    const std::string out = card + ".txt";
-    const auto run = [&](const std::string& words) {
-        const std::string command = std::string(CRTCARD_BINARY) + " --measure '" + card + "' " +
-                                    words + " > '" + out + "' 2>&1 </dev/null";
-        const int status = std::system(command.c_str());
-        std::ifstream file(out);
-        return std::make_pair(
-            WEXITSTATUS(status),
-            std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
-    };
-    const auto [found_status, found] = run("");
-    EXPECT_EQ(found_status, 0);
-    EXPECT_EQ(found.rfind("Card of EGAHI (EGA, 640x350), as the file names it\n", 0), 0u) << found;
-    const auto [wrong_status, wrong] = run("VGA VGAHI");
-    EXPECT_EQ(wrong_status, 1);
-    EXPECT_EQ(wrong.rfind("Not the card named: the capture holds the card of EGAHI (match 1.00), "
-                          "not of VGAHI (match ",
-                          0),
-              0u)
-        << wrong;
 }
 
 } // namespace
