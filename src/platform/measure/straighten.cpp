@@ -60,26 +60,35 @@ Straightening turned_back(double degrees, int width, int height) {
 
 namespace {
 
-// The capture's values at a point between pixel centres, one channel of channels.
-template <typename Value>
-double between(const Value* values, int width, int height, int channels, int channel, double x,
-               double y, bool& outside) {
-    const double fx = x - 0.5, fy = y - 0.5;
-    if (!(fx >= -0.5 && fy >= -0.5 && fx <= width - 0.5 && fy <= height - 0.5)) {
-        outside = true;
-        return 0;
+// Where a point between pixel centres takes its value from: the four pixels around it and
+// their weights, worked out once for all of a pixel's channels.
+struct Sample {
+    size_t top_left, top_right, bottom_left, bottom_right; // pixel indices
+    double ax, ay;
+    bool outside;
+
+    Sample(int width, int height, double x, double y) {
+        const double fx = x - 0.5, fy = y - 0.5;
+        outside = !(fx >= -0.5 && fy >= -0.5 && fx <= width - 0.5 && fy <= height - 0.5);
+        const double cx = outside ? 0 : std::clamp(fx, 0.0, width - 1.0);
+        const double cy = outside ? 0 : std::clamp(fy, 0.0, height - 1.0);
+        const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
+        const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+        ax = cx - x0;
+        ay = cy - y0;
+        top_left = static_cast<size_t>(y0) * width + x0;
+        top_right = static_cast<size_t>(y0) * width + x1;
+        bottom_left = static_cast<size_t>(y1) * width + x0;
+        bottom_right = static_cast<size_t>(y1) * width + x1;
     }
-    const double cx = std::clamp(fx, 0.0, width - 1.0), cy = std::clamp(fy, 0.0, height - 1.0);
-    const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
-    const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
-    const double ax = cx - x0, ay = cy - y0;
-    const auto at = [&](int px, int py) {
-        return double(values[(static_cast<size_t>(py) * width + px) * channels + channel]);
-    };
-    outside = false;
-    return (1 - ay) * ((1 - ax) * at(x0, y0) + ax * at(x1, y0)) +
-           ay * ((1 - ax) * at(x0, y1) + ax * at(x1, y1));
-}
+
+    // One channel of channels at the point.
+    template <typename Value> double of(const Value* values, int channels, int channel) const {
+        const auto at = [&](size_t pixel) { return double(values[pixel * channels + channel]); };
+        return (1 - ay) * ((1 - ax) * at(top_left) + ax * at(top_right)) +
+               ay * ((1 - ax) * at(bottom_left) + ax * at(bottom_right));
+    }
+};
 
 } // namespace
 
@@ -91,11 +100,10 @@ Plane straightened(const Plane& capture, const Straightening& straightening) {
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             const Point p = straightening.to_capture(x + 0.5, y + 0.5);
-            bool outside = false;
-            const double value = between(capture.values.data(), capture.width, capture.height, 1, 0,
-                                         p.x, p.y, outside);
-            out.values[static_cast<size_t>(y) * out.width + x] =
-                outside ? 0.0f : static_cast<float>(value);
+            const Sample sample(capture.width, capture.height, p.x, p.y);
+            if (!sample.outside)
+                out.values[static_cast<size_t>(y) * out.width + x] =
+                    static_cast<float>(sample.of(capture.values.data(), 1, 0));
         }
     return out;
 }
@@ -108,18 +116,16 @@ Capture straightened(const Capture& capture, const Straightening& straightening)
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             const Point p = straightening.to_capture(x + 0.5, y + 0.5);
+            const Sample sample(capture.width, capture.height, p.x, p.y);
+            if (sample.outside)
+                continue;
             uint8_t* target = out.rgb.data() + (static_cast<size_t>(y) * out.width + x) * 3;
-            for (int c = 0; c < 3; ++c) {
-                bool outside = false;
-                const double value = between(capture.rgb.data(), capture.width, capture.height, 3,
-                                             c, p.x, p.y, outside);
-                target[c] = outside ? 0 : static_cast<uint8_t>(std::lround(value));
-            }
+            // Values of 0 to 255 between them: rounded half up, as lround rounds them.
+            for (int c = 0; c < 3; ++c)
+                target[c] = static_cast<uint8_t>(sample.of(capture.rgb.data(), 3, c) + 0.5);
         }
     return out;
 }
-
-namespace {} // namespace
 
 Plane reduced(const Plane& capture, int factor) {
     Plane out;
