@@ -1,16 +1,24 @@
 // Speed of --measure on captures of the VGAHI card scaled (bilinear) to 1920x1080 and
-// 3840x2160: decoding the PNG and measuring it should take at most 100 ms and 300 ms on one
-// core (the reference card is drawn once, outside the timing; it takes a few milliseconds).
+// 3840x2160, decoding the PNG and measuring it as the module does, on one core:
+//   measure/words    the words name the card (drawn once, outside the timing): at most 100 ms
+//                    at 1920x1080, 300 ms at 3840x2160
+//   measure/search   nothing names it: every mode's card is drawn (inside the timing, as a run
+//                    draws them) and tried; at most 300 ms at 1920x1080
 //   taskset -c 2 build/release/bench/crtcard_bench --benchmark_filter=measure
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (one command line)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/command_line/listing.h"
 #include "platform/measure/capture.h"
 #include "platform/measure/measure.h"
+#include "platform/measure/mode_search.h"
+#include "platform/startup/reference_card.h"
 #include "support/vga_reference.h"
 
 namespace {
@@ -46,22 +54,48 @@ measure::Capture scaled(const measure::Reference& card, int width, int height) {
     return capture;
 }
 
-void measure_capture(benchmark::State& state) {
+// The modes as the start-up offers them, and its drawing of one.
+std::vector<measure::CardName> table_modes() {
+    std::vector<measure::CardName> modes;
+    for (const command_line::listing::ListedMode& mode : command_line::listing::listed_modes())
+        modes.push_back({mode.adapter, mode.mode});
+    return modes;
+}
+
+std::optional<measure::Reference> draw_card(const measure::CardName& card) {
+    measure::Reference reference;
+    std::string console;
+    if (startup::reference_card::render({{card.adapter, card.mode}, std::nullopt}, reference,
+                                        console) != 0)
+        return std::nullopt;
+    return reference;
+}
+
+// One --measure run's work after the start-up: the capture decoded and measured, with the
+// words' card or without.
+void measure_run(benchmark::State& state, bool words) {
     const measure::Reference& card = test_support::vgahi_reference();
     const std::vector<uint8_t> png = measure::encode_png(
         scaled(card, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    const std::vector<measure::CardName> modes = table_modes();
     for (auto _ : state) {
         std::string reason;
         const std::optional<measure::Capture> capture = measure::decode_capture(png, reason);
-        const measure::Report report = measure::measure_capture(*capture, card, false);
-        if (!report.found)
-            state.SkipWithError(report.reason.c_str());
-        benchmark::DoNotOptimize(report.left);
+        const measure::Measured measured =
+            measure::measure_any(*capture, words ? &card : nullptr, modes, draw_card, false);
+        if (!measured.report.found || measured.report.mode != "VGAHI")
+            state.SkipWithError(measured.report.reason.c_str());
+        benchmark::DoNotOptimize(measured.report.left);
     }
 }
 
-BENCHMARK(measure_capture)
-    ->Name("measure/capture")
+BENCHMARK_CAPTURE(measure_run, words, true)
+    ->Name("measure/words")
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(measure_run, search, false)
+    ->Name("measure/search")
     ->Args({1920, 1080})
     ->Args({3840, 2160})
     ->Unit(benchmark::kMillisecond);

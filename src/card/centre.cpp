@@ -95,7 +95,8 @@ static void drawname() {
     }
     for (int16_t k = 0; name[k] != '\0'; k++) {
         letterbuf[0] = name[k];
-        outtextxy(cardx(2 * k + 9, 2) - charhalfh, cardy(1, 2) - charhalfh, letterbuf);
+        outtextxy(cardx(2 * (namecol + k) + 1, 2) - charhalfh, cardy(2 * namerow + 1, 2) - charhalfh,
+                  letterbuf);
     }
 }
 

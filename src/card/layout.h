@@ -86,6 +86,12 @@ inline constexpr int16_t clockleft = 6;
 inline constexpr int16_t clockright = 16;
 inline constexpr int16_t clockrow = 3;
 
+// The adapter's name, one letter in the middle of each unit of row namerow from column
+// namecol on, the longest (IBM8514) longestname letters.
+inline constexpr int16_t namecol = 4;
+inline constexpr int16_t namerow = 0;
+inline constexpr int16_t longestname = 7;
+
 // The bands of solid colours: the colour steps above and below the centre, two rows each,
 // and the colour bars, one row.
 inline constexpr int16_t upperstepsrow = 4;

@@ -1,11 +1,14 @@
 // The measurement as a command: crtcard --measure with its statuses and refusals, its reports on
 // standard output and error, the annotated copy, and the module that it loads.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,12 @@ const StatusCase status_cases[] = {
     {"--json",                                        2},
     {"--measure {card} --json --levels",              0},
     {"--measure {card} --annotate /nonexistent/dir/a.png", 1},
+    {"--measure {card} --csv",                        0},
+    {"--measure {card} --csv --no-header",            0},
+    {"--measure {card} --json --csv",                 2},
+    {"--measure {card} --no-header",                  2},
+    {"--csv",                                         2},
+    {"--measure {card} EGA EGAHI",                    1},
 };
 // clang-format on
 
@@ -71,6 +80,31 @@ TEST(MeasureCommand, LeavesStandardInputToALoopOverAList) {
     EXPECT_EQ(result.standard_output, "12\n");
 }
 
+// A series of captures in one CSV file: the header from the first, a line for each.
+TEST(MeasureCommand, ASeriesOfCapturesInOneCsvFile) {
+    const std::string first = test_support::card_picture("VGA VGAHI");
+    const std::string second = test_support::card_picture("EGA EGAHI");
+    const process::Result result = process::run(process::command(
+        "/bin/sh",
+        {"-c", "\"$0\" --measure \"$1\" --csv && \"$0\" --measure \"$2\" --csv --no-header",
+         CRTCARD_BINARY, first, second}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    const std::string& text = result.standard_output;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0].rfind("capture,found,reason,mode.driver,mode.mode,", 0), 0u) << lines[0];
+    // No value holds a comma here, so the commas count the columns.
+    const auto columns = [](const std::string& line) {
+        return std::count(line.begin(), line.end(), ',');
+    };
+    EXPECT_EQ(columns(lines[1]), columns(lines[0]));
+    EXPECT_EQ(columns(lines[2]), columns(lines[0]));
+    EXPECT_NE(lines[1].find(",true,,VGA,VGAHI,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",true,,EGA,EGAHI,"), std::string::npos) << lines[2];
+}
+
 TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
     const std::string card = test_support::card_picture("VGA VGAHI");
     const std::string out = card + ".annotated.png";
@@ -82,13 +116,81 @@ TEST(MeasureCommand, AnnotatedCopyIsWrittenWhole) {
     const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
     ASSERT_TRUE(original && annotated) << reason;
     ASSERT_EQ(annotated->width, original->width);
-    ASSERT_EQ(annotated->height, original->height);
+    // Below the capture, a black strip with the legend.
+    ASSERT_GT(annotated->height, original->height + 40);
     // The border is drawn in green round the whole screen.
     const uint8_t* corner = annotated->pixel(0, 0);
     EXPECT_EQ(corner[0], 0);
     EXPECT_EQ(corner[1], 255);
     EXPECT_EQ(corner[2], 0);
-    EXPECT_NE(annotated->rgb, original->rgb);
+    EXPECT_FALSE(std::equal(original->rgb.begin(), original->rgb.end(), annotated->rgb.begin()));
+    int white = 0, green = 0;
+    for (int y = original->height; y < annotated->height; ++y)
+        for (int x = 0; x < annotated->width; ++x) {
+            const uint8_t* p = annotated->pixel(x, y);
+            white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+            green += p[0] == 0 && p[1] == 255 && p[2] == 0;
+        }
+    EXPECT_GT(white, 500); // the figures
+    EXPECT_GT(green, 20);  // "green", in green
+}
+
+// In a turned capture the border is drawn where the capture shows it, turned with it.
+TEST(MeasureCommand, TheAnnotatedBorderFollowsATurnedCapture) {
+    const test_support::CaptureCase c{"turned",
+                                      "VGA VGAHI",
+                                      "convert {in} -filter Lanczos -resize 1280x960! "
+                                      "-bordercolor black -border 64 -virtual-pixel black "
+                                      "-distort SRT 3 {out}",
+                                      "png",
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      false,
+                                      true,
+                                      true};
+    const std::string capture = test_support::make_capture(c);
+    const std::string out = capture + ".annotated.png";
+    const process::Result result = process::run(
+        test_support::crtcard_command({"--measure", capture, "VGA", "VGAHI", "--annotate", out}));
+    ASSERT_TRUE(result.exited_with(0)) << result.summary();
+    std::string reason;
+    const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
+    ASSERT_TRUE(annotated) << reason;
+    // The screen's corners, turned by 3 degrees clockwise about the middle (704, 544) of the
+    // 1408 by 1088 capture: a green pixel within a pixel of each.
+    const double c3 = std::cos(3 * M_PI / 180), s3 = std::sin(3 * M_PI / 180);
+    for (const auto& [dx, dy] : {std::pair{-640.0, -480.0}, std::pair{640.0, -480.0},
+                                 std::pair{-640.0, 480.0}, std::pair{640.0, 480.0}}) {
+        const double x = 704 + c3 * dx - s3 * dy, y = 544 + s3 * dx + c3 * dy;
+        bool green = false;
+        for (int py = static_cast<int>(y) - 2; py <= static_cast<int>(y) + 2; ++py)
+            for (int px = static_cast<int>(x) - 2; px <= static_cast<int>(x) + 2; ++px) {
+                const uint8_t* p = annotated->pixel(px, py);
+                green = green || (p[0] == 0 && p[1] == 255 && p[2] == 0);
+            }
+        EXPECT_TRUE(green) << "at " << x << ", " << y;
+    }
+}
+
+// The words of another card are refused with status 1 and the reason; nothing named finds
+// the mode.
+TEST(MeasureCommand, TheWordsOfAnotherCardGiveStatusOne) {
+    const std::string card = test_support::card_picture("EGA EGAHI");
+    const process::Result found = process::run(test_support::crtcard_command({"--measure", card}));
+    EXPECT_TRUE(found.exited_with(0)) << found.summary();
+    EXPECT_EQ(
+        found.standard_output.rfind("Card of EGAHI (EGA, 640x350), as the file names it\n", 0), 0u)
+        << found.standard_output;
+    const process::Result wrong =
+        process::run(test_support::crtcard_command({"--measure", card, "VGA", "VGAHI"}));
+    EXPECT_TRUE(wrong.exited_with(1)) << wrong.summary();
+    EXPECT_EQ(wrong.standard_output.rfind("Not the card named: the capture holds the card of EGAHI "
+                                          "(match 1.00), not of VGAHI (match ",
+                                          0),
+              0u)
+        << wrong.standard_output;
 }
 
 // The whole of a file.
@@ -154,8 +256,10 @@ TEST(MeasureCommand, AnnotatedCopyOnStandardOutputSendsTheReportToStandardError)
         const std::optional<measure::Capture> annotated = measure::read_capture(out, reason);
         ASSERT_TRUE(annotated) << reason;
         EXPECT_EQ(annotated->width, 640);
-        EXPECT_EQ(annotated->height, 480);
-        EXPECT_EQ(result.standard_error.rfind("Card of VGAHI (VGA, 640x480)\n", 0), 0u)
+        EXPECT_GT(annotated->height, 480); // with the legend's strip
+        EXPECT_EQ(
+            result.standard_error.rfind("Card of VGAHI (VGA, 640x480), as the file names it\n", 0),
+            0u)
             << result.standard_error;
     }
 }

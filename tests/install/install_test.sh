@@ -281,7 +281,8 @@ man)
         grep -Eo -- '--[a-z][a-z-]*' | tr '\n' ' ')
     page_order=$(sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' "$page" |
         awk 'previous == ".TP" { print } { previous = $0 }' |
-        sed -En 's/^\.(B|BI|BR) (\\-[A-Za-z] ", " )?\\-\\-([a-z][a-z-]*).*/--\3/p' | tr '\n' ' ')
+        sed -En 's/^\.(B|BI|BR) (\\-[A-Za-z] ", " )?\\-\\-([a-z]([a-z]|\\-)*).*/--\3/p' |
+        sed 's/\\-/-/g' | tr '\n' ' ')
     check "the page's options come in the order '$page_order', the help's is '$help_order'" \
         [ "$page_order" = "$help_order" ]
     # The page's table of modes holds exactly the modes that --list prints, with their facts.

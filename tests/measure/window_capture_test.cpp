@@ -87,7 +87,7 @@ TEST_P(WindowCapture, PictureIsWhereTheWindowPutIt) {
     // The window's own rule for the picture's place in a window of that size.
     ASSERT_EQ(scaling::picture_rect(c.window, reference.width, reference.height, true), c.picture);
 
-    measure::Capture shot{screen->width, screen->height, screen->bytes};
+    measure::Capture shot{screen->width, screen->height, screen->bytes, {}};
     const std::string png = scratch.path("screenshot.png");
     ASSERT_TRUE(test_support::write_file(png, measure::encode_png(shot)));
     std::string reason;

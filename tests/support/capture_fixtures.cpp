@@ -58,9 +58,9 @@ std::string card_picture(const std::string& words) {
     return path;
 }
 
-std::string make_capture(const CaptureCase& c) {
+std::string make_capture(const CaptureCase& c, const std::string& stem) {
     const std::string in = card_picture(c.mode);
-    const std::string out = directory() + "/capture." + c.extension;
+    const std::string out = directory() + "/" + stem + "." + c.extension;
     const std::string command = replaced(replaced(c.command, "{in}", "\"$1\""), "{out}", "\"$2\"");
     process::Options options = process::command("/bin/sh", {"-c", command, "sh", in, out});
     options.timeout_ms = 60000;

@@ -25,8 +25,9 @@ struct CaptureCase {
 // makes the same picture, in a directory of the test's own.
 std::string card_picture(const std::string& words);
 
-// The capture made by the case's command from the card; fails the test when a tool fails.
-std::string make_capture(const CaptureCase& c);
+// The capture made by the case's command from the card, in a file named stem; fails the test
+// when a tool fails.
+std::string make_capture(const CaptureCase& c, const std::string& stem = "capture");
 
 // The placement that the truth of a case gives, for the numbers computed at the true place.
 measure::Placement true_placement(const CaptureCase& c, const measure::Reference& reference);

@@ -33,6 +33,15 @@ void add_field(std::string& line, const std::string& field, bool last = false) {
 
 } // namespace
 
+std::vector<ListedMode> listed_modes() {
+    std::vector<ListedMode> listed;
+    for (const moderow& row : modetable) {
+        const raster::DeviceMode* mode = device_mode_named(row.name);
+        listed.push_back({mode != nullptr ? adapter_of(mode->driver) : "", row.name});
+    }
+    return listed;
+}
+
 std::string modes() {
     std::string text = "adapter\tmode\tnumber\twidth\theight\tcolours\txasp\tyasp\n";
     for (const moderow& row : modetable) {

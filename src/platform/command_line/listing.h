@@ -3,8 +3,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace command_line::listing {
+
+// A row of the mode table with its adapter's name, as --list prints them.
+struct ListedMode {
+    const char* adapter; // "" where no adapter has the mode
+    const char* mode;
+};
+
+// Every row of the mode table, in its order.
+std::vector<ListedMode> listed_modes();
 
 // The header line "adapter\tmode\tnumber\twidth\theight\tcolours\txasp\tyasp", then one line
 // for each row of the mode table, in its order. The mode's name and number are the mode

@@ -219,6 +219,16 @@ bool take_levels(const char*, Options& options, std::string&) {
     return true;
 }
 
+bool take_csv(const char*, Options& options, std::string&) {
+    options.measure_csv = true;
+    return true;
+}
+
+bool take_no_header(const char*, Options& options, std::string&) {
+    options.csv_header = false;
+    return true;
+}
+
 bool take_annotate(const char* value, Options& options, std::string& error) {
     return take_file_name(value, "--annotate", options.annotate_path, error);
 }
@@ -317,6 +327,14 @@ constexpr OptionRow option_rows[] = {
     {"--levels", nullptr, Kind::flag, nullptr, Section::general,
      "with --measure: also fit gain, offset and gamma",
      take_levels, OptionsOutcome::run, nullptr, nullptr,
+     Screen::apart, Measure::only_with, Page::refuses},
+    {"--csv", nullptr, Kind::flag, nullptr, Section::general,
+     "with --measure: the report as comma-separated values",
+     take_csv, OptionsOutcome::run, nullptr, nullptr,
+     Screen::apart, Measure::only_with, Page::refuses},
+    {"--no-header", nullptr, Kind::flag, nullptr, Section::general,
+     "with --csv: no header line, for the second capture on",
+     take_no_header, OptionsOutcome::run, nullptr, nullptr,
      Screen::apart, Measure::only_with, Page::refuses},
     {"--annotate", nullptr, Kind::value, "OUT.png", Section::general,
      "with --measure: draw what was found over it",
@@ -453,6 +471,15 @@ bool check_measure(const Options& options, const std::vector<const OptionRow*>& 
         error = options.measure_path
                     ? std::string("--measure reads a capture and takes no ") + row->name
                     : std::string(row->name) + " goes with --measure CAPTURE";
+        return false;
+    }
+    // The report has one form.
+    if (options.measure_json && options.measure_csv) {
+        error = "--json and --csv are two forms of the report: give one";
+        return false;
+    }
+    if (!options.csv_header && !options.measure_csv) {
+        error = "--no-header goes with --csv";
         return false;
     }
     return true;

@@ -33,6 +33,8 @@ struct Options {
     bool measure_json = false;                // --json
     bool measure_levels = false;              // --levels
     std::optional<std::string> annotate_path; // --annotate OUT.png
+    bool measure_csv = false;                 // --csv
+    bool csv_header = true;                   // not --no-header
 
     // The window, when there is no --png, as the window module takes it.
     WindowSettings window;

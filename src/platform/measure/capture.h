@@ -12,10 +12,23 @@
 
 namespace measure {
 
+// A text chunk of a PNG that the measurement reads: crtcard's own pictures name their card
+// in "Driver", "Mode" and "Size".
+struct CaptureText {
+    std::string keyword;
+    std::string text;
+};
+
+// The texts kept: those of these keywords in tEXt chunks before the pixels, each cut to its
+// first 64 bytes, at most a few dozen chunks read; a file may hold any number of others.
+constexpr const char* capture_text_keywords[] = {"Software", "Driver", "Mode", "Size"};
+constexpr size_t longest_capture_text = 64;
+
 struct Capture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgb; // row-major, three bytes a pixel
+    std::vector<uint8_t> rgb;       // row-major, three bytes a pixel
+    std::vector<CaptureText> texts; // from a PNG, as capture_text_keywords says
 
     const uint8_t* pixel(int x, int y) const {
         return rgb.data() + (static_cast<size_t>(y) * width + x) * 3;

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <png.h>
 
@@ -22,6 +23,7 @@ namespace {
 struct PngRead {
     CaptureInput* input = nullptr;
     std::vector<uint8_t>* pixels = nullptr; // 3 bytes a pixel, or 4 with transparency
+    std::vector<CaptureText>* texts = nullptr;
     int width = 0, height = 0, channels = 0;
     int last_pass = 0;
     bool complete = false;
@@ -43,8 +45,23 @@ void png_fail(png_structp png, png_const_charp text) {
 // a text chunk's CRC): they are not shown.
 void png_warning_quiet(png_structp, png_const_charp) {}
 
+// The texts that name the card, from the tEXt chunks read before the first IDAT.
+void keep_texts(png_structp png, png_infop info, std::vector<CaptureText>& kept) {
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+        if (texts[i].key == nullptr || texts[i].text == nullptr)
+            continue;
+        for (const char* wanted : capture_text_keywords)
+            if (std::strcmp(texts[i].key, wanted) == 0)
+                kept.push_back({wanted, std::string(texts[i].text,
+                                                    strnlen(texts[i].text, longest_capture_text))});
+    }
+}
+
 void png_info_ready(png_structp png, png_infop info) {
     PngRead& read = png_read_of(png);
+    keep_texts(png, info, *read.texts);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (!size_within_budget(width, height, read.refusal, sizeof(read.refusal)))
@@ -111,9 +128,13 @@ bool decode_png_into(CaptureInput& input, PngRead& read) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    // Only the chunks that make the picture are read (IHDR, PLTE, tRNS, IDAT); the others
-    // are skipped unparsed, however many there are.
+    // Only the chunks that make the picture are read (IHDR, PLTE, tRNS, IDAT), and the plain
+    // texts that name the card (tEXt, not compressed, a few dozen at most); the others are
+    // skipped unparsed, however many there are.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte text_chunk[] = {'t', 'E', 'X', 't', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, text_chunk, 1);
+    png_set_chunk_cache_max(png, 32);
     png_set_progressive_read_fn(png, &read, png_info_ready, png_row_ready, png_end_reached);
     while (!read.complete) {
         const std::span<const uint8_t> block = input.next_block();
@@ -166,6 +187,7 @@ bool decode_png(CaptureInput& input, Capture& capture, std::string& reason) {
     PngRead read;
     read.input = &input;
     read.pixels = &capture.rgb;
+    read.texts = &capture.texts;
     if (!decode_png_into(input, read)) {
         if (read.refusal[0] != '\0')
             reason = read.refusal;

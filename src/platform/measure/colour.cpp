@@ -88,11 +88,21 @@ double delta_e_2000(const double a[3], const double b[3]) {
 namespace {
 
 // For one channel: got = gain * 255 * (want / 255)^gamma + offset, by least squares, the gamma
-// searched from 1/4 to 4.
+// searched from 1/4 to 4. A channel whose areas hold only two levels (a four-colour palette's
+// black and full red, say) says nothing of the gamma, which stays 1; one with a single level
+// says nothing at all.
 void fit_channel(const std::vector<ColourPair>& pairs, int channel, Levels& levels) {
+    std::vector<long> seen;
+    for (const ColourPair& pair : pairs)
+        seen.push_back(std::lround(pair.want[channel]));
+    std::sort(seen.begin(), seen.end());
+    const long distinct = std::unique(seen.begin(), seen.end()) - seen.begin();
+    if (distinct < 2)
+        return;
+    const int widest = distinct < 3 ? 0 : 140;
     double best = -1;
     // Steps of 1 % either side of 1, so that an unchanged gamma is found exactly.
-    for (int step = -140; step <= 140; ++step) {
+    for (int step = -widest; step <= widest; ++step) {
         const double gamma = std::pow(1.01, step);
         double n = 0, su = 0, sv = 0, suu = 0, suv = 0;
         for (const ColourPair& pair : pairs) {

@@ -10,8 +10,6 @@
 
 namespace measure {
 
-namespace {
-
 // ---- margins ----
 
 // How far, in mode pixels, a line's surroundings must be plain so that a scaler's filter
@@ -29,15 +27,6 @@ int close_margin(double scale) {
 
 // ---- one line ----
 
-struct Line {
-    int along;    // the line's column (vertical lines) or row
-    int from, to; // the stretch across the other axis where it stands alone, inclusive
-    float line;   // the line's luminance and its surroundings'
-    float ground;
-};
-
-// The stretches where a grid line is one colour between plain surroundings of another, each
-// shortened by margin_along at both ends.
 std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at, int margin,
                                   int margin_along) {
     const int length = axis == Axis::x ? reference.height : reference.width;
@@ -51,11 +40,19 @@ std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at,
     const auto light = [&](int a, int b) {
         return axis == Axis::x ? reference.light(a, b) : reference.light(b, a);
     };
-    const PixelBox& clock = reference.clock;
-    const auto near_clock = [&](int b) {
+    // The clock's digits and the adapter's name differ from card to card of one picture: a
+    // line is not measured near them.
+    const auto near = [&](const PixelBox& box, int b) {
+        if (box.empty())
+            return false;
         const int x = axis == Axis::x ? at : b, y = axis == Axis::x ? b : at;
-        return x >= clock.left - margin && x <= clock.right + margin &&
-               y >= clock.top - margin_along && y <= clock.bottom + margin_along;
+        const int mx = axis == Axis::x ? margin : margin_along;
+        const int my = axis == Axis::x ? margin_along : margin;
+        return x >= box.left - mx && x <= box.right + mx && y >= box.top - my &&
+               y <= box.bottom + my;
+    };
+    const auto near_clock = [&](int b) {
+        return near(reference.clock, b) || near(reference.name, b);
     };
     // The line's colour and its ground's at b, or -1 where the surroundings are not plain.
     const auto kind = [&](int b) -> int {
@@ -85,6 +82,8 @@ std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at,
     return stretches;
 }
 
+namespace {
+
 // The centre of one grid line in the capture, from the capture's pixels across it summed
 // along its plain stretches, in a window of margin mode pixels each way around centre;
 // nullopt where it does not show. brightest is where the line stands out most from its ground,
@@ -99,6 +98,9 @@ std::optional<LinePosition> line_centre(const Plane& capture, Axis axis,
     const int last = static_cast<int>(std::floor(centre + scale * (margin - 0.5))) - 1;
     if (first < 0 || last >= extent_across || last - first < 4)
         return std::nullopt;
+    // Each stretch's pixels are summed with the sign of its own contrast, so that a stretch
+    // where the line is darker than its ground adds to one where it is brighter instead of
+    // taking from it; contrast is then the stretches' mean, always positive.
     std::vector<double> sums(last - first + 1, 0.0);
     double contrast = 0;
     int rows = 0;
@@ -108,14 +110,18 @@ std::optional<LinePosition> line_centre(const Plane& capture, Axis axis,
                                 static_cast<int>(std::floor(along.to_capture(part.to + 1))) - 1);
         if (to < from)
             continue;
-        contrast = part.line - part.ground;
+        const double sign = part.line > part.ground ? 1 : -1;
         for (int b = from; b <= to; ++b) {
             for (int a = first; a <= last; ++a)
-                sums[a - first] += axis == Axis::x ? capture.at(a, b) : capture.at(b, a);
+                sums[a - first] += sign * (axis == Axis::x ? capture.at(a, b) : capture.at(b, a));
         }
+        contrast += std::fabs(part.line - part.ground) * (to - from + 1);
         rows += to - from + 1;
     }
-    if (rows == 0 || std::fabs(contrast) < 16)
+    if (rows == 0)
+        return std::nullopt;
+    contrast /= rows;
+    if (contrast < 16)
         return std::nullopt;
     // The ground is what the outer fifth at both ends shows.
     const int n = static_cast<int>(sums.size());

@@ -15,6 +15,26 @@ namespace measure {
 // An axis of a picture: along x the columns, along y the rows.
 enum class Axis { x, y };
 
+// How far, in mode pixels, a line's surroundings must be plain so that a scaler's filter (up
+// to three pixels of the larger of the two pictures each way) sees nothing else; and a closer
+// margin, for cards whose grid cells are too small to hold the plain one on both sides of a
+// line.
+int plain_margin(double scale);
+int close_margin(double scale);
+
+// A stretch of a grid line that stands alone: one colour between plain surroundings of another.
+struct Line {
+    int along;    // the line's column (vertical lines) or row
+    int from, to; // the stretch across the other axis where it stands alone, inclusive
+    float line;   // the line's luminance and its surroundings'
+    float ground;
+};
+
+// The stretches of the grid line at column (or row) at, each with margin mode pixels of plain
+// surroundings on both sides and shortened by margin_along at both ends.
+std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at, int margin,
+                                  int margin_along);
+
 // Where the lines found so far put any mode coordinate along an axis: between two of them on
 // the straight segment through both, beyond the outermost ones along the slope of the last
 // segment, and on the straight placement while fewer than two are found. A chain that bends

@@ -2,13 +2,19 @@
 //   profiles     the mean luminance of each column or row, of the capture and the reference
 //   search       scale and offset along one axis from the profiles, coarse then fine
 //   match        how well the placed reference agrees with the whole capture
-//   steps        coarse placement, refinement and the grid fit (grid_lines.h), in turn
+//   steps        coarse placement, refinement and the grid fit (grid_lines.h), in turn, and
+//                the frame of a picture that is not upright (frame_fit.h)
 #include "platform/measure/locate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
+#include "platform/measure/frame_fit.h"
+#include "platform/measure/geometry.h"
 #include "platform/measure/grid_lines.h"
+#include "platform/measure/straighten.h"
 
 namespace measure {
 
@@ -248,11 +254,11 @@ std::vector<Candidate> coarse_search(const std::vector<double>& capture,
 }
 
 // Around a coarse candidate: scales within 3 % in steps of 0.1 %, offsets within a few coarse
-// steps, on profiles of at most about 1000 samples.
+// steps, on profiles of at most about 500 samples.
 Candidate fine_search(const std::vector<double>& capture, const std::vector<double>& reference,
                       const Candidate& around) {
     const int coarse_step = std::max(1, static_cast<int>(capture.size() / 200));
-    const Samples samples(capture, std::max(1, static_cast<int>(capture.size() / 1000)));
+    const Samples samples(capture, std::max(1, static_cast<int>(capture.size() / 500)));
     const ProfileMeans ref(reference);
     Candidate best = around;
     best.score = -2;
@@ -402,39 +408,379 @@ void fit_grid(const Plane& capture, const Reference& reference, Placement& place
     }
 }
 
+// The tilt below which the profiles see the card as well as upright: a tenth of a grid
+// line's spacing over the screen's height.
+constexpr double smallest_turn_degrees = 0.25;
+
+// The correlation of the capture with the reference placed by a frame, over some 8000 mode
+// pixels (the clock left out).
+double frame_match(const Plane& capture, const Reference& reference, const Frame& frame) {
+    const int step =
+        std::max(1, static_cast<int>(std::sqrt(reference.width * double(reference.height) / 8000)));
+    Correlation correlation;
+    for (int y = step / 2; y < reference.height; y += step)
+        for (int x = step / 2; x < reference.width; x += step) {
+            if (x >= reference.clock.left && x <= reference.clock.right &&
+                y >= reference.clock.top && y <= reference.clock.bottom)
+                continue;
+            const Point p = frame.at(x + 0.5, y + 0.5);
+            const double value = sample(capture, p.x, p.y);
+            if (!std::isnan(value))
+                correlation.add(value, reference.light(x, y));
+        }
+    return correlation.value();
+}
+
+// The screen's corners from the profiles of its halves: the columns' profile over the rows of
+// the screen's upper half, and over its lower half, gives the scale and shift across at a
+// quarter of its height from the top and from the bottom, and the rows' profiles over its left
+// and right halves likewise down; carried out to the edges they place the corners of a
+// keystoned picture, whose lines at the sides an upright placement misses. In the view's
+// coordinates; nullopt where a half is not seen.
+std::optional<std::array<Point, 4>> corners_of_halves(const Plane& view, const Reference& reference,
+                                                      const Placement& placement) {
+    const Shown x = shown_part(placement.x, reference.width, view.width);
+    const Shown y = shown_part(placement.y, reference.height, view.height);
+    AxisMap maps[4]; // across over the upper and the lower half, down over the left and right
+    for (int half = 0; half < 4; ++half) {
+        const bool across = half < 2;
+        const Shown& other = across ? y : x;
+        const AxisMap& other_map = across ? placement.y : placement.x;
+        const int extent = across ? reference.height : reference.width;
+        const int mode_first = std::max(other.mode_first, half % 2 == 0 ? 0 : extent / 2);
+        const int mode_last =
+            std::min(other.mode_last, half % 2 == 0 ? extent / 2 - 1 : extent - 1);
+        if (mode_last - mode_first < extent / 8)
+            return std::nullopt;
+        const int capture_first = std::max(
+            other.capture_first, static_cast<int>(std::ceil(other_map.to_capture(mode_first))));
+        const int capture_last =
+            std::min(other.capture_last,
+                     static_cast<int>(std::floor(other_map.to_capture(mode_last + 1))) - 1);
+        const AxisMap& map = across ? placement.x : placement.y;
+        const Candidate found = fine_search(
+            capture_profile(view, across ? Axis::x : Axis::y, capture_first, capture_last),
+            reference_profile(reference, across ? Axis::x : Axis::y, mode_first, mode_last),
+            {map.scale, map.offset, 0});
+        if (found.score <= -2)
+            return std::nullopt;
+        maps[half] = {found.offset, found.scale};
+    }
+    // Each half's map holds at the middle of its half, a quarter of the screen from its edge.
+    const auto edge = [](const AxisMap& near, const AxisMap& far, double mode) {
+        return near.to_capture(mode) + (near.to_capture(mode) - far.to_capture(mode)) / 2;
+    };
+    const double w = reference.width, h = reference.height;
+    return std::array<Point, 4>{Point{edge(maps[0], maps[1], 0), edge(maps[2], maps[3], 0)},
+                                Point{edge(maps[0], maps[1], w), edge(maps[3], maps[2], 0)},
+                                Point{edge(maps[1], maps[0], 0), edge(maps[2], maps[3], h)},
+                                Point{edge(maps[1], maps[0], w), edge(maps[3], maps[2], h)}};
+}
+
+// The frame the measurement of the grid starts from: the placement found, turned by the tilt,
+// or where the halves' profiles put the corners when that differs by more than a pixel.
+Frame first_frame(const Plane& capture, const Plane& view, const Reference& reference,
+                  const Placement& placement, double tilt_degrees, Point middle) {
+    const Frame upright = Frame::of_axes(placement.x, placement.y, reference.width,
+                                         reference.height, tilt_degrees, middle);
+    const std::optional<std::array<Point, 4>> corners =
+        corners_of_halves(view, reference, placement);
+    if (!corners)
+        return upright;
+    // From the view, which is the capture turned back by the tilt, into the capture.
+    const double c = std::cos(tilt_degrees * std::numbers::pi / 180);
+    const double s = std::sin(tilt_degrees * std::numbers::pi / 180);
+    Point placed[4];
+    double largest = 0;
+    const double u[4] = {0, double(reference.width), 0, double(reference.width)};
+    const double v[4] = {0, 0, double(reference.height), double(reference.height)};
+    for (int k = 0; k < 4; ++k) {
+        const double dx = (*corners)[k].x - middle.x, dy = (*corners)[k].y - middle.y;
+        placed[k] = {middle.x + c * dx + s * dy, middle.y - s * dx + c * dy};
+        const Point straight = upright.at(u[k], v[k]);
+        largest = std::max(largest, std::hypot(placed[k].x - straight.x, placed[k].y - straight.y));
+    }
+    if (largest <= 1)
+        return upright;
+    // The halves' profiles weigh what each half holds, and a capture scaled unevenly across
+    // misleads them: the corners are kept only where they place the whole card better.
+    const Frame keystoned = Frame::through_corners(placed, reference.width, reference.height);
+    return frame_match(capture, reference, keystoned) > frame_match(capture, reference, upright)
+               ? keystoned
+               : upright;
+}
+
+// Whether the grid's lines are whole pixels of the card copied (a nearest-neighbour scaler's):
+// such a capture comes from a digital chain, which turns, keystones and bows nothing, and its
+// lines' scatter of a pixel would only bend the frame.
+bool copied_pixels(const Placement& placement) {
+    size_t lines = 0, sharp = 0;
+    for (const auto* found : {&placement.lines_x, &placement.lines_y})
+        for (const LinePosition& line : *found) {
+            ++lines;
+            sharp += line.sharp;
+        }
+    return lines >= 6 && sharp * 5 >= lines * 4;
+}
+
+// How far the screen's frame takes a point of the screen that the capture shows from where
+// an upright placement puts it. Within a tenth of a capture pixel the capture is measured as
+// it is, which keeps the pixels that a nearest-neighbour scaler copied.
+double largest_bend(const Frame& frame, const AxisMap& x, const AxisMap& y, int capture_width,
+                    int capture_height) {
+    double largest = 0;
+    for (int i = 0; i <= 16; ++i)
+        for (int j = 0; j <= 16; ++j) {
+            const double u = frame.width() * i / 16.0, v = frame.height() * j / 16.0;
+            const Point p = frame.at(u, v);
+            if (p.x < 0 || p.y < 0 || p.x > capture_width || p.y > capture_height)
+                continue;
+            largest = std::max(
+                {largest, std::fabs(p.x - x.to_capture(u)), std::fabs(p.y - y.to_capture(v))});
+        }
+    return largest;
+}
+
+// The upright axis maps that a frame's screen has, with the capture's middle kept where it is:
+// the picture's extent along its own axes (geometry.h).
+std::pair<AxisMap, AxisMap> upright_maps(const Frame& frame, int capture_width,
+                                         int capture_height) {
+    const Area area{0, 0, double(capture_width), double(capture_height)};
+    const Geometry g =
+        geometry_of([&](double u, double v) { return frame.at(u, v); }, frame.width(),
+                    frame.height(), area, {capture_width / 2.0, capture_height / 2.0});
+    return {AxisMap{g.left, (g.right - g.left) / frame.width()},
+            AxisMap{g.top, (g.bottom - g.top) / frame.height()}};
+}
+
+// Whether the border was seen at each edge where the frame put it: looked for where the
+// edge's middle lies inside the capture with room outside it for the border's window, and
+// where the border is at least a capture pixel wide.
+void borders_of(const FrameFit& fit, const Plane& capture, Placement& placement) {
+    const Frame& frame = *placement.frame;
+    const double w = frame.width(), h = frame.height();
+    const Point middles[4] = {frame.screen_at(0, h / 2), frame.screen_at(w / 2, 0),
+                              frame.screen_at(w, h / 2), frame.screen_at(w / 2, h)};
+    const Point across = frame.at(w / 2 + 1, h / 2), down = frame.at(w / 2, h / 2 + 1);
+    const Point centre = frame.at(w / 2, h / 2);
+    const double scale_x = std::hypot(across.x - centre.x, across.y - centre.y);
+    const double scale_y = std::hypot(down.x - centre.x, down.y - centre.y);
+    const bool seen[4] = {fit.border_seen_x[0], fit.border_seen_y[0], fit.border_seen_x[1],
+                          fit.border_seen_y[1]};
+    for (int edge = 0; edge < 4; ++edge) {
+        const double room = 3 * std::max(scale_x, scale_y) + 4;
+        const Point p = middles[edge];
+        const bool in_view = p.x >= room && p.y >= room && p.x <= capture.width - room &&
+                             p.y <= capture.height - room;
+        placement.borders[edge] = seen[edge] ? Placement::Border::seen
+                                  : in_view && scale_x >= 1 && scale_y >= 1
+                                      ? Placement::Border::missing
+                                      : Placement::Border::not_looked_for;
+    }
+}
+
+// The capture straightened by the placement's frame, and the grid found again there.
+void straighten_by(const Capture& capture, const Reference& reference, Located& located) {
+    Placement& placement = located.placement;
+    const auto [x, y] = upright_maps(*placement.frame, capture.width, capture.height);
+    const Straightening straightening =
+        straightening_of(*placement.frame, x, y, capture.width, capture.height);
+    located.colours = straightened(capture, straightening);
+    located.plane = luminance_of(located.colours);
+    placement.straightening = straightening;
+    placement.x = x;
+    placement.y = y;
+    placement.lines_x.clear();
+    placement.lines_y.clear();
+    fit_grid(located.plane, reference, placement);
+}
+
 } // namespace
 
-std::optional<Placement> locate(const Plane& capture, const Reference& reference,
-                                std::string& reason) {
+void refine_axes(const Plane& capture, const Reference& reference, AxisMap& x, AxisMap& y) {
+    Placement placement;
+    placement.x = x;
+    placement.y = y;
+    refine(capture, reference, placement);
+    x = placement.x;
+    y = placement.y;
+}
+
+Located located_in_frame(const Capture& capture, const Reference& reference, const Frame& frame) {
+    Located located;
+    located.placement.frame = frame;
+    straighten_by(capture, reference, located);
+    return located;
+}
+
+namespace {
+
+// A turned capture's profiles are read from a copy reduced to some 1024 pixels along its
+// longer side and turned back, not from a turned copy of the whole: the profiles' searches
+// sample a few hundred points along each axis, and a whole copy would double the capture's
+// memory.
+struct TurnedView {
+    int factor;
+    Plane small; // the capture reduced
+    Plane plane; // and turned back
+    TurnedView(const Plane& capture, double tilt_degrees)
+        : factor(std::max(1, std::max(capture.width, capture.height) / 1024)),
+          small(reduced(capture, factor)),
+          plane(straightened(small, turned_back(tilt_degrees, small.width, small.height))) {}
+    AxisMap to_view(const AxisMap& map) const { return {map.offset / factor, map.scale / factor}; }
+    AxisMap from_view(const AxisMap& map) const {
+        return {map.offset * factor, map.scale * factor};
+    }
+};
+
+} // namespace
+
+bool could_hold_a_card(const Plane& capture, std::string& reason) {
     if (capture.width < 16 || capture.height < 16) {
         reason = "the picture is too small to hold a card";
-        return std::nullopt;
+        return false;
     }
     const auto [lowest, highest] =
         std::minmax_element(capture.values.begin(), capture.values.end());
     if (*highest - *lowest < 16) {
         reason = "the picture is blank";
-        return std::nullopt;
+        return false;
     }
-    std::optional<Placement> placement = coarse_placement(capture, reference);
+    return true;
+}
+
+std::optional<Start> coarse_start(const Plane& capture, const Reference& reference,
+                                  std::string& reason) {
+    Start start;
+    start.tilt_degrees = tilt_degrees(capture);
+    if (std::fabs(start.tilt_degrees) < smallest_turn_degrees)
+        start.tilt_degrees = 0;
+    std::optional<TurnedView> turned;
+    if (start.tilt_degrees != 0)
+        turned.emplace(capture, start.tilt_degrees);
+    const std::optional<Placement> placement =
+        coarse_placement(turned ? turned->plane : capture, reference);
     if (!placement) {
         reason = "nothing in the picture resembles the card";
         return std::nullopt;
     }
-    refine(capture, reference, *placement);
-    fit_grid(capture, reference, *placement);
-    placement->match = match(capture, reference, Bend(placement->x, placement->lines_x),
-                             Bend(placement->y, placement->lines_y), 40000);
-    if (placement->lines_x.size() < 3 || placement->lines_y.size() < 3) {
+    start.x = turned ? turned->from_view(placement->x) : placement->x;
+    start.y = turned ? turned->from_view(placement->y) : placement->y;
+    return start;
+}
+
+namespace {
+
+// The placement of a turned capture whose grid's pieces are not seen: the tilt alone, with
+// the grid found in the capture turned back by it.
+void turned_only(const Plane& luminance, const Reference& reference, double tilt_degrees,
+                 Located& located) {
+    const Straightening turn = turned_back(tilt_degrees, luminance.width, luminance.height);
+    located.plane = straightened(luminance, turn);
+    fit_grid(located.plane, reference, located.placement);
+    located.placement.straightening = turn;
+}
+
+} // namespace
+
+std::optional<Located> locate(const Capture& capture, const Plane& luminance,
+                              const Reference& reference, std::string& reason, const Start* start) {
+    if (!could_hold_a_card(luminance, reason))
+        return std::nullopt;
+    std::optional<Start> own;
+    if (start == nullptr) {
+        own = coarse_start(luminance, reference, reason);
+        if (!own)
+            return std::nullopt;
+        start = &*own;
+    }
+    const Point middle{luminance.width / 2.0, luminance.height / 2.0};
+
+    // The card upright: in the capture itself, or (turned) in a reduced copy turned back by
+    // its tilt.
+    Located located;
+    Placement& placement = located.placement;
+    placement.x = start->x;
+    placement.y = start->y;
+    std::optional<TurnedView> turned;
+    Frame first;
+    if (start->tilt_degrees == 0) {
+        refine(luminance, reference, placement);
+        fit_grid(luminance, reference, placement);
+        first = first_frame(luminance, luminance, reference, placement, 0, middle);
+    } else {
+        turned.emplace(luminance, start->tilt_degrees);
+        Placement small;
+        small.x = turned->to_view(placement.x);
+        small.y = turned->to_view(placement.y);
+        refine(turned->plane, reference, small);
+        placement.x = turned->from_view(small.x);
+        placement.y = turned->from_view(small.y);
+        first = first_frame(turned->small, turned->plane, reference, small, start->tilt_degrees,
+                            {turned->plane.width / 2.0, turned->plane.height / 2.0});
+        // From the reduced copy's pixels to the capture's: the homography's numerators.
+        for (int k = 0; k < 6; ++k)
+            first.term(k) *= turned->factor;
+    }
+    const Plane* view = &luminance;
+
+    // The frame, measured in the capture itself; where it bends the screen by more than a tenth
+    // of a pixel (a turned capture always), the capture straightened by it, and the grid found
+    // again there.
+    if (const std::optional<FrameFit> fit =
+            fit_frame(luminance, reference, first, !copied_pixels(placement))) {
+        placement.frame = fit->frame;
+        const auto [x, y] = upright_maps(fit->frame, luminance.width, luminance.height);
+        const bool upright =
+            !turned && largest_bend(fit->frame, x, y, luminance.width, luminance.height) <= 0.1;
+        // A chain that bows a picture also moves its lines along each axis, closer together
+        // towards the edges: the border lies where that trend takes it, beyond the outermost
+        // lines, unless it is seen. An upright picture's border is where the straight fit puts
+        // it, which the lines' own scatter does not move.
+        placement.frame->scan_x = scan_of(*fit, reference, Axis::x, upright);
+        placement.frame->scan_y = scan_of(*fit, reference, Axis::y, upright);
+        borders_of(*fit, luminance, placement);
+        if (!upright) {
+            // A frame fitted to what only looks like the grid's lines (noise) is not worth a
+            // straightened copy of the whole capture.
+            if (frame_match(luminance, reference, fit->frame) < 0.5) {
+                reason = "the card's grid lines are not to be seen";
+                return std::nullopt;
+            }
+            straighten_by(capture, reference, located);
+            view = &located.plane;
+        }
+    } else if (turned) {
+        // Turned back by the tilt alone, looked at in the reduced copy first: a whole turned
+        // copy is made only for a card that is there.
+        Placement small;
+        small.x = turned->to_view(placement.x);
+        small.y = turned->to_view(placement.y);
+        fit_grid(turned->plane, reference, small);
+        const double seen = match(turned->plane, reference, Bend(small.x, small.lines_x),
+                                  Bend(small.y, small.lines_y), 40000);
+        if (small.lines_x.size() < 3 || small.lines_y.size() < 3 || seen < 0.6) {
+            reason = "the card's grid lines are not to be seen";
+            return std::nullopt;
+        }
+        turned_only(luminance, reference, start->tilt_degrees, located);
+        view = &located.plane;
+    }
+    placement.match = match(*view, reference, Bend(placement.x, placement.lines_x),
+                            Bend(placement.y, placement.lines_y), 40000);
+    if (placement.lines_x.size() < 3 || placement.lines_y.size() < 3) {
         reason = "the card's grid lines are not to be seen";
         return std::nullopt;
     }
-    if (placement->match < 0.6) {
+    if (placement.match < 0.6) {
         reason = "the picture does not match the card of " + reference.mode_name +
-                 " (correlation " + std::to_string(placement->match).substr(0, 4) + ")";
+                 " (correlation " + std::to_string(placement.match).substr(0, 4) + ")";
         return std::nullopt;
     }
-    return placement;
+    // Turned back by the tilt alone: the colours too, now that the card is found.
+    if (placement.straightening && located.colours.rgb.empty())
+        located.colours = straightened(capture, *placement.straightening);
+    return located;
 }
 
 } // namespace measure

@@ -24,6 +24,11 @@ namespace measure {
 Report measure_placement(const Plane& capture, const Capture& colours, const Reference& reference,
                          const Placement& placement, bool levels);
 
+// Every number of the report for a capture whose screen lies as a frame known beforehand says
+// (a test's truth), read as the report for the capture would read it.
+Report measure_in_frame(const Capture& capture, const Reference& reference, const Frame& frame,
+                        bool levels);
+
 // The report for a capture: found false with the reason when there is no card in it.
 Report measure_capture(const Capture& capture, const Reference& reference, bool levels,
                        Placement* placement = nullptr);

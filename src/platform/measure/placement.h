@@ -1,26 +1,14 @@
 // Where the reference lies in a capture, as the search finds it and the report reads it.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "platform/measure/axis_map.h"
+#include "platform/measure/frame.h"
+#include "platform/measure/straighten.h"
+
 namespace measure {
-
-// A picture's luminance, Rec. 709 weights on its 8-bit values.
-struct Plane {
-    int width = 0;
-    int height = 0;
-    std::vector<float> values;
-    float at(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
-};
-
-// Along one axis, capture coordinate = offset + scale * mode coordinate, where mode pixel c
-// spans the mode coordinates c to c + 1 and capture pixel x the coordinates x to x + 1.
-struct AxisMap {
-    double offset = 0;
-    double scale = 1;
-    double to_capture(double mode) const { return offset + scale * mode; }
-    double to_mode(double capture) const { return (capture - offset) / scale; }
-};
 
 // One grid line's centre as measured, beside where the straight fit puts it.
 struct LinePosition {
@@ -31,10 +19,21 @@ struct LinePosition {
     bool sharp = false;  // no pixel across it is a blend of the line and its ground
 };
 
+// The axis maps and lines are those of the picture the capture makes when it is straightened
+// (straighten.h), which is the capture itself when it is upright.
 struct Placement {
     AxisMap x, y;
     std::vector<LinePosition> lines_x, lines_y;
     double match = 0; // correlation of the capture with the placed reference, -1 to 1
+    // The screen in the capture, when its frame was measured (frame_fit.h), and the
+    // straightening when the capture is not upright.
+    std::optional<Frame> frame;
+    std::optional<Straightening> straightening;
+    // The screen's border at each edge (left, top, right, bottom): seen where the frame put
+    // it, looked for and not seen there, or not looked for (outside the capture, or narrower
+    // than a capture pixel).
+    enum class Border { not_looked_for, seen, missing };
+    Border borders[4] = {};
 };
 
 } // namespace measure

@@ -32,6 +32,7 @@ struct Reference {
     std::vector<raster::Rgb> colour;    // the palette
     std::vector<float> luminance;       // Rec. 709 weights on the palette's values, row-major
     PixelBox clock;                     // the clock's block: its digits differ from run to run
+    PixelBox name;                      // the adapter's name: cards of one picture differ in it
     std::vector<int> grid_x;            // the columns of the vertical grid lines on the screen
     std::vector<int> grid_y;            // the rows of the horizontal ones
     std::vector<GratingField> gratings; // the seven fields of the grating strip, from the left
@@ -44,7 +45,7 @@ struct Reference {
     const raster::Rgb& rgb(int x, int y) const { return colour[at(x, y)]; }
 };
 
-inline float rec709_luminance(uint8_t r, uint8_t g, uint8_t b) {
+inline float rec709_luminance(float r, float g, float b) {
     return 0.2126f * r + 0.7152f * g + 0.0722f * b;
 }
 

@@ -1,8 +1,7 @@
 // The report as one JSON object for scripts: "found", then one member a section, holding the
-// section's fields.
+// section's fields and the sections inside it.
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/measure/report.h"
@@ -55,6 +54,29 @@ std::string json_of(const Field& field, const Report& report) {
         return report_fields::number(value.number, field.json_decimals);
     case Value::Kind::truth:
         return value.truth ? "true" : "false";
+    case Value::Kind::word_list: {
+        std::string list;
+        for (const std::string& word : value.word_list) {
+            if (!list.empty())
+                list += ", ";
+            list += json_string(word);
+        }
+        return "[" + list + "]";
+    }
+    case Value::Kind::records: {
+        std::string list;
+        const size_t keys = value.record_keys.size();
+        for (size_t i = 0; keys > 0 && i + keys <= value.numbers.size(); i += keys) {
+            list += list.empty() ? "{" : ", {";
+            for (size_t k = 0; k < keys; ++k) {
+                list += k ? ", \"" : "\"";
+                list += value.record_keys[k];
+                list += "\": " + report_fields::number(value.numbers[i + k], field.json_decimals);
+            }
+            list += "}";
+        }
+        return "[" + list + "]";
+    }
     case Value::Kind::numbers:
         break;
     }
@@ -67,7 +89,11 @@ std::string json_of(const Field& field, const Report& report) {
     return "[" + list + "]";
 }
 
-// The section's fields as the members of its object, without the braces.
+// The section as one member of the object it sits in: "key": {...}, "key": value for a section
+// of one field, "key": null where it is said not to be measured; empty when it is left out.
+std::string member_of(const Section& section, const Report& report);
+
+// The members of the section's object: its fields, then the sections inside it.
 std::string members_of(const Section& section, const Report& report) {
     std::string members;
     for (const Field& field : section.fields)
@@ -76,7 +102,27 @@ std::string members_of(const Section& section, const Report& report) {
             members += field.key;
             members += "\": " + json_of(field, report);
         }
+    for (const Section& inner : report_fields::sections()) {
+        if (inner.parent == nullptr || section.key != std::string(inner.parent))
+            continue;
+        const std::string member = member_of(inner, report);
+        if (member.empty())
+            continue;
+        if (!members.empty())
+            members += ", ";
+        members += member;
+    }
     return members;
+}
+
+std::string member_of(const Section& section, const Report& report) {
+    if (!report_fields::in_report(section, report))
+        return section.when_not_shown != nullptr ? "\"" + std::string(section.key) + "\": null"
+                                                 : "";
+    if (section.single && !section.fields.empty())
+        return "\"" + std::string(section.fields.front().key) +
+               "\": " + json_of(section.fields.front(), report);
+    return "\"" + std::string(section.key) + "\": {" + members_of(section, report) + "}";
 }
 
 } // namespace
@@ -84,20 +130,14 @@ std::string members_of(const Section& section, const Report& report) {
 std::string report_json(const Report& report) {
     if (!report.found)
         return "{\"found\": false, \"reason\": " + json_string(report.reason) + "}\n";
-    // Each section's key and members; a nested one goes into the one before it.
-    std::vector<std::pair<std::string, std::string>> objects;
-    for (const Section& section : report_fields::sections()) {
-        if (section.shown != nullptr && !section.shown(report))
-            continue;
-        const std::string members = members_of(section, report);
-        if (section.nested && !objects.empty())
-            objects.back().second += ", \"" + std::string(section.key) + "\": {" + members + "}";
-        else
-            objects.emplace_back(section.key, members);
-    }
     std::string json = "{\n  \"found\": true";
-    for (const auto& [key, members] : objects)
-        json += ",\n  \"" + key + "\": {" + members + "}";
+    for (const Section& section : report_fields::sections()) {
+        if (section.parent != nullptr)
+            continue;
+        const std::string member = member_of(section, report);
+        if (!member.empty())
+            json += ",\n  " + member;
+    }
     return json + "\n}\n";
 }
 

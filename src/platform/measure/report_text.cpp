@@ -28,7 +28,16 @@ std::string text_of(const Field& field, const Report& report) {
         return report_fields::number(value.number, field.text_decimals);
     case Value::Kind::truth:
         return value.truth ? "yes" : "no";
+    case Value::Kind::word_list: {
+        std::string text;
+        for (const std::string& word : value.word_list) {
+            text += text.empty() ? "" : ", ";
+            text += word;
+        }
+        return text;
+    }
     case Value::Kind::numbers:
+    case Value::Kind::records:
         break;
     }
     std::string text;
@@ -79,11 +88,21 @@ std::string line_of(const Section& section, const Report& report) {
 
 std::string report_text(const Report& report) {
     if (!report.found)
-        return "No card found: " + terminal::printable(report.reason) + ".\n"; // quotes the path
+        return (report.other_card ? "Not the card named: " : "No card found: ") +
+               terminal::printable(report.reason) + ".\n"; // quotes the path
     std::string text;
-    for (const Section& section : report_fields::sections())
-        if (section.shown == nullptr || section.shown(report))
+    for (const Section& section : report_fields::sections()) {
+        if (!report_fields::in_report(section, report)) {
+            // Said where the section's parents are there to say it.
+            if (section.when_not_shown != nullptr &&
+                (section.parent == nullptr ||
+                 report_fields::in_report(*report_fields::section_named(section.parent), report)))
+                text += section.when_not_shown(report) + "\n";
+            continue;
+        }
+        if (section.line != nullptr)
             text += line_of(section, report) + "\n";
+    }
     return text;
 }
 

@@ -4,11 +4,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <strings.h>
 
+#include "platform/command_line/listing.h"
 #include "platform/files/output_file.h"
 #include "platform/measure/module_interface.h"
+#include "platform/raster/font8x8.h"
 #include "platform/startup/complain.h"
 #include "platform/startup/module_loader.h"
 #include "platform/startup/name_hint.h"
@@ -42,11 +45,50 @@ bool write_report(const char* text, size_t size) {
     return standard_output::write({text, size}, report_stream);
 }
 
-const measure_module::HostServices measure_services{
-    measure_module::interface_version,
-    write_annotation,
-    write_report,
-};
+// The modes of the mode table, as --list names them, for the module to try.
+std::vector<measure_module::CardName> card_names() {
+    std::vector<measure_module::CardName> names;
+    for (const command_line::listing::ListedMode& mode : command_line::listing::listed_modes())
+        names.push_back({mode.adapter, mode.mode, 0, 0});
+    return names;
+}
+
+// The card named, drawn as for a run that shows it; false for a name the tables do not hold,
+// or when there is no memory to draw it.
+bool draw_card(const measure_module::CardName* card, measure::Reference* reference) {
+    reference_card::Request request;
+    request.words = {card->adapter};
+    if (card->width > 0 && card->height > 0)
+        request.size = std::make_pair(card->width, card->height);
+    else
+        request.words.emplace_back(card->mode);
+    std::string console;
+    int status = 0;
+    try {
+        status = reference_card::render(request, *reference, console);
+    } catch (const std::bad_alloc&) {
+        status = -1;
+    }
+    terminal::restore();
+    return status == 0;
+}
+
+// Made when the module is loaded: the tables are not read before the program starts.
+const measure_module::HostServices& measure_services() {
+    static const std::vector<measure_module::CardName> modes = card_names();
+    static const measure_module::HostServices services{
+        measure_module::interface_version,
+        write_annotation,
+        write_report,
+        modes.data(),
+        static_cast<int>(modes.size()),
+        draw_card,
+        raster::font8x8.glyphs,
+        raster::font8x8.first_char,
+        raster::font8x8.char_count,
+    };
+    return services;
+}
 
 // The measurement module, or nullptr with the reason said. It stays loaded until the process
 // ends.
@@ -55,7 +97,7 @@ const measure_module::MeasureModule* load_measure_module() {
     const measure_module::MeasureModule* module =
         module_loader::load<measure_module::MeasureModule>("measurement", measure_module::file_name,
                                                            measure_module::entry_name, failure,
-                                                           &measure_services);
+                                                           &measure_services());
     if (module == nullptr)
         complain(failure);
     return module;
@@ -73,8 +115,8 @@ void pass_on_console(const std::string& console) {
 
 } // namespace
 
-// The words name the mode of the card in the capture, as for a run that shows it; ASK is
-// refused, since nothing is read from the keyboard.
+// The words name the mode of the card in the capture, as for a run that shows it (without
+// them the module finds it); ASK is refused, since nothing is read from the keyboard.
 int run(const command_line::Options& options) {
     reference_card::Request wanted;
     for (size_t i = 1; i < options.words.size(); ++i)
@@ -99,26 +141,31 @@ int run(const command_line::Options& options) {
             report_stream = stderr;
     }
 
-    measure::Reference reference;
-    std::string console;
-    int status = 0;
-    try {
-        status = reference_card::render(wanted, reference, console);
-    } catch (const std::bad_alloc&) {
+    // The card the words (or --size) name, drawn first, so that a name the tables do not hold
+    // ends the run as it would one that shows the card; none when they name nothing.
+    std::optional<measure::Reference> named;
+    if (!wanted.words.empty() || wanted.size) {
+        named.emplace();
+        std::string console;
+        int status = 0;
+        try {
+            status = reference_card::render(wanted, *named, console);
+        } catch (const std::bad_alloc&) {
+            terminal::restore();
+            complain("out of memory while drawing the card to measure against");
+            return status_not_measured;
+        }
         terminal::restore();
-        complain("out of memory while drawing the card to measure against");
-        return status_not_measured;
+        if (status != 0) {
+            pass_on_console(console);
+            name_hint::after_run(options, status);
+            return status;
+        }
     }
-    terminal::restore();
-    if (status != 0) {
-        pass_on_console(console);
-        name_hint::after_run(options, status);
-        return status;
-    }
-    const measure_module::MeasureRequest request{options.measure_path->c_str(),
-                                                 options.measure_json, options.measure_levels,
-                                                 options.annotate_path.has_value()};
-    const int measured = module->measure(&request, &reference);
+    const measure_module::MeasureRequest request{
+        options.measure_path->c_str(),     options.measure_json, options.measure_levels,
+        options.annotate_path.has_value(), options.measure_csv,  options.csv_header};
+    const int measured = module->measure(&request, named ? &*named : nullptr);
     annotation.reset();
     return measured;
 }

@@ -81,6 +81,8 @@ int render(const Request& request, Reference& reference, std::string& console) {
         words.push_back("VGA");
     if (request.size && words.size() < 2)
         raster::use_custom_vga_mode(request.size->first, request.size->second);
+    else
+        raster::clear_custom_vga_mode();
 
     // The card is drawn as --png draws it, in virtual time and offscreen; nothing is saved.
     run::time::use_virtual_time();
@@ -123,6 +125,8 @@ int render(const Request& request, Reference& reference, std::string& console) {
     }
     reference.clock = {cardx(clockleft, 1), cardy(clockrow, 1), cardx2(clockright, 1),
                        cardy2(clockrow + 1, 1)};
+    reference.name = {cardx(namecol, 1), cardy(namerow, 1),
+                      cardx2(namecol + longestname, 1), cardy2(namerow + 1, 1)};
     reference.grid_x = grid_lines(cardx, reference.width);
     reference.grid_y = grid_lines(cardy, reference.height);
     find_gratings(reference);
