@@ -49,6 +49,16 @@ std::vector<Rgba> scaled(const Mode& mode, Size screen, Rect area) {
     return out;
 }
 
+// The area's pixels of a whole screen's, row after row.
+std::vector<Rgba> area_of(const std::vector<Rgba>& screen_pixels, Size screen, Rect area) {
+    std::vector<Rgba> out;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const auto row = screen_pixels.begin() + static_cast<ptrdiff_t>(y) * screen.width;
+        out.insert(out.end(), row + area.x, row + area.x + area.width);
+    }
+    return out;
+}
+
 TEST(SharpScaler, BlendRoundsEachChannelHalfUp) {
     const Rgba white = scaling::rgba(255, 255, 255);
     EXPECT_EQ(scaling::blend(black, white, 0), black);
@@ -149,22 +159,23 @@ TEST(SharpScaler, RescaleOfAChangedPartWritesWhatAWholeScaleWould) {
             n = static_cast<uint8_t>(random() % 4 * 80);
         scaling::SharpScaler scaler;
         scaler.place(mode.width, mode.height, c.screen, c.area);
-        std::vector<Rgba> out(static_cast<size_t>(c.screen.width) * c.screen.height);
-        scaler.scale(mode.picture(), out.data());
+        std::vector<Rgba> out(static_cast<size_t>(c.area.width) * c.area.height);
+        scaler.scale_area(mode.picture(), out.data());
         const std::vector<Rgba> before = out;
         for (int y = c.changed.y; y < c.changed.y + c.changed.height; ++y)
             for (int x = c.changed.x; x < c.changed.x + c.changed.width; ++x)
                 mode.numbers[static_cast<size_t>(y * mode.width + x)] ^= 0x55;
         const Rect written = scaler.rescale(mode.picture(), c.changed, out.data());
-        const std::vector<Rgba> whole = scaled(mode, c.screen, c.area);
+        const std::vector<Rgba> whole = area_of(scaled(mode, c.screen, c.area), c.screen, c.area);
         const std::string name =
             std::to_string(c.mode_width) + "x" + std::to_string(c.mode_height) + " on " +
             std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height);
         ASSERT_EQ(out, whole) << name;
-        // The rectangle written holds every pixel that changed, and no more than the area.
-        for (int y = 0; y < c.screen.height; ++y) {
-            for (int x = 0; x < c.screen.width; ++x) {
-                const size_t i = static_cast<size_t>(y * c.screen.width + x);
+        // The rectangle written (in the area) holds every pixel that changed, and no more than
+        // the area.
+        for (int y = 0; y < c.area.height; ++y) {
+            for (int x = 0; x < c.area.width; ++x) {
+                const size_t i = static_cast<size_t>(y * c.area.width + x);
                 if (before[i] == whole[i])
                     continue;
                 EXPECT_TRUE(x >= written.x && x < written.x + written.width && y >= written.y &&
@@ -172,9 +183,34 @@ TEST(SharpScaler, RescaleOfAChangedPartWritesWhatAWholeScaleWould) {
                     << name << ": " << x << "," << y << " changed outside the rectangle";
             }
         }
-        EXPECT_GE(written.x, c.area.x) << name;
-        EXPECT_LE(written.x + written.width, c.area.x + c.area.width) << name;
+        EXPECT_GE(written.x, 0) << name;
+        EXPECT_GE(written.y, 0) << name;
+        EXPECT_LE(written.x + written.width, c.area.width) << name;
+        EXPECT_LE(written.y + written.height, c.area.height) << name;
         EXPECT_LT(written.width * written.height, c.area.width * c.area.height / 4) << name;
+    }
+}
+
+// The area alone is what the whole screen holds there, wherever the area lies.
+TEST(SharpScaler, TheAreaAloneIsTheWholeScreensArea) {
+    // clang-format off
+    const RescaleCase cases[] = {
+        {640, 480, {1920, 1080}, {240,   0, 1440, 1080}, {}}, // 2.25 times, pillar-boxed
+        {720, 348, { 412,  915}, {  0, 303,  412,  309}, {}}, // shrunk, letter-boxed
+        { 40,  25, { 100,  100}, { 10,  20,   80,   50}, {}}, // twice, boxed both ways
+    };
+    // clang-format on
+    std::mt19937 random(11);
+    for (const RescaleCase& c : cases) {
+        Mode mode = grey_mode(c.mode_width, c.mode_height);
+        for (uint8_t& n : mode.numbers)
+            n = static_cast<uint8_t>(random());
+        scaling::SharpScaler scaler;
+        scaler.place(mode.width, mode.height, c.screen, c.area);
+        std::vector<Rgba> out(static_cast<size_t>(c.area.width) * c.area.height, 0);
+        scaler.scale_area(mode.picture(), out.data());
+        EXPECT_EQ(out, area_of(scaled(mode, c.screen, c.area), c.screen, c.area))
+            << c.mode_width << "x" << c.mode_height;
     }
 }
 

@@ -106,7 +106,7 @@ void SharpScaler::blend_across(const Picture& picture, int y, int first, int cou
     }
 }
 
-void SharpScaler::scale_part(const Picture& picture, Rect part, Rgba* out) {
+void SharpScaler::scale_part(const Picture& picture, Rect part, Rgba* area, size_t stride) {
     // Rows down the area often sample the same mode rows with the same weight as the row
     // before (a mode row spans several screen rows): those are copies. The mode rows blended
     // across are kept for as long as the rows below still sample them.
@@ -116,7 +116,7 @@ void SharpScaler::scale_part(const Picture& picture, Rect part, Rgba* out) {
     const Rgba* previous_pixels = nullptr;
     const size_t bytes = static_cast<size_t>(part.width) * sizeof(Rgba);
     for (int j = part.y; j < part.y + part.height; ++j) {
-        Rgba* pixels = out + static_cast<size_t>(area_.y + j) * screen_.width + area_.x + part.x;
+        Rgba* pixels = area + static_cast<size_t>(j) * stride + part.x;
         const Sample& s = rows_[static_cast<size_t>(j)];
         if (previous != nullptr && s.first == previous->first && s.second == previous->second &&
             s.right == previous->right) {
@@ -161,7 +161,12 @@ void SharpScaler::scale(const Picture& picture, Rgba* out) {
         std::fill(row, row + area_.x, black);
         std::fill(row + area_.x + area_.width, row + width, black);
     }
-    scale_part(picture, {0, 0, area_.width, area_.height}, out);
+    scale_part(picture, {0, 0, area_.width, area_.height},
+               out + static_cast<size_t>(area_.y) * width + area_.x, width);
+}
+
+void SharpScaler::scale_area(const Picture& picture, Rgba* out) {
+    scale_part(picture, {0, 0, area_.width, area_.height}, out, static_cast<size_t>(area_.width));
 }
 
 Rect SharpScaler::rescale(const Picture& picture, Rect changed, Rgba* out) {
@@ -175,8 +180,8 @@ Rect SharpScaler::rescale(const Picture& picture, Rect changed, Rgba* out) {
         return {0, 0, 0, 0};
     const Rect part{first_column, first_row, last_column - first_column + 1,
                     last_row - first_row + 1};
-    scale_part(picture, part, out);
-    return {area_.x + part.x, area_.y + part.y, part.width, part.height};
+    scale_part(picture, part, out, static_cast<size_t>(area_.width));
+    return part;
 }
 
 } // namespace scaling

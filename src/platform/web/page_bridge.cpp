@@ -8,10 +8,11 @@ EM_ASYNC_JS(void, crtcard_js_wait, (int timeout_ms, int text_key), {
     await Module.page.wait(timeout_ms, text_key !== 0);
 });
 
-EM_JS(void, crtcard_js_put, (const void* pixels, int width, int height, int x, int y, int w,
-                             int h), {
+// The pixels are seen where they are in the module's memory, never copied on the way.
+EM_JS(void, crtcard_js_put, (const void* pixels, int width, int height, int left, int top,
+                             int x, int y, int w, int h), {
     const data = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    Module.page.put(new ImageData(data, width, height), x, y, w, h);
+    Module.page.put(new ImageData(data, width, height), left, top, x, y, w, h);
 });
 
 EM_JS(void, crtcard_js_graphics, (int on), {
@@ -37,10 +38,10 @@ void wait(int timeout_ms, bool text_key) {
     crtcard_js_wait(timeout_ms, text_key ? 1 : 0);
 }
 
-void put(const scaling::Rgba* pixels, scaling::Size screen, scaling::Rect changed) {
+void put(const scaling::Rgba* pixels, scaling::Rect area, scaling::Rect changed) {
     if (changed.width > 0 && changed.height > 0)
-        crtcard_js_put(pixels, screen.width, screen.height, changed.x, changed.y, changed.width,
-                       changed.height);
+        crtcard_js_put(pixels, area.width, area.height, area.x, area.y, changed.x, changed.y,
+                       changed.width, changed.height);
 }
 
 void graphics(bool on) {

@@ -14,8 +14,9 @@ namespace web::bridge {
 // screen shows keys of its own.
 void wait(int timeout_ms, bool text_key);
 
-// Puts the part `changed` of a screen of pixels (width by height, row after row) on the canvas.
-void put(const scaling::Rgba* pixels, scaling::Size screen, scaling::Rect changed);
+// Puts the part `changed` (in the area's own coordinates) of the pixels of an area of the
+// canvas (area.width by area.height, row after row) on the canvas, where the area is.
+void put(const scaling::Rgba* pixels, scaling::Rect area, scaling::Rect changed);
 
 // Graphics mode starts (the canvas shows) or ends (the console shows again).
 void graphics(bool on);

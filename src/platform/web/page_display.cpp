@@ -27,8 +27,10 @@ struct State {
     std::vector<uint8_t> shown; // the colour numbers on the canvas now
     uint64_t shown_calls = 0;   // screen::drawing_calls() when they were shown
     scaling::SharpScaler scaler;
-    // The canvas's pixels, kept as large as the largest canvas yet: every pixel is written
-    // before it is put, so a larger one is not cleared first.
+    // The pixels of the picture's area on the canvas, kept as large as the largest area yet:
+    // every pixel is written before it is put, so a larger one is not cleared first. The
+    // canvas is black around the area already (page.js clears it whenever its size changes
+    // and whenever a graphics mode begins), so only the area is scaled and put.
     std::unique_ptr<scaling::Rgba[]> pixels;
     size_t pixels_room = 0;
 };
@@ -42,21 +44,21 @@ scaling::Picture picture() {
     return {state.shown.data(), state.mode->width, state.mode->height, state.colours.data()};
 }
 
-// The whole canvas from the picture on it, at the canvas's present size.
+// The whole picture on the canvas, at the canvas's present size.
 void scale_whole() {
     const scaling::Size screen = usable(state.screen);
     const scaling::Rect area =
         scaling::picture_area(screen, state.mode->width, state.mode->height, state.mode->xasp,
                               raster::aspect_yasp, state.settings.showing);
     state.scaler.place(state.mode->width, state.mode->height, screen, area);
-    const size_t count = static_cast<size_t>(screen.width) * screen.height;
+    const size_t count = static_cast<size_t>(area.width) * area.height;
     if (count > state.pixels_room) {
         state.pixels.reset();
         state.pixels.reset(new scaling::Rgba[count]);
         state.pixels_room = count;
     }
-    state.scaler.scale(picture(), state.pixels.get());
-    bridge::put(state.pixels.get(), screen, {0, 0, screen.width, screen.height});
+    state.scaler.scale_area(picture(), state.pixels.get());
+    bridge::put(state.pixels.get(), area, {0, 0, area.width, area.height});
 }
 
 // The smallest rectangle of the mode that holds every pixel that differs from the one shown,
@@ -119,7 +121,7 @@ void present() {
     }
     const scaling::Rect changed = take_changes(surface);
     const scaling::Rect written = state.scaler.rescale(picture(), changed, state.pixels.get());
-    bridge::put(state.pixels.get(), state.scaler.screen(), written);
+    bridge::put(state.pixels.get(), state.scaler.area(), written);
 }
 
 void close() {

@@ -59,7 +59,9 @@
   const page = (window.crtcardPage = {
     // For anyone who looks from outside (the tests, the benchmark): what the page did.
     rescaleMs: [], // the time each rescale after a change of size took, the canvas's included
-    puts: [], // the rectangles put on the canvas since graphics mode began, and when
+    // The rectangles put on the canvas since graphics mode began, whether each was the whole
+    // picture, and when.
+    puts: [],
     status: null, // the last run's exit status
     running: false,
   });
@@ -120,9 +122,19 @@
   }
   watchRatio();
 
-  function put(image, x, y, width, height) {
-    context.putImageData(image, 0, 0, x, y, width, height);
-    page.puts.push({x, y, width, height, at: performance.now()});
+  // The part x, y, width, height of the pixels of an area of the canvas whose top left corner
+  // is at left, top. Only the picture's area is ever put: the canvas is black around it, since
+  // a new backing store starts black and blank() makes it black again whenever a graphics
+  // mode begins. The record says where on the canvas, and whether it was the whole picture.
+  function put(image, left, top, x, y, width, height) {
+    context.putImageData(image, left, top, x, y, width, height);
+    const whole = x === 0 && y === 0 && width === image.width && height === image.height;
+    page.puts.push({x: left + x, y: top + y, width, height, whole, at: performance.now()});
+  }
+
+  function blank() {
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
   }
 
   // ---- console ----
@@ -243,6 +255,9 @@
       },
       put,
       graphics(on) {
+        // The canvas is made black when a graphics mode ends, so that it is black when the
+        // next one begins, and when one begins over another.
+        if (!on || state.graphics) blank();
         state.graphics = on;
         document.body.classList.toggle('graphics', on);
         if (on) page.puts = [];
