@@ -1,6 +1,7 @@
 // crtcard's page: hands the browser's events, time, sound and canvas to the program, which runs
 // as WebAssembly (createCrtcard, built from the same sources as the Linux program). Nothing of
 // the run is decided here. Sections:
+//   program   - the WebAssembly, compiled once
 //   words     - the query string as the command line
 //   canvas    - the canvas's device pixels and putting the picture on it
 //   console   - the text screen
@@ -10,6 +11,42 @@
 'use strict';
 
 (() => {
+  const byId = (id) => document.getElementById(id);
+
+  // ---- program ----
+
+  // The program's WebAssembly, in base64 in the page's own text, is decoded and compiled once,
+  // as soon as the page's script runs, while the page is laid out; every run (and the start
+  // page's listing) is an instance of the one compiled module.
+  function bytesOf(base64) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  const programCode =
+    typeof WebAssembly === 'object'
+      ? WebAssembly.compile(bytesOf(byId('program-code').textContent))
+      : Promise.reject(new Error('this browser has no WebAssembly'));
+
+  // A new instance of the program, with the page's hooks (null for none): the module's
+  // instantiateWasm takes it from the compiled module. Where the browser cannot compile or
+  // start it, failed(error) says so.
+  function newProgram(hooks, failed) {
+    return createCrtcard({
+      page: hooks,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      instantiateWasm(imports, receive) {
+        programCode
+          .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+          .catch(failed);
+        return {};
+      },
+    });
+  }
+
   // ---- words ----
 
   // The query string is the command line: '+' separates words, '%xx' is a byte, and every
@@ -46,8 +83,6 @@
       )
       .join('+');
   }
-
-  const byId = (id) => document.getElementById(id);
 
   // ---- canvas ----
 
@@ -385,10 +420,8 @@
     // The program compiles and (but under --native, which needs the size first) starts
     // drawing while the canvas is laid out: the card shows once the canvas's size is known.
     const state = {words, graphics: false, ended: false, wake: null, module: null};
-    state.module = await createCrtcard({
-      page: hooksFor(state),
-      print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
+    state.module = await newProgram(hooksFor(state), (error) => {
+      teletype.textContent = `crtcard cannot run in this browser: ${error.message || error}`;
     });
     const program = state.module;
     if (isNative(words)) {
@@ -531,7 +564,11 @@
     document.body.classList.remove('graphics');
     byId('console').hidden = true;
     byId('start').hidden = false;
-    if (!listingModule) listingModule = await createCrtcard({page: null});
+    if (!listingModule) {
+      listingModule = await newProgram(null, (error) => {
+        byId('adapters').textContent = `crtcard cannot run in this browser: ${error.message || error}`;
+      });
+    }
     buildOptions(listingModule.UTF8ToString(listingModule._crtcard_page_controls()));
     buildAdapters(listingModule.UTF8ToString(listingModule._crtcard_page_listing()));
   }
