@@ -82,14 +82,14 @@ class SharpScaler {
     // Writes the whole screen, screen().width by screen().height pixels, row after row.
     void scale(const Picture& picture, Rgba* out);
 
-    // Writes the area only, area().width by area().height pixels, row after row: the pixels
-    // that scale writes inside the area, for a screen that is black around it already.
-    void scale_area(const Picture& picture, Rgba* out);
+    // Writes a part of the area alone (a rectangle in the area's own coordinates, inside it),
+    // part.width by part.height pixels, row after row: the pixels that scale writes there, for
+    // a screen that holds the rest already.
+    void scale_part(const Picture& picture, Rect part, Rgba* out);
 
-    // Writes again only the pixels of the area that the mode's pixels in `changed` reach, with
-    // the rest of out as scale_area left it; returns the rectangle written, in the area's own
-    // coordinates (empty when none).
-    Rect rescale(const Picture& picture, Rect changed, Rgba* out);
+    // The part of the area whose pixels the mode's pixels in `changed` reach, in the area's own
+    // coordinates (empty when none): where the screen changes when those change.
+    Rect reached(Rect changed) const;
 
   private:
     // Where one screen column (or row) of the area samples the mode.
@@ -100,9 +100,9 @@ class SharpScaler {
     };
 
     static std::vector<Sample> samples(int area_length, int mode_length, int factor);
-    // The pixels of part, a rectangle in the area's own coordinates, into area, the area's
-    // pixels with stride pixels from one row to the next.
-    void scale_part(const Picture& picture, Rect part, Rgba* area, size_t stride);
+    // The pixels of part, a rectangle in the area's own coordinates, from out on, with stride
+    // pixels from one row to the next.
+    void write_part(const Picture& picture, Rect part, Rgba* out, size_t stride);
     // Mode row y blended across, for the area's columns from first on, count of them.
     void blend_across(const Picture& picture, int y, int first, int count, Rgba* row) const;
 

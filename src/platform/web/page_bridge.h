@@ -14,9 +14,12 @@ namespace web::bridge {
 // screen shows keys of its own.
 void wait(int timeout_ms, bool text_key);
 
-// Puts the part `changed` (in the area's own coordinates) of the pixels of an area of the
-// canvas (area.width by area.height, row after row) on the canvas, where the area is.
-void put(const scaling::Rgba* pixels, scaling::Rect area, scaling::Rect changed);
+// Puts pixels on the canvas at `at`: at.width by at.height of them, row after row.
+void put(const scaling::Rgba* pixels, scaling::Rect at);
+
+// The rectangle of the canvas is shown as the picture now is (after one put or several);
+// whole: it is the whole picture.
+void shown(scaling::Rect rect, bool whole);
 
 // Graphics mode starts (the canvas shows) or ends (the console shows again).
 void graphics(bool on);

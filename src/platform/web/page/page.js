@@ -157,14 +157,17 @@
   }
   watchRatio();
 
-  // The part x, y, width, height of the pixels of an area of the canvas whose top left corner
-  // is at left, top. Only the picture's area is ever put: the canvas is black around it, since
-  // a new backing store starts black and blank() makes it black again whenever a graphics
-  // mode begins. The record says where on the canvas, and whether it was the whole picture.
-  function put(image, left, top, x, y, width, height) {
-    context.putImageData(image, left, top, x, y, width, height);
-    const whole = x === 0 && y === 0 && width === image.width && height === image.height;
-    page.puts.push({x: left + x, y: top + y, width, height, whole, at: performance.now()});
+  // Only the picture's area is ever put, a band of rows at a time: the canvas is black around
+  // it, since a new backing store starts black and blank() makes it black again whenever a
+  // graphics mode begins.
+  function put(image, x, y) {
+    context.putImageData(image, x, y);
+  }
+
+  // The record of what was put: where on the canvas, whether it was the whole picture, and
+  // when it was all there.
+  function shown(x, y, width, height, whole) {
+    page.puts.push({x, y, width, height, whole, at: performance.now()});
   }
 
   function blank() {
@@ -289,6 +292,7 @@
         });
       },
       put,
+      shown,
       graphics(on) {
         // The canvas is made black when a graphics mode ends, so that it is black when the
         // next one begins, and when one begins over another.
