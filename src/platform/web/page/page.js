@@ -255,13 +255,13 @@
   let run = null; // {module, words, graphics, ended, wake, native, nativeSize}
   const coarsePointer = matchMedia('(any-pointer: coarse)');
 
+  // Every wait says whether it is for a key in text mode; the keys are touched only when they
+  // come or go, so that a wait (the clock's, each second) costs the page no style work.
   function touchKeys(show) {
     const keys = byId('touch-keys');
-    if (!show || !coarsePointer.matches) {
-      keys.hidden = true;
-      return;
-    }
-    if (!keys.firstChild) {
+    const hidden = !show || !coarsePointer.matches;
+    if (keys.hidden === hidden) return;
+    if (!hidden && !keys.firstChild) {
       const names = [...'0123456789ABCDEFGHIJKLMNOPQRS'];
       for (const name of names.concat(['Enter', 'Escape'])) {
         const button = document.createElement('button');
@@ -272,7 +272,7 @@
         keys.append(button);
       }
     }
-    keys.hidden = false;
+    keys.hidden = hidden;
   }
 
   // What the program's C++ calls (page_bridge.cpp).
