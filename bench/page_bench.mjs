@@ -5,8 +5,9 @@
 //     median of each and the median of the rounds' ratios (goal: at most 2);
 //   - between seconds: the browser's own task time (CDP Performance.getMetrics, TaskDuration)
 //     over 30 s of the clock after the melody, as a share of the 30 s (goal: at most 0.1 %),
-//     with the page's script time among it, beside a floor that puts a field of the clock's
-//     size each second;
+//     with the page's script time among it, beside three floors: a page that does nothing
+//     after its first picture, one with a timer each second that does nothing, and one whose
+//     timer puts a field of the clock's size each second;
 //   - a rescale after a resize to 3840x2160: the page's own performance.now() around the
 //     work (the new backing store, the scaling, putting the picture), the median of the
 //     resizes (goal: 16 ms), beside the floor's new backing store and put of one ImageData.
@@ -75,9 +76,14 @@ try {
     return {task: share('TaskDuration'), script: share('ScriptDuration')};
   };
   const clock = await idle(`${page}?--mute+VGA+VGAHI`, () => window.crtcardPage.puts.length >= 3);
-  const ticking = await idle(`${floor}#tick`, () => window.floorPutAt !== undefined);
+  const idleFloors = [];
+  for (const [hash, what] of [['', 'nothing'], ['#timer', 'a timer'], ['#tick', 'a timer and a put']]) {
+    const {task, script} = await idle(`${floor}${hash}`, () => window.floorPutAt !== undefined);
+    idleFloors.push(`${what} ${task} % (script ${script} %)`);
+  }
   console.log(`between seconds, over 30 s: the page's tasks ${clock.task} % of the time ` +
-    `(its script ${clock.script} %), the floor's ${ticking.task} % (goal at most 0.1 %)`);
+    `(its script ${clock.script} %), the floors' each second: ${idleFloors.join(', ')} ` +
+    '(goal at most 0.1 %)');
 
   // Rescales at 3840x2160, the page's and the floor's, in the page's own time.
   const rescales = async (url, ready, times) => {

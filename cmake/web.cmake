@@ -18,21 +18,23 @@ target_include_directories(crtcard_page PRIVATE src)
 target_compile_definitions(crtcard_page PRIVATE CRTCARD_VERSION="${PROJECT_VERSION}")
 # Small code: the page is one file that a phone loads whole. Optimised across files, the
 # whole program's calls are inlined or dropped where they are used once: about 0.7 of the size.
-target_compile_options(crtcard_page PRIVATE -Oz -flto)
+# -Os rather than -Oz: 1 % larger, but -Oz at the link leaves even a vector's element access a
+# call of its own, and the scaler (which runs over every pixel of the canvas at each change of
+# its size) four times slower; a file of its own at -O3 changes nothing across files.
+target_compile_options(crtcard_page PRIVATE -Os -flto)
 target_link_options(crtcard_page PRIVATE
-  -Oz -flto
+  -Os -flto
   # The program's waits (bioskey, delay) yield to the browser and come back.
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  # One file: the WebAssembly inside the JavaScript, nothing fetched, from file:// too.
-  -sSINGLE_FILE=1 -sMODULARIZE=1 -sEXPORT_NAME=createCrtcard -sENVIRONMENT=web
+  # The WebAssembly goes into the page beside the JavaScript (assemble.mjs), where the page
+  # compiles it once and makes each run's instance of it (instantiateWasm): nothing fetched,
+  # from file:// too.
+  -sMODULARIZE=1 -sEXPORT_NAME=createCrtcard -sENVIRONMENT=web
   -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
-  -sINCOMING_MODULE_JS_API=page,print,printErr)
+  -sINCOMING_MODULE_JS_API=page,print,printErr,instantiateWasm)
 set_target_properties(crtcard_page PROPERTIES SUFFIX ".js")
-# The scaler runs over every pixel of the canvas at each change of its size: optimised for
-# speed, not size.
-set_source_files_properties(src/platform/scaling/sharp.cpp PROPERTIES COMPILE_OPTIONS -O3)
 # Debian's emscripten finds the acorn modules of its JavaScript optimiser only through
 # NODE_PATH.
 if(IS_DIRECTORY /usr/share/nodejs)
@@ -44,7 +46,8 @@ set(PAGE_DIR ${PROJECT_SOURCE_DIR}/src/platform/web/page)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/crtcard.html
   COMMAND ${CRTCARD_NODE} ${PAGE_DIR}/assemble.mjs ${PAGE_DIR}/page.html ${PAGE_DIR}/page.css
-          $<TARGET_FILE:crtcard_page> ${PAGE_DIR}/page.js ${CMAKE_BINARY_DIR}/crtcard.html
+          $<TARGET_FILE:crtcard_page> $<TARGET_FILE_DIR:crtcard_page>/crtcard_page.wasm
+          ${PAGE_DIR}/page.js ${CMAKE_BINARY_DIR}/crtcard.html
   DEPENDS crtcard_page ${PAGE_DIR}/assemble.mjs ${PAGE_DIR}/page.html ${PAGE_DIR}/page.css
           ${PAGE_DIR}/page.js
   COMMENT "Putting the page together: crtcard.html"

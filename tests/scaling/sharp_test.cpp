@@ -1,6 +1,6 @@
 // The sharp scaler: whole multiples copy, a screen pixel blends only where a mode pixel's edge
-// crosses it, the blend's rounding, black around the picture, and a rescale of a changed part
-// that writes exactly what a whole scale would.
+// crosses it, the blend's rounding, black around the picture, a part scaled alone exactly as a
+// whole scale writes it, and the part that a change reaches.
 #include "platform/scaling/sharp.h"
 
 #include <array>
@@ -133,9 +133,67 @@ struct RescaleCase {
     Rect changed;
 };
 
-TEST(SharpScaler, RescaleOfAChangedPartWritesWhatAWholeScaleWould) {
+// A part of the area, as a whole screen holds it, row after row.
+std::vector<Rgba> part_of(const std::vector<Rgba>& screen_pixels, Size screen, Rect area,
+                          Rect part) {
+    std::vector<Rgba> out;
+    for (int y = area.y + part.y; y < area.y + part.y + part.height; ++y) {
+        const auto row = screen_pixels.begin() + static_cast<ptrdiff_t>(y) * screen.width;
+        out.insert(out.end(), row + area.x + part.x, row + area.x + part.x + part.width);
+    }
+    return out;
+}
+
+// A part scaled alone is what the whole screen holds there: the whole area, bands of rows as
+// the page puts them, and parts that start and end inside mode pixels and blends.
+TEST(SharpScaler, APartAloneIsWhatTheWholeScreenHoldsThere) {
+    struct PartCase {
+        int mode_width, mode_height;
+        Size screen;
+        Rect area;
+        std::vector<Rect> parts;
+    };
     // clang-format off
-    const RescaleCase cases[] = {
+    const PartCase cases[] = {
+        {640, 480, {1920, 1080}, {240,   0, 1440, 1080}, // 2.25 times, pillar-boxed
+         {{0, 0, 1440, 1080}, {0, 0, 1440, 32}, {0, 32, 1440, 32}, {0, 1056, 1440, 24},
+          {301, 7, 50, 3}, {1439, 1079, 1, 1}}},
+        {720, 348, { 412,  915}, {  0, 303,  412,  309}, // shrunk, letter-boxed
+         {{0, 0, 412, 309}, {0, 288, 412, 21}, {5, 100, 200, 1}}},
+        { 40,  25, { 100,  100}, { 10,  20,   80,   50}, // twice, boxed both ways
+         {{0, 0, 80, 50}, {1, 1, 3, 3}, {79, 0, 1, 50}}},
+    };
+    // clang-format on
+    std::mt19937 random(11);
+    for (const PartCase& c : cases) {
+        Mode mode = grey_mode(c.mode_width, c.mode_height);
+        for (uint8_t& n : mode.numbers)
+            n = static_cast<uint8_t>(random());
+        const std::vector<Rgba> whole = scaled(mode, c.screen, c.area);
+        scaling::SharpScaler scaler;
+        scaler.place(mode.width, mode.height, c.screen, c.area);
+        for (const Rect& part : c.parts) {
+            std::vector<Rgba> out(static_cast<size_t>(part.width) * part.height, 0);
+            scaler.scale_part(mode.picture(), part, out.data());
+            EXPECT_EQ(out, part_of(whole, c.screen, c.area, part))
+                << c.mode_width << "x" << c.mode_height << ", part at " << part.x << "," << part.y
+                << " of " << part.width << "x" << part.height;
+        }
+    }
+}
+
+struct ChangeCase {
+    int mode_width, mode_height;
+    Size screen;
+    Rect area;
+    Rect changed;
+};
+
+// Where mode pixels change, the part they reach holds every screen pixel that changes, and
+// scaled alone it brings the screen up to what a whole scale of the new picture gives.
+TEST(SharpScaler, ThePartAChangeReachesHoldsEveryPixelThatChanges) {
+    // clang-format off
+    const ChangeCase cases[] = {
         {640, 480, {1920, 1080}, {240,  0, 1440, 1080}, {300, 40,  60, 12}}, // 2.25 times
         {320, 200, {1000,  700}, { 33,  0,  933,  700}, {  0,  0,   1,  1}}, // a corner
         {720, 348, { 412,  915}, {  0, 303,  412, 309}, {700, 340, 20,  8}}, // shrunk, an edge
@@ -143,47 +201,51 @@ TEST(SharpScaler, RescaleOfAChangedPartWritesWhatAWholeScaleWould) {
     };
     // clang-format on
     std::mt19937 random(7);
-    for (const RescaleCase& c : cases) {
+    for (const ChangeCase& c : cases) {
         Mode mode = grey_mode(c.mode_width, c.mode_height);
         for (uint8_t& n : mode.numbers)
             n = static_cast<uint8_t>(random() % 4 * 80);
-        scaling::SharpScaler scaler;
-        scaler.place(mode.width, mode.height, c.screen, c.area);
-        std::vector<Rgba> out(static_cast<size_t>(c.screen.width) * c.screen.height);
-        scaler.scale(mode.picture(), out.data());
-        const std::vector<Rgba> before = out;
+        const std::vector<Rgba> before = scaled(mode, c.screen, c.area);
         for (int y = c.changed.y; y < c.changed.y + c.changed.height; ++y)
             for (int x = c.changed.x; x < c.changed.x + c.changed.width; ++x)
                 mode.numbers[static_cast<size_t>(y * mode.width + x)] ^= 0x55;
-        const Rect written = scaler.rescale(mode.picture(), c.changed, out.data());
-        const std::vector<Rgba> whole = scaled(mode, c.screen, c.area);
+        const std::vector<Rgba> after = scaled(mode, c.screen, c.area);
+        scaling::SharpScaler scaler;
+        scaler.place(mode.width, mode.height, c.screen, c.area);
+        const Rect part = scaler.reached(c.changed);
         const std::string name =
             std::to_string(c.mode_width) + "x" + std::to_string(c.mode_height) + " on " +
             std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height);
-        ASSERT_EQ(out, whole) << name;
-        // The rectangle written holds every pixel that changed, and no more than the area.
+        ASSERT_GT(part.width * part.height, 0) << name;
+        EXPECT_GE(part.x, 0) << name;
+        EXPECT_GE(part.y, 0) << name;
+        EXPECT_LE(part.x + part.width, c.area.width) << name;
+        EXPECT_LE(part.y + part.height, c.area.height) << name;
+        EXPECT_LT(part.width * part.height, c.area.width * c.area.height / 4) << name;
+        // Every screen pixel that changed lies in the part, which scaled alone is the new
+        // picture's.
         for (int y = 0; y < c.screen.height; ++y) {
             for (int x = 0; x < c.screen.width; ++x) {
                 const size_t i = static_cast<size_t>(y * c.screen.width + x);
-                if (before[i] == whole[i])
+                if (before[i] == after[i])
                     continue;
-                EXPECT_TRUE(x >= written.x && x < written.x + written.width && y >= written.y &&
-                            y < written.y + written.height)
-                    << name << ": " << x << "," << y << " changed outside the rectangle";
+                const int ax = x - c.area.x;
+                const int ay = y - c.area.y;
+                EXPECT_TRUE(ax >= part.x && ax < part.x + part.width && ay >= part.y &&
+                            ay < part.y + part.height)
+                    << name << ": " << x << "," << y << " changed outside the part";
             }
         }
-        EXPECT_GE(written.x, c.area.x) << name;
-        EXPECT_LE(written.x + written.width, c.area.x + c.area.width) << name;
-        EXPECT_LT(written.width * written.height, c.area.width * c.area.height / 4) << name;
+        std::vector<Rgba> out(static_cast<size_t>(part.width) * part.height);
+        scaler.scale_part(mode.picture(), part, out.data());
+        EXPECT_EQ(out, part_of(after, c.screen, c.area, part)) << name;
     }
 }
 
-TEST(SharpScaler, NothingChangedWritesNothing) {
-    Mode mode = grey_mode(4, 4);
+TEST(SharpScaler, NothingChangedReachesNothing) {
     scaling::SharpScaler scaler;
     scaler.place(4, 4, {8, 8}, {0, 0, 8, 8});
-    std::vector<Rgba> out(64);
-    EXPECT_EQ(scaler.rescale(mode.picture(), {0, 0, 0, 0}, out.data()), (Rect{0, 0, 0, 0}));
+    EXPECT_EQ(scaler.reached({0, 0, 0, 0}), (Rect{0, 0, 0, 0}));
 }
 
 } // namespace

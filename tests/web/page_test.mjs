@@ -457,6 +457,11 @@ function cropTo(shot, width, height) {
   return {width: w, height: h, rgba};
 }
 
+// A put's rectangle lies on the canvas.
+function fitsIn(r, size) {
+  return r.x >= 0 && r.y >= 0 && r.x + r.width <= size.width && r.y + r.height <= size.height;
+}
+
 async function canvasSize(page) {
   return peek(page, () => ({width: document.getElementById('screen').width, height: document.getElementById('screen').height}));
 }
@@ -495,9 +500,9 @@ async function comparedNow(opened, reference, name, since) {
   const {page, cdp} = opened;
   await nextSecond(page, since);
   const size = await canvasSize(page);
-  // The clock's puts are all but the whole pictures (at 0,0); the first is its first reading.
+  // The clock's puts are all but the whole pictures; the first is its first reading.
   const ticks = async () => (await peek(page, () => window.crtcardPage.puts))
-    .filter((r) => r.x !== 0 || r.y !== 0).length - 1;
+    .filter((r) => !r.whole).length - 1;
   const ticksBefore = await ticks();
   const shot = decodePng(await screenshot(cdp));
   const ticksAfter = await ticks();
@@ -535,8 +540,7 @@ async function pictureCase(session, {words, width, height, turnTo}, reference) {
       const slack = Math.ceil(size.width / 50);
       const inside = (r) => r.x >= clock.x - slack && r.y >= clock.y - 1 &&
         r.x + r.width <= clock.x + clock.width + slack && r.y + r.height <= clock.y + clock.height + 1;
-      check(puts[0].x === 0 && puts[0].y === 0 && puts[0].width === size.width && puts[0].height === size.height,
-        `${name}: the card is put whole, ${size.width}x${size.height}`);
+      check(puts[0].whole && fitsIn(puts[0], size), `${name}: the card is put whole, on ${size.width}x${size.height}`);
       check(puts.slice(2).every(inside) && clock.width * clock.height < (size.width * size.height) / 50,
         `${name}: each second redraws only the clock's fields` +
         (puts.slice(2).every(inside) ? '' : `: ${JSON.stringify(puts.slice(2).find((r) => !inside(r)))} ` +
@@ -551,7 +555,7 @@ async function pictureCase(session, {words, width, height, turnTo}, reference) {
         const after = await waitFor(page, () => window.crtcardPage.puts, (p) => p.length > count, 10000, 'the rescale');
         const resized = await canvasSize(page);
         const rescaleMs = (await peek(page, () => window.crtcardPage.rescaleMs)).pop();
-        check(after[count].width === resized.width && after[count].height === resized.height,
+        check(after[count].whole && fitsIn(after[count], resized),
           `${turnedName}: rescaled whole at ${resized.width}x${resized.height}` +
           ` in ${rescaleMs.toFixed(1)} ms of the page's time`);
         if (native) {

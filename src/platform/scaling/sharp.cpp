@@ -15,7 +15,7 @@ constexpr Rgba black = rgba(0, 0, 0);
 // The area's columns (rows) from first to last whose screen pixels read mode pixels from lowest
 // to highest; false when none does.
 template <typename Samples>
-bool reached(const Samples& samples, int lowest, int highest, int& first, int& last) {
+bool reading(const Samples& samples, int lowest, int highest, int& first, int& last) {
     first = -1;
     for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
         const auto& s = samples[i];
@@ -106,7 +106,7 @@ void SharpScaler::blend_across(const Picture& picture, int y, int first, int cou
     }
 }
 
-void SharpScaler::scale_part(const Picture& picture, Rect part, Rgba* out) {
+void SharpScaler::write_part(const Picture& picture, Rect part, Rgba* out, size_t stride) {
     // Rows down the area often sample the same mode rows with the same weight as the row
     // before (a mode row spans several screen rows): those are copies. The mode rows blended
     // across are kept for as long as the rows below still sample them.
@@ -116,7 +116,7 @@ void SharpScaler::scale_part(const Picture& picture, Rect part, Rgba* out) {
     const Rgba* previous_pixels = nullptr;
     const size_t bytes = static_cast<size_t>(part.width) * sizeof(Rgba);
     for (int j = part.y; j < part.y + part.height; ++j) {
-        Rgba* pixels = out + static_cast<size_t>(area_.y + j) * screen_.width + area_.x + part.x;
+        Rgba* pixels = out + static_cast<size_t>(j - part.y) * stride;
         const Sample& s = rows_[static_cast<size_t>(j)];
         if (previous != nullptr && s.first == previous->first && s.second == previous->second &&
             s.right == previous->right) {
@@ -161,22 +161,24 @@ void SharpScaler::scale(const Picture& picture, Rgba* out) {
         std::fill(row, row + area_.x, black);
         std::fill(row + area_.x + area_.width, row + width, black);
     }
-    scale_part(picture, {0, 0, area_.width, area_.height}, out);
+    write_part(picture, {0, 0, area_.width, area_.height},
+               out + static_cast<size_t>(area_.y) * width + area_.x, width);
 }
 
-Rect SharpScaler::rescale(const Picture& picture, Rect changed, Rgba* out) {
+void SharpScaler::scale_part(const Picture& picture, Rect part, Rgba* out) {
+    write_part(picture, part, out, static_cast<size_t>(part.width));
+}
+
+Rect SharpScaler::reached(Rect changed) const {
     int first_column = 0;
     int last_column = 0;
     int first_row = 0;
     int last_row = 0;
     if (changed.width <= 0 || changed.height <= 0 ||
-        !reached(columns_, changed.x, changed.x + changed.width - 1, first_column, last_column) ||
-        !reached(rows_, changed.y, changed.y + changed.height - 1, first_row, last_row))
+        !reading(columns_, changed.x, changed.x + changed.width - 1, first_column, last_column) ||
+        !reading(rows_, changed.y, changed.y + changed.height - 1, first_row, last_row))
         return {0, 0, 0, 0};
-    const Rect part{first_column, first_row, last_column - first_column + 1,
-                    last_row - first_row + 1};
-    scale_part(picture, part, out);
-    return {area_.x + part.x, area_.y + part.y, part.width, part.height};
+    return {first_column, first_row, last_column - first_column + 1, last_row - first_row + 1};
 }
 
 } // namespace scaling

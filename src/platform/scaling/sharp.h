@@ -82,9 +82,14 @@ class SharpScaler {
     // Writes the whole screen, screen().width by screen().height pixels, row after row.
     void scale(const Picture& picture, Rgba* out);
 
-    // Writes again only the screen pixels that the mode's pixels in `changed` reach, with the
-    // rest of out as scale left it; returns the screen rectangle written (empty when none).
-    Rect rescale(const Picture& picture, Rect changed, Rgba* out);
+    // Writes a part of the area alone (a rectangle in the area's own coordinates, inside it),
+    // part.width by part.height pixels, row after row: the pixels that scale writes there, for
+    // a screen that holds the rest already.
+    void scale_part(const Picture& picture, Rect part, Rgba* out);
+
+    // The part of the area whose pixels the mode's pixels in `changed` reach, in the area's own
+    // coordinates (empty when none): where the screen changes when those change.
+    Rect reached(Rect changed) const;
 
   private:
     // Where one screen column (or row) of the area samples the mode.
@@ -95,8 +100,9 @@ class SharpScaler {
     };
 
     static std::vector<Sample> samples(int area_length, int mode_length, int factor);
-    // The screen pixels of part, a rectangle in the area's own coordinates.
-    void scale_part(const Picture& picture, Rect part, Rgba* out);
+    // The pixels of part, a rectangle in the area's own coordinates, from out on, with stride
+    // pixels from one row to the next.
+    void write_part(const Picture& picture, Rect part, Rgba* out, size_t stride);
     // Mode row y blended across, for the area's columns from first on, count of them.
     void blend_across(const Picture& picture, int y, int first, int count, Rgba* row) const;
 

@@ -8,10 +8,14 @@ EM_ASYNC_JS(void, crtcard_js_wait, (int timeout_ms, int text_key), {
     await Module.page.wait(timeout_ms, text_key !== 0);
 });
 
-EM_JS(void, crtcard_js_put, (const void* pixels, int width, int height, int x, int y, int w,
-                             int h), {
+// The pixels are seen where they are in the module's memory, never copied on the way.
+EM_JS(void, crtcard_js_put, (const void* pixels, int x, int y, int width, int height), {
     const data = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    Module.page.put(new ImageData(data, width, height), x, y, w, h);
+    Module.page.put(new ImageData(data, width, height), x, y);
+});
+
+EM_JS(void, crtcard_js_shown, (int x, int y, int width, int height, int whole), {
+    Module.page.shown(x, y, width, height, whole !== 0);
 });
 
 EM_JS(void, crtcard_js_graphics, (int on), {
@@ -37,10 +41,13 @@ void wait(int timeout_ms, bool text_key) {
     crtcard_js_wait(timeout_ms, text_key ? 1 : 0);
 }
 
-void put(const scaling::Rgba* pixels, scaling::Size screen, scaling::Rect changed) {
-    if (changed.width > 0 && changed.height > 0)
-        crtcard_js_put(pixels, screen.width, screen.height, changed.x, changed.y, changed.width,
-                       changed.height);
+void put(const scaling::Rgba* pixels, scaling::Rect at) {
+    if (at.width > 0 && at.height > 0)
+        crtcard_js_put(pixels, at.x, at.y, at.width, at.height);
+}
+
+void shown(scaling::Rect rect, bool whole) {
+    crtcard_js_shown(rect.x, rect.y, rect.width, rect.height, whole ? 1 : 0);
 }
 
 void graphics(bool on) {

@@ -14,8 +14,12 @@ namespace web::bridge {
 // screen shows keys of its own.
 void wait(int timeout_ms, bool text_key);
 
-// Puts the part `changed` of a screen of pixels (width by height, row after row) on the canvas.
-void put(const scaling::Rgba* pixels, scaling::Size screen, scaling::Rect changed);
+// Puts pixels on the canvas at `at`: at.width by at.height of them, row after row.
+void put(const scaling::Rgba* pixels, scaling::Rect at);
+
+// The rectangle of the canvas is shown as the picture now is (after one put or several);
+// whole: it is the whole picture.
+void shown(scaling::Rect rect, bool whole);
 
 // Graphics mode starts (the canvas shows) or ends (the console shows again).
 void graphics(bool on);

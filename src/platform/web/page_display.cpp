@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/raster/devices.h"
@@ -27,10 +26,7 @@ struct State {
     std::vector<uint8_t> shown; // the colour numbers on the canvas now
     uint64_t shown_calls = 0;   // screen::drawing_calls() when they were shown
     scaling::SharpScaler scaler;
-    // The canvas's pixels, kept as large as the largest canvas yet: every pixel is written
-    // before it is put, so a larger one is not cleared first.
-    std::unique_ptr<scaling::Rgba[]> pixels;
-    size_t pixels_room = 0;
+    std::vector<scaling::Rgba> band; // the pixels of a band of rows on their way to the canvas
 };
 State state;
 
@@ -42,21 +38,36 @@ scaling::Picture picture() {
     return {state.shown.data(), state.mode->width, state.mode->height, state.colours.data()};
 }
 
-// The whole canvas from the picture on it, at the canvas's present size.
+// The canvas is black around the picture's area already (page.js makes it black whenever its
+// size changes and whenever a graphics mode begins), so only the area is scaled and put. Its
+// pixels go a band of so many rows at a time through one small buffer: the whole area's pixels
+// (a 4K screen's take 25 MB) are never held at once, since the first writes to memory that the
+// page has not used yet cost more than the scaling itself.
+constexpr int band_rows = 32;
+
+// The part of the area (in the area's own coordinates) scaled and put on the canvas; whole:
+// it is the whole picture.
+void show(scaling::Rect part, bool whole) {
+    const scaling::Rect area = state.scaler.area();
+    const size_t room = static_cast<size_t>(part.width) * std::min(part.height, band_rows);
+    if (state.band.size() < room)
+        state.band.resize(room);
+    for (int y = part.y; y < part.y + part.height; y += band_rows) {
+        const int rows = std::min(band_rows, part.y + part.height - y);
+        state.scaler.scale_part(picture(), {part.x, y, part.width, rows}, state.band.data());
+        bridge::put(state.band.data(), {area.x + part.x, area.y + y, part.width, rows});
+    }
+    bridge::shown({area.x + part.x, area.y + part.y, part.width, part.height}, whole);
+}
+
+// The whole picture on the canvas, at the canvas's present size.
 void scale_whole() {
     const scaling::Size screen = usable(state.screen);
     const scaling::Rect area =
         scaling::picture_area(screen, state.mode->width, state.mode->height, state.mode->xasp,
                               raster::aspect_yasp, state.settings.showing);
     state.scaler.place(state.mode->width, state.mode->height, screen, area);
-    const size_t count = static_cast<size_t>(screen.width) * screen.height;
-    if (count > state.pixels_room) {
-        state.pixels.reset();
-        state.pixels.reset(new scaling::Rgba[count]);
-        state.pixels_room = count;
-    }
-    state.scaler.scale(picture(), state.pixels.get());
-    bridge::put(state.pixels.get(), screen, {0, 0, screen.width, screen.height});
+    show({0, 0, area.width, area.height}, true);
 }
 
 // The smallest rectangle of the mode that holds every pixel that differs from the one shown,
@@ -117,16 +128,15 @@ void present() {
             scale_whole();
         return;
     }
-    const scaling::Rect changed = take_changes(surface);
-    const scaling::Rect written = state.scaler.rescale(picture(), changed, state.pixels.get());
-    bridge::put(state.pixels.get(), state.scaler.screen(), written);
+    const scaling::Rect reached = state.scaler.reached(take_changes(surface));
+    if (reached.width > 0 && reached.height > 0)
+        show(reached, false);
 }
 
 void close() {
     state.open = false;
     state.shown.clear();
-    state.pixels.reset();
-    state.pixels_room = 0;
+    state.band = {};
     bridge::graphics(false);
 }
 

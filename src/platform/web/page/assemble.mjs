@@ -1,14 +1,15 @@
 // Builds the page, one self-contained HTML file: the template with its style, the program (the
-// emscripten build's JavaScript, the WebAssembly inside it) and the page's own script put in
-// its place. Nothing is fetched when the page opens.
+// emscripten build's JavaScript, and its WebAssembly in base64 as the text of an element that
+// the page decodes and compiles once) and the page's own script put in its place. Nothing is
+// fetched when the page opens.
 //
-// usage: node assemble.mjs TEMPLATE CSS PROGRAM_JS PAGE_JS OUT
+// usage: node assemble.mjs TEMPLATE CSS PROGRAM_JS PROGRAM_WASM PAGE_JS OUT
 import fs from 'node:fs';
 import path from 'node:path';
 
-const [template, css, program, script, out] = process.argv.slice(2);
+const [template, css, program, wasm, script, out] = process.argv.slice(2);
 if (!out) {
-  console.error('usage: node assemble.mjs TEMPLATE CSS PROGRAM_JS PAGE_JS OUT');
+  console.error('usage: node assemble.mjs TEMPLATE CSS PROGRAM_JS PROGRAM_WASM PAGE_JS OUT');
   process.exit(2);
 }
 
@@ -25,6 +26,8 @@ const read = (file) => fs.readFileSync(file, 'utf8');
 let page = read(template);
 const parts = [
   ['/* page.css */', inStyle(read(css))],
+  // base64 holds no '<': nothing in it can end the element.
+  ['crtcard.wasm', fs.readFileSync(wasm).toString('base64')],
   ['/* crtcard.js */', inScript(read(program))],
   ['/* page.js */', inScript(read(script))],
 ];

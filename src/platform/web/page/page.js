@@ -1,6 +1,7 @@
 // crtcard's page: hands the browser's events, time, sound and canvas to the program, which runs
 // as WebAssembly (createCrtcard, built from the same sources as the Linux program). Nothing of
 // the run is decided here. Sections:
+//   program   - the WebAssembly, compiled once
 //   words     - the query string as the command line
 //   canvas    - the canvas's device pixels and putting the picture on it
 //   console   - the text screen
@@ -10,6 +11,42 @@
 'use strict';
 
 (() => {
+  const byId = (id) => document.getElementById(id);
+
+  // ---- program ----
+
+  // The program's WebAssembly, in base64 in the page's own text, is decoded and compiled once,
+  // as soon as the page's script runs, while the page is laid out; every run (and the start
+  // page's listing) is an instance of the one compiled module.
+  function bytesOf(base64) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  const programCode =
+    typeof WebAssembly === 'object'
+      ? WebAssembly.compile(bytesOf(byId('program-code').textContent))
+      : Promise.reject(new Error('this browser has no WebAssembly'));
+
+  // A new instance of the program, with the page's hooks (null for none): the module's
+  // instantiateWasm takes it from the compiled module. Where the browser cannot compile or
+  // start it, failed(error) says so.
+  function newProgram(hooks, failed) {
+    return createCrtcard({
+      page: hooks,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      instantiateWasm(imports, receive) {
+        programCode
+          .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+          .catch(failed);
+        return {};
+      },
+    });
+  }
+
   // ---- words ----
 
   // The query string is the command line: '+' separates words, '%xx' is a byte, and every
@@ -47,8 +84,6 @@
       .join('+');
   }
 
-  const byId = (id) => document.getElementById(id);
-
   // ---- canvas ----
 
   const canvas = byId('screen');
@@ -59,7 +94,9 @@
   const page = (window.crtcardPage = {
     // For anyone who looks from outside (the tests, the benchmark): what the page did.
     rescaleMs: [], // the time each rescale after a change of size took, the canvas's included
-    puts: [], // the rectangles put on the canvas since graphics mode began, and when
+    // The rectangles put on the canvas since graphics mode began, whether each was the whole
+    // picture, and when.
+    puts: [],
     status: null, // the last run's exit status
     running: false,
   });
@@ -120,9 +157,22 @@
   }
   watchRatio();
 
-  function put(image, x, y, width, height) {
-    context.putImageData(image, 0, 0, x, y, width, height);
-    page.puts.push({x, y, width, height, at: performance.now()});
+  // Only the picture's area is ever put, a band of rows at a time: the canvas is black around
+  // it, since a new backing store starts black and blank() makes it black again whenever a
+  // graphics mode begins.
+  function put(image, x, y) {
+    context.putImageData(image, x, y);
+  }
+
+  // The record of what was put: where on the canvas, whether it was the whole picture, and
+  // when it was all there.
+  function shown(x, y, width, height, whole) {
+    page.puts.push({x, y, width, height, whole, at: performance.now()});
+  }
+
+  function blank() {
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
   }
 
   // ---- console ----
@@ -205,13 +255,13 @@
   let run = null; // {module, words, graphics, ended, wake, native, nativeSize}
   const coarsePointer = matchMedia('(any-pointer: coarse)');
 
+  // Every wait says whether it is for a key in text mode; the keys are touched only when they
+  // come or go, so that a wait (the clock's, each second) costs the page no style work.
   function touchKeys(show) {
     const keys = byId('touch-keys');
-    if (!show || !coarsePointer.matches) {
-      keys.hidden = true;
-      return;
-    }
-    if (!keys.firstChild) {
+    const hidden = !show || !coarsePointer.matches;
+    if (keys.hidden === hidden) return;
+    if (!hidden && !keys.firstChild) {
       const names = [...'0123456789ABCDEFGHIJKLMNOPQRS'];
       for (const name of names.concat(['Enter', 'Escape'])) {
         const button = document.createElement('button');
@@ -222,7 +272,7 @@
         keys.append(button);
       }
     }
-    keys.hidden = false;
+    keys.hidden = hidden;
   }
 
   // What the program's C++ calls (page_bridge.cpp).
@@ -242,7 +292,11 @@
         });
       },
       put,
+      shown,
       graphics(on) {
+        // The canvas is made black when a graphics mode ends, so that it is black when the
+        // next one begins, and when one begins over another.
+        if (!on || state.graphics) blank();
         state.graphics = on;
         document.body.classList.toggle('graphics', on);
         if (on) page.puts = [];
@@ -370,10 +424,8 @@
     // The program compiles and (but under --native, which needs the size first) starts
     // drawing while the canvas is laid out: the card shows once the canvas's size is known.
     const state = {words, graphics: false, ended: false, wake: null, module: null};
-    state.module = await createCrtcard({
-      page: hooksFor(state),
-      print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
+    state.module = await newProgram(hooksFor(state), (error) => {
+      teletype.textContent = `crtcard cannot run in this browser: ${error.message || error}`;
     });
     const program = state.module;
     if (isNative(words)) {
@@ -516,7 +568,11 @@
     document.body.classList.remove('graphics');
     byId('console').hidden = true;
     byId('start').hidden = false;
-    if (!listingModule) listingModule = await createCrtcard({page: null});
+    if (!listingModule) {
+      listingModule = await newProgram(null, (error) => {
+        byId('adapters').textContent = `crtcard cannot run in this browser: ${error.message || error}`;
+      });
+    }
     buildOptions(listingModule.UTF8ToString(listingModule._crtcard_page_controls()));
     buildAdapters(listingModule.UTF8ToString(listingModule._crtcard_page_listing()));
   }
