@@ -462,8 +462,10 @@ function fitsIn(r, size) {
   return r.x >= 0 && r.y >= 0 && r.x + r.width <= size.width && r.y + r.height <= size.height;
 }
 
+// The screen the page draws on: the viewport in device pixels (the canvas's backing store may
+// be larger, kept from a larger viewport).
 async function canvasSize(page) {
-  return peek(page, () => ({width: document.getElementById('screen').width, height: document.getElementById('screen').height}));
+  return peek(page, () => window.crtcardPage.screen);
 }
 
 // Waits for the clock's next second after `since` puts, and returns the rectangle of the last

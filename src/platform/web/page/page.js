@@ -88,12 +88,21 @@
 
   const canvas = byId('screen');
   const context = canvas.getContext('2d', {alpha: false});
-  let devicePixels = null; // {width, height} of the canvas's area in device pixels
+  const viewport = byId('viewport');
+  let devicePixels = null; // {width, height} of the viewport in device pixels: the screen
   let sizeKnown = null; // resolves once devicePixels is first known
   const sizeReady = new Promise((resolve) => (sizeKnown = resolve));
+  // The canvas's backing store, {width, height, ratio}: the largest viewport yet at this pixel
+  // ratio. A new backing store costs the browser more than the picture put on it (its first
+  // writes go to fresh memory), so a smaller viewport keeps the one there is, partly outside
+  // the viewport. keepRoom is false once the browser has laid the canvas out at other device
+  // pixels than its backing store's; the backing store then follows the viewport exactly.
+  let room = null;
+  let keepRoom = true;
   const page = (window.crtcardPage = {
     // For anyone who looks from outside (the tests, the benchmark): what the page did.
     rescaleMs: [], // the time each rescale after a change of size took, the canvas's included
+    screen: null, // the viewport's {width, height} in device pixels, the screen drawn on
     // The rectangles put on the canvas since graphics mode began, whether each was the whole
     // picture, and when.
     puts: [],
@@ -101,8 +110,8 @@
     running: false,
   });
 
-  // The device pixels of the canvas's area: devicePixelContentBoxSize where the browser has
-  // it, else the CSS size times the pixel ratio, rounded as browsers round it.
+  // The device pixels of an element's box: devicePixelContentBoxSize where the browser has it,
+  // else the CSS size times the pixel ratio, rounded as browsers round it.
   function deviceSizeOf(entry) {
     const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
     if (box) return {width: box.inlineSize, height: box.blockSize};
@@ -113,19 +122,44 @@
     };
   }
 
+  // A backing store that holds size, the one there is where it does. The first is the
+  // viewport's size, so that the first picture is there soon; one that grows grows to the
+  // whole screen's size at once, where that holds it, so that a window pulled larger step by
+  // step costs no more new ones.
+  function fitRoom(size) {
+    const ratio = window.devicePixelRatio || 1;
+    const kept = keepRoom && room !== null && room.ratio === ratio;
+    if (kept && size.width <= room.width && size.height <= room.height) return;
+    const whole = {
+      width: Math.round((window.screen.width || 0) * ratio),
+      height: Math.round((window.screen.height || 0) * ratio),
+    };
+    room = kept
+      ? {
+          width: Math.max(room.width, size.width, whole.width),
+          height: Math.max(room.height, size.height, whole.height),
+          ratio,
+        }
+      : {width: size.width, height: size.height, ratio};
+    canvas.width = room.width;
+    canvas.height = room.height;
+    canvas.style.width = keepRoom ? `${room.width / ratio}px` : '';
+    canvas.style.height = keepRoom ? `${room.height / ratio}px` : '';
+  }
+
   function measured(size) {
     if (size.width < 1 || size.height < 1) return;
     const first = !devicePixels;
     const changed =
       first || devicePixels.width !== size.width || devicePixels.height !== size.height;
     devicePixels = size;
+    page.screen = {...size};
     sizeKnown();
     if (!changed) return;
-    // Setting the backing store clears it; the run puts the picture back at once, before the
-    // browser paints again. The rescale's time counts both.
+    // The run puts the picture back at once, before the browser paints again, black around it
+    // (see shown). The rescale's time counts a new backing store where there is one.
     const start = performance.now();
-    canvas.width = size.width;
-    canvas.height = size.height;
+    fitRoom(size);
     if (run && !run.ended) {
       run.module._crtcard_page_resize(size.width, size.height);
       if (run.graphics && !first) page.rescaleMs.push(performance.now() - start);
@@ -133,13 +167,34 @@
     }
   }
 
+  // The canvas laid out at other device pixels than its backing store's (a CSS size that the
+  // pixel ratio does not take to whole device pixels): from now on the backing store follows
+  // the viewport, and the picture is put again.
+  function canvasLaidOut(entry) {
+    if (!keepRoom || room === null || !entry.devicePixelContentBoxSize) return;
+    const css = entry.contentRect;
+    const current =
+      Math.abs(css.width - room.width / room.ratio) < 0.05 &&
+      Math.abs(css.height - room.height / room.ratio) < 0.05;
+    const size = deviceSizeOf(entry);
+    if (!current || (size.width === room.width && size.height === room.height)) return;
+    keepRoom = false;
+    fitRoom(devicePixels);
+    if (run && !run.ended) {
+      run.module._crtcard_page_resize(devicePixels.width, devicePixels.height);
+    }
+  }
+
   const observer = new ResizeObserver((entries) => {
-    for (const entry of entries) if (entry.target === canvas) measured(deviceSizeOf(entry));
+    for (const entry of entries) if (entry.target === viewport) measured(deviceSizeOf(entry));
+    for (const entry of entries) if (entry.target === canvas) canvasLaidOut(entry);
   });
-  try {
-    observer.observe(canvas, {box: 'device-pixel-content-box'});
-  } catch (error) {
-    observer.observe(canvas);
+  for (const element of [viewport, canvas]) {
+    try {
+      observer.observe(element, {box: 'device-pixel-content-box'});
+    } catch (error) {
+      observer.observe(element);
+    }
   }
   // Without devicePixelContentBoxSize, a new pixel ratio with the same CSS size (a move to
   // another screen) is seen through the resolution media query.
@@ -148,7 +203,7 @@
     query.addEventListener(
       'change',
       () => {
-        const rect = canvas.getBoundingClientRect();
+        const rect = viewport.getBoundingClientRect();
         measured(deviceSizeOf({contentRect: rect}));
         watchRatio();
       },
@@ -165,8 +220,18 @@
   }
 
   // The record of what was put: where on the canvas, whether it was the whole picture, and
-  // when it was all there.
+  // when it was all there. Around the whole picture the viewport is made black: a kept backing
+  // store may hold an earlier picture there.
   function shown(x, y, width, height, whole) {
+    if (whole && devicePixels) {
+      const right = x + width;
+      const bottom = y + height;
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, devicePixels.width, y);
+      context.fillRect(0, bottom, devicePixels.width, devicePixels.height - bottom);
+      context.fillRect(0, y, x, height);
+      context.fillRect(right, y, devicePixels.width - right, height);
+    }
     page.puts.push({x, y, width, height, whole, at: performance.now()});
   }
 
