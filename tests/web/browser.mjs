@@ -33,6 +33,24 @@ export function findChromium() {
   return null;
 }
 
+// Firefox where it is installed: CRTCARD_FIREFOX, else firefox-esr (or firefox) on PATH; or null.
+export function findFirefox() {
+  const named = process.env.CRTCARD_FIREFOX;
+  if (named) return fs.existsSync(named) ? named : null;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['firefox-esr', 'firefox']) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
 // puppeteer-core from tests/web/node_modules (npm ci there), or null.
 export async function loadPuppeteer() {
   try {
@@ -100,10 +118,32 @@ export async function launch({chromium, puppeteer}, {ratio = 1, autoplay = true,
   return {browser, ratio, close};
 }
 
+// Firefox at device pixel ratio `ratio`, driven through WebDriver BiDi: the ratio is the
+// profile's layout.css.devPixelsPerPx, which devicePixelContentBoxSize and screenshots follow.
+export async function launchFirefox({puppeteer}, firefox, {ratio = 1} = {}) {
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: firefox,
+    headless: true,
+    defaultViewport: null,
+    protocolTimeout: 120000,
+    extraPrefsFirefox: {
+      'layout.css.devPixelsPerPx': String(ratio),
+      'media.autoplay.default': 0,
+      'media.autoplay.blocking_policy': 0,
+    },
+  });
+  const close = async () => {
+    await browser.close().catch(() => {});
+  };
+  return {browser, ratio, close, firefox: true};
+}
+
 // A new page in a window of its own, so that it is shown (and lays itself out, and runs its
 // timers in full) while other pages are, with a viewport of width by height CSS pixels.
+// It can be resized (resize) and photographed at device pixels (shoot) in either browser.
 export async function openPage(session, url, {width, height, beforeLoad = null}) {
-  const page = await session.browser.newPage({type: 'window'});
+  const page = await session.browser.newPage(session.firefox ? {} : {type: 'window'});
   const problems = [];
   page.on('request', (request) => {
     const address = request.url();
@@ -115,11 +155,19 @@ export async function openPage(session, url, {width, height, beforeLoad = null})
       problems.push(`console ${message.type()}: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
+  if (session.firefox) {
+    // WebDriver BiDi sets the viewport in CSS pixels and keeps the profile's ratio.
+    const resize = (w, h) => page.setViewport({width: w, height: h});
+    await resize(width, height);
+    if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+    await page.goto(url, {waitUntil: 'load'});
+    return {page, cdp: null, problems, resize, shoot: () => page.screenshot({type: 'png'})};
+  }
   const cdp = await page.createCDPSession();
   await setViewport(cdp, width, height);
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url, {waitUntil: 'load'});
-  return {page, cdp, problems};
+  return {page, cdp, problems, resize: (w, h) => setViewport(cdp, w, h), shoot: () => screenshot(cdp)};
 }
 
 export async function setViewport(cdp, width, height) {
@@ -141,8 +189,10 @@ export async function screenshot(cdp) {
 
 // The value of expression (a function without arguments) in the page. Unlike puppeteer's
 // evaluate, which runs as if the user had touched the page, this leaves the page untouched:
-// a browser holds sound back until the user did.
+// a browser holds sound back until the user did. Firefox has no DevTools protocol: there it is
+// puppeteer's evaluate, and its profile lets sound play untouched.
 export async function peek(page, expression) {
+  if (page.browser().protocol === 'webDriverBiDi') return page.evaluate(expression);
   const cdp = page.crtcardCdp || (page.crtcardCdp = await page.createCDPSession());
   const result = await cdp.send('Runtime.evaluate', {
     expression: `(${expression})()`,

@@ -11,7 +11,8 @@
 //   touch     on a touch screen the menus get keys of their own
 //   pictures  screenshots at device pixels equal crtcard's pictures, pixel for pixel, before
 //             and after a resize and a rotation (--full: every ratio, window and mode)
-//   firefox   skips, saying why: the driver speaks only chromium's DevTools protocol
+//   firefox   where firefox-esr is installed, pictures there pixel for pixel before and after
+//             a resize (skips, saying so, where it is not)
 //
 // Every page is also checked for requests beyond its own file and for errors it logged. Exit
 // status 0 when all passed, 1 when one failed, 77 when the page, chromium or puppeteer-core is
@@ -20,7 +21,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 
-import {launch, openPage, peek, prerequisites, screenshot, setViewport, waitFor} from './browser.mjs';
+import {findFirefox, launch, launchFirefox, openPage, peek, prerequisites, setViewport, waitFor} from './browser.mjs';
 import {decodePng, encodePng} from './png.mjs';
 import {asTerminal, pictureOf, runCrtcard, teletypeText} from './run_crtcard.mjs';
 
@@ -499,14 +500,14 @@ function clockAt(seconds) {
 // or one or two more (how many whole seconds the first reading came after the start), and
 // one of them must match the screenshot pixel for pixel.
 async function comparedNow(opened, reference, name, since) {
-  const {page, cdp} = opened;
+  const {page} = opened;
   await nextSecond(page, since);
   const size = await canvasSize(page);
   // The clock's puts are all but the whole pictures; the first is its first reading.
   const ticks = async () => (await peek(page, () => window.crtcardPage.puts))
     .filter((r) => !r.whole).length - 1;
   const ticksBefore = await ticks();
-  const shot = decodePng(await screenshot(cdp));
+  const shot = decodePng(await opened.shoot());
   const ticksAfter = await ticks();
   const actual = cropTo(shot, size.width, size.height);
   let first = null;
@@ -527,7 +528,7 @@ async function pictureCase(session, {words, width, height, turnTo}, reference) {
   const query = ['--clock', '12:00:00', ...words].join('+');
   const native = words.includes('--native');
   const opened = await openPage(session, pageUrl(query), {width, height});
-  const {page, cdp} = opened;
+  const {page} = opened;
   try {
     // The first put is the card, the second the clock's first reading (all three fields); the
     // third and later only the seconds, all inside the clock's rectangle.
@@ -553,7 +554,7 @@ async function pictureCase(session, {words, width, height, turnTo}, reference) {
       const turnedName = `${name}, then ${turnTo.width}x${turnTo.height}`;
       await inFront(page, async () => {
         const count = await peek(page, () => window.crtcardPage.puts.length);
-        await setViewport(cdp, turnTo.width, turnTo.height);
+        await opened.resize(turnTo.width, turnTo.height);
         const after = await waitFor(page, () => window.crtcardPage.puts, (p) => p.length > count, 10000, 'the rescale');
         const resized = await canvasSize(page);
         const rescaleMs = (await peek(page, () => window.crtcardPage.rescaleMs)).pop();
@@ -638,21 +639,46 @@ async function picturesSuite(tools) {
 
 // ---- firefox ----
 
-// The driver speaks chromium's DevTools protocol (real pixel ratios, screenshots at device
-// pixels, looks that leave the page untouched), which firefox does not: where firefox-esr is
-// installed the page is not tried there, and the suite says so rather than pass.
-function firefoxSuite() {
-  const found = (process.env.PATH || '').split(path.delimiter)
-    .some((dir) => ['firefox-esr', 'firefox'].some((name) => fs.existsSync(path.join(dir, name))));
-  console.log(found
-    ? 'crtcard: the page is not tried in firefox: its driver speaks only chromium\'s DevTools protocol'
-    : 'crtcard: the page is not tried in firefox: firefox-esr is not installed');
-  process.exit(77);
+// Where firefox-esr is installed, the same pictures in it, driven through WebDriver BiDi at a
+// few pixel ratios (its profile's devPixelsPerPx): screenshots at device pixels equal crtcard's
+// pixel for pixel, before and after a resize, and a key ends the run. Skipped, saying so, where
+// it is not installed.
+async function firefoxSuite(tools) {
+  const firefox = findFirefox();
+  if (!firefox) {
+    console.log('crtcard: the page is not tried in firefox: firefox-esr is not installed');
+    process.exit(77);
+  }
+  const referenceOf = (words) => (width, height, clock) =>
+    words.includes('--native')
+      ? pictureOf(crtcard, ['--clock', clock, '--size', `${width}x${height}`])
+      : pictureOf(crtcard, ['--clock', clock, '--screen', `${width}x${height}`, ...words]);
+  const plan = [
+    {ratio: 1, runs: [
+      {words: ['VGA', 'VGAHI'], window: [1280, 800], turnTo: {width: 800, height: 1280}},
+      {words: ['--mono', 'amber', 'HGC'], window: [1024, 768]},
+    ]},
+    {ratio: 1.5, runs: [
+      {words: ['EGA', 'EGAHI'], window: [1280, 800], turnTo: {width: 1000, height: 700}},
+    ]},
+    {ratio: 2.625, runs: [
+      {words: ['--native'], window: [412, 915]},
+      {words: ['CGA', 'CGAC1'], window: [412, 915], turnTo: {width: 915, height: 412}},
+    ]},
+  ];
+  for (const {ratio, runs} of plan) {
+    const session = await launchFirefox(tools, firefox, {ratio});
+    try {
+      for (const {words, window, turnTo} of runs)
+        await pictureCase(session, {words, width: window[0], height: window[1], turnTo}, referenceOf(words));
+    } finally {
+      await session.close();
+    }
+  }
 }
 
 // ---- main ----
 
-if (suite === 'firefox') firefoxSuite();
 const suites = {
   console: consoleSuite,
   ask: askSuite,
@@ -661,6 +687,7 @@ const suites = {
   start: startSuite,
   touch: touchSuite,
   pictures: picturesSuite,
+  firefox: firefoxSuite,
 };
 if (!suites[suite]) {
   console.error(`usage: node page_test.mjs ${Object.keys(suites).join('|')} --page PAGE --crtcard CRTCARD [--full]`);
