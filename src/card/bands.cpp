@@ -80,10 +80,13 @@ static void drawcolourbars() {
 // bits below their colour count.
 static void drawramp() {
     int16_t mask = (graphdriver == vgadriver || graphdriver == ibm8514driver) ? 255 : numcolors - 1;
-    for (int16_t m = 0; m <= 255; m++) {
+    const int16_t den = rampunit;
+    const int16_t first = rampleft * den;
+    for (int16_t m = 0; m < rampbars; m++) {
         int16_t colour = ((m >> 5) | (m << 3)) & mask;
         setfillstyle(solidfill, colour);
-        bar(cardx(16 * m + 768, 256), cardy(10, 1), cardx2(16 * m + 784, 256), cardy2(11, 1));
+        bar(cardx(rampbarwidth * m + first, den), cardy(ramprow, 1),
+            cardx2(rampbarwidth * (m + 1) + first, den), cardy2(ramprow + 1, 1));
     }
 }
 

@@ -38,18 +38,18 @@ static void drawtargets() {
     }
 }
 
-// numcolors / 2 steps of equal width covering 24 units, from one unit left of the card to
-// one unit right of it; the upper band from row 4 to 6 shows the upper half of the colours
+// numcolors / 2 steps of equal width covering stepsspan units, from one unit left of the card
+// to one unit right of it; the upper band from row 4 to 6 shows the upper half of the colours
 // and the lower band from 12 to 14 the lower half, both descending. An edge beyond the card
 // moves to the screen's edge, so the outer steps also fill the margins.
 static void drawcoloursteps() {
     int16_t h = numcolors / 2;
     for (int16_t i = 0; i < h; i++) {
-        int16_t left = cardx(24 * i - h, h);
+        int16_t left = cardx(stepsspan * i + stepsleft * h, h);
         if (left < to16(maxx - cardwidth) / 2) {
             left = 0;
         }
-        int16_t right = cardx2(24 * (i + 1) - h, h);
+        int16_t right = cardx2(stepsspan * (i + 1) + stepsleft * h, h);
         if (right > to16(maxx + cardwidth) / 2) {
             right = maxx;
         }
@@ -95,8 +95,8 @@ static void drawname() {
     }
     for (int16_t k = 0; name[k] != '\0'; k++) {
         letterbuf[0] = name[k];
-        outtextxy(cardx(2 * (namecol + k) + 1, 2) - charhalfh, cardy(2 * namerow + 1, 2) - charhalfh,
-                  letterbuf);
+        outtextxy(cardx(2 * (namecol + k) + 1, 2) - charhalfh,
+                  cardy(2 * namerow + 1, 2) - charhalfh, letterbuf);
     }
 }
 

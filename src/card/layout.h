@@ -99,5 +99,18 @@ inline constexpr int16_t lowerstepsrow = 12;
 inline constexpr int16_t stepsrows = 2;
 inline constexpr int16_t colourbarsrow = 7;
 
+// The colour steps lie side by side across stepsspan units from column stepsleft (one unit
+// left of the card) on, numcolors / 2 of equal width in each band.
+inline constexpr int16_t stepsleft = -1;
+inline constexpr int16_t stepsspan = 24;
+
+// The palette ramp: rampbars bars side by side across row ramprow from column rampleft on,
+// each rampbarwidth rampunits wide (rampunit of them to a card unit).
+inline constexpr int16_t rampbars = 256;
+inline constexpr int16_t rampunit = 256;
+inline constexpr int16_t rampbarwidth = 16;
+inline constexpr int16_t rampleft = 3;
+inline constexpr int16_t ramprow = 10;
+
 // The one-character labels, by cycle number.
 inline constexpr const char* cyclelabels[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};

@@ -251,14 +251,14 @@ void Walk::follow_bands(const Card& c) {
     bits16("the card's left edge scrwidth - cardwidth", c.scrwidth - c.cardwidth);
     bits16("the card's right edge maxx + cardwidth", c.maxx + c.cardwidth);
     // The palette ramp's positions in 256ths hold the mapping's largest terms.
-    cardx(c, 768, 256);
-    cardx2(c, 16 * 255 + 784, 256);
+    cardx(c, rampleft * rampunit, rampunit);
+    cardx2(c, rampbarwidth * rampbars + rampleft * rampunit, rampunit);
 }
 
 void Walk::follow_centre(const Card& c) {
     const int64_t h = c.numcolors / 2;
-    cardx(c, -h, h);
-    cardx2(c, 24 * h - h, h);
+    cardx(c, stepsleft * h, h);
+    cardx2(c, stepsspan * h + stepsleft * h, h);
     bits16(names().target_x.c_str(), targetradius * c.cardwidth + halfacross);
     bits16(names().target_y.c_str(), targetradius * c.cardheight + halfdown);
     // A target's gratings depend on its column alone: each column is followed once.
