@@ -15,12 +15,13 @@ const require = createRequire(import.meta.url);
 
 export const SKIP = 77;
 
-// The browser: CRTCARD_CHROMIUM, else chromium (or chromium-browser) on PATH.
-export function findChromium() {
-  const named = process.env.CRTCARD_CHROMIUM;
+// A program named by the environment variable `variable`, else the first of `names` on PATH
+// that can be run; or null.
+function findProgram(variable, names) {
+  const named = process.env[variable];
   if (named) return fs.existsSync(named) ? named : null;
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of names) {
       const candidate = path.join(dir, name);
       try {
         fs.accessSync(candidate, fs.constants.X_OK);
@@ -33,22 +34,14 @@ export function findChromium() {
   return null;
 }
 
+// The browser: CRTCARD_CHROMIUM, else chromium (or chromium-browser) on PATH.
+export function findChromium() {
+  return findProgram('CRTCARD_CHROMIUM', ['chromium', 'chromium-browser']);
+}
+
 // Firefox where it is installed: CRTCARD_FIREFOX, else firefox-esr (or firefox) on PATH; or null.
 export function findFirefox() {
-  const named = process.env.CRTCARD_FIREFOX;
-  if (named) return fs.existsSync(named) ? named : null;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['firefox-esr', 'firefox']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  return null;
+  return findProgram('CRTCARD_FIREFOX', ['firefox-esr', 'firefox']);
 }
 
 // puppeteer-core from tests/web/node_modules (npm ci there), or null.
