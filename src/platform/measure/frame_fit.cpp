@@ -294,13 +294,8 @@ std::optional<LinePiece> measure_piece(const Plane& capture, const Frame& frame,
                 sums[j + reach] += value;
             }
         }
-        // The ground is what the outer fifth at both ends shows.
         const int n = static_cast<int>(sums.size());
-        const int edge = std::max(1, n / 5);
-        double ground = 0;
-        for (int k = 0; k < edge; ++k)
-            ground += sums[k] + sums[n - 1 - k];
-        ground /= 2 * edge;
+        const double ground = outer_ground(sums);
         double weight = 0, moment = 0;
         for (int k = 0; k < n; ++k) {
             const double w = sign * (sums[k] - ground);

@@ -82,6 +82,15 @@ std::vector<Line> plain_stretches(const Reference& reference, Axis axis, int at,
     return stretches;
 }
 
+double outer_ground(const std::vector<double>& profile) {
+    const int n = static_cast<int>(profile.size());
+    const int edge = std::max(1, n / 5);
+    double ground = 0;
+    for (int k = 0; k < edge; ++k)
+        ground += profile[k] + profile[n - 1 - k];
+    return ground / (2 * edge);
+}
+
 namespace {
 
 // The centre of one grid line in the capture, from the capture's pixels across it summed
@@ -123,13 +132,8 @@ std::optional<LinePosition> line_centre(const Plane& capture, Axis axis,
     contrast /= rows;
     if (contrast < 16)
         return std::nullopt;
-    // The ground is what the outer fifth at both ends shows.
     const int n = static_cast<int>(sums.size());
-    const int edge = std::max(1, n / 5);
-    double ground = 0;
-    for (int k = 0; k < edge; ++k)
-        ground += sums[k] + sums[n - 1 - k];
-    ground /= 2 * edge;
+    const double ground = outer_ground(sums);
     double weight = 0, moment = 0, peak = 0;
     for (int k = 0; k < n; ++k) {
         const double w = (contrast > 0 ? 1 : -1) * (sums[k] - ground);
@@ -170,21 +174,11 @@ std::optional<LinePosition> line_centre(const Plane& capture, Axis axis,
 // measured from; a line taken for another is off on its own.
 std::optional<AxisMap> fit_lines(std::vector<LinePosition>& lines) {
     for (int round = 0; round < 2; ++round) {
-        double n = 0, sm = 0, sc = 0, smm = 0, smc = 0;
-        for (const LinePosition& line : lines) {
-            const double m = line.mode_pixel + 0.5;
-            n += 1;
-            sm += m;
-            sc += line.measured;
-            smm += m * m;
-            smc += m * line.measured;
-        }
-        const double det = n * smm - sm * sm;
-        if (n < 3 || det <= 0)
+        const std::optional<AxisMap> fitted =
+            least_squares(lines, 3, [](const LinePosition&) { return true; });
+        if (!fitted)
             return std::nullopt;
-        AxisMap map;
-        map.scale = (n * smc - sm * sc) / det;
-        map.offset = (sc - map.scale * sm) / n;
+        const AxisMap map = *fitted;
         std::vector<double> distances;
         for (LinePosition& line : lines) {
             line.fitted = map.to_capture(line.mode_pixel + 0.5);

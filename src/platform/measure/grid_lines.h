@@ -73,6 +73,35 @@ class Bend {
 // nearest-neighbour scaler moves each by up to half a pixel) does not disturb.
 Bend bend_of(const AxisMap& straight, const std::vector<LinePosition>& lines);
 
+// The least-squares straight map through the lines' measured centres against the middles of
+// their mode pixels, of the lines for which take(line) holds; nullopt where fewer than fewest
+// are taken or they all lie at one mode coordinate.
+template <typename Take>
+std::optional<AxisMap> least_squares(const std::vector<LinePosition>& lines, int fewest,
+                                     Take take) {
+    double n = 0, sm = 0, sc = 0, smm = 0, smc = 0;
+    for (const LinePosition& line : lines) {
+        const double m = line.mode_pixel + 0.5;
+        if (!take(line))
+            continue;
+        n += 1;
+        sm += m;
+        sc += line.measured;
+        smm += m * m;
+        smc += m * line.measured;
+    }
+    const double det = n * smm - sm * sm;
+    if (n < fewest || det <= 0)
+        return std::nullopt;
+    AxisMap map;
+    map.scale = (n * smc - sm * sc) / det;
+    map.offset = (sc - map.scale * sm) / n;
+    return map;
+}
+
+// The ground of a profile across a line: the mean of its outer fifth at both ends.
+double outer_ground(const std::vector<double>& profile);
+
 // One axis from the lines with plain surroundings, or, where too few lines have them, from
 // the lines with the closer margin.
 std::optional<AxisMap> fit_axis(const Plane& capture, const Reference& reference, Axis axis,

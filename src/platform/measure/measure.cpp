@@ -3,6 +3,7 @@
 // gratings and how true its colours.
 #include "platform/measure/measure.h"
 
+#include "platform/measure/grid_lines.h"
 #include "platform/measure/match.h"
 
 #include <algorithm>
@@ -59,20 +60,12 @@ double linearity_percent(const std::vector<LinePosition>& lines, double extent) 
 void zones(const std::vector<LinePosition>& lines, const AxisMap& map, int extent,
            double percent[3]) {
     for (int zone = 0; zone < 3; ++zone) {
-        double n = 0, sm = 0, sc = 0, smm = 0, smc = 0;
-        for (const LinePosition& line : lines) {
+        const std::optional<AxisMap> third = least_squares(lines, 2, [&](const LinePosition& line) {
             const double m = line.mode_pixel + 0.5;
-            if (m * 3 < zone * extent || m * 3 >= (zone + 1) * extent)
-                continue;
-            n += 1;
-            sm += m;
-            sc += line.measured;
-            smm += m * m;
-            smc += m * line.measured;
-        }
-        const double det = n * smm - sm * sm;
-        percent[zone] = n >= 2 && det > 0 ? 100 * ((n * smc - sm * sc) / det / map.scale - 1)
-                                          : std::numeric_limits<double>::quiet_NaN();
+            return m * 3 >= zone * extent && m * 3 < (zone + 1) * extent;
+        });
+        percent[zone] =
+            third ? 100 * (third->scale / map.scale - 1) : std::numeric_limits<double>::quiet_NaN();
     }
 }
 
