@@ -194,6 +194,58 @@ bool solve(std::vector<double>& a, std::vector<double>& b, int n) {
 
 // ---- one piece ----
 
+// Where a piece lies in the capture through the frame, moved across by offset mode pixels:
+// its middle, the unit normal across it (the way the mode coordinate across grows), the capture
+// pixels a mode pixel across it takes, and its sample points along it, about one a capture
+// pixel; nullopt where it is shorter than two capture pixels.
+struct PiecePlace {
+    double middle = 0; // the mode coordinate along of the piece's middle
+    Point mid;         // that middle in the capture
+    Point normal;
+    double scale = 0;
+    std::vector<Point> along;
+
+    // The piece's line found measured capture pixels from mid along the normal.
+    LinePiece found(const Piece& piece, double measured) const {
+        LinePiece line;
+        line.axis = piece.axis;
+        line.line = piece.line;
+        line.centre = piece.centre;
+        line.along = middle;
+        line.measured = {mid.x + measured * normal.x, mid.y + measured * normal.y};
+        line.normal = normal;
+        line.weight = static_cast<double>(along.size());
+        return line;
+    }
+};
+
+std::optional<PiecePlace> place_of(const Frame& frame, const Piece& piece, double offset) {
+    const bool vertical = piece.axis == Axis::x;
+    const double centre = piece.centre + offset;
+    const auto point = [&](double along, double across) {
+        return vertical ? frame.at(centre + across, along) : frame.at(along, centre + across);
+    };
+    const double a0 = piece.from, a1 = piece.to + 1.0;
+    PiecePlace place;
+    place.middle = (a0 + a1) / 2;
+    place.mid = point(place.middle, 0);
+    Point tangent = minus(point(a1, 0), point(a0, 0));
+    const double length = std::hypot(tangent.x, tangent.y);
+    if (!(length >= 2))
+        return std::nullopt;
+    tangent = {tangent.x / length, tangent.y / length};
+    const Point across = minus(point(place.middle, 1), place.mid);
+    place.scale = std::hypot(across.x, across.y);
+    place.normal = {-tangent.y, tangent.x};
+    if (dot(place.normal, across) < 0)
+        place.normal = {-place.normal.x, -place.normal.y};
+    const int count = std::max(2, static_cast<int>(std::lround(length)));
+    place.along.resize(count);
+    for (int k = 0; k < count; ++k)
+        place.along[k] = point(a0 + (a1 - a0) * (k + 0.5) / count, 0);
+    return place;
+}
+
 // The piece's centre: the capture's pixels across the line summed along it, in a window of
 // its margin each way around where the frame puts it, moved onto what it measures until it
 // stays; nullopt where the line does not show, or where the window would leave the margin the
@@ -248,31 +300,17 @@ std::optional<LinePiece> measure_piece(const Plane& capture, const Frame& frame,
                                        double offset, int search) {
     if (piece.border)
         return measure_border(capture, frame, piece, offset);
-    const bool vertical = piece.axis == Axis::x;
-    const double centre = piece.centre + offset;
-    const auto point = [&](double along, double across) {
-        return vertical ? frame.at(centre + across, along) : frame.at(along, centre + across);
-    };
-    const double a0 = piece.from, a1 = piece.to + 1.0, middle = (a0 + a1) / 2;
-    const Point mid = point(middle, 0);
-    Point tangent = minus(point(a1, 0), point(a0, 0));
-    const double length = std::hypot(tangent.x, tangent.y);
-    if (!(length >= 2) || std::fabs(piece.contrast) < 16)
+    const std::optional<PiecePlace> place = place_of(frame, piece, offset);
+    if (!place || std::fabs(piece.contrast) < 16)
         return std::nullopt;
-    tangent = {tangent.x / length, tangent.y / length};
-    const Point across = minus(point(middle, 1), mid);
-    const double scale = std::hypot(across.x, across.y);
-    Point normal = {-tangent.y, tangent.x};
-    if (dot(normal, across) < 0)
-        normal = {-normal.x, -normal.y};
+    const Point normal = place->normal;
+    const double scale = place->scale;
+    const std::vector<Point>& along = place->along;
     const double half = (piece.margin - 0.5) * scale;
     const int reach = static_cast<int>(std::floor(half));
     if (reach < 2)
         return std::nullopt;
-    const int count = std::max(2, static_cast<int>(std::lround(length)));
-    std::vector<Point> along(count);
-    for (int k = 0; k < count; ++k)
-        along[k] = point(a0 + (a1 - a0) * (k + 0.5) / count, 0);
+    const int count = static_cast<int>(along.size());
     std::vector<double> sums(2 * reach + 1);
     const double sign = piece.contrast > 0 ? 1 : -1;
     double shift = 0;
@@ -307,17 +345,8 @@ std::optional<LinePiece> measure_piece(const Plane& capture, const Frame& frame,
         const double measured = moment / weight;
         if (std::fabs(measured) > half - 1 + search)
             return std::nullopt;
-        if (std::fabs(measured - shift) < 0.02 || round == 4) {
-            LinePiece found;
-            found.axis = piece.axis;
-            found.line = piece.line;
-            found.centre = piece.centre;
-            found.along = middle;
-            found.measured = {mid.x + measured * normal.x, mid.y + measured * normal.y};
-            found.normal = normal;
-            found.weight = count;
-            return found;
-        }
+        if (std::fabs(measured - shift) < 0.02 || round == 4)
+            return place->found(piece, measured);
         shift = measured;
     }
     return std::nullopt;
@@ -379,23 +408,12 @@ bool fit_profile(const std::vector<double>& samples, double first, double width,
 
 std::optional<LinePiece> measure_border(const Plane& capture, const Frame& frame,
                                         const Piece& piece, double offset) {
-    const bool vertical = piece.axis == Axis::x;
-    const double centre = piece.centre + offset;
-    const auto point = [&](double along, double across) {
-        return vertical ? frame.at(centre + across, along) : frame.at(along, centre + across);
-    };
-    const double a0 = piece.from, a1 = piece.to + 1.0, middle = (a0 + a1) / 2;
-    const Point mid = point(middle, 0);
-    Point tangent = minus(point(a1, 0), point(a0, 0));
-    const double length = std::hypot(tangent.x, tangent.y);
-    if (!(length >= 2))
+    const std::optional<PiecePlace> place = place_of(frame, piece, offset);
+    if (!place)
         return std::nullopt;
-    tangent = {tangent.x / length, tangent.y / length};
-    const Point across = minus(point(middle, 1), mid);
-    const double scale = std::hypot(across.x, across.y);
-    Point normal = {-tangent.y, tangent.x};
-    if (dot(normal, across) < 0)
-        normal = {-normal.x, -normal.y};
+    const bool vertical = piece.axis == Axis::x;
+    const Point normal = place->normal;
+    const double scale = place->scale;
     // The window: the band, the ground inside it and four mode pixels (at least six capture
     // pixels) outside it.
     const double width = piece.width * scale;
@@ -404,10 +422,9 @@ std::optional<LinePiece> measure_border(const Plane& capture, const Frame& frame
     const double inside = (piece.margin - 0.5) * scale + width / 2;
     const int lowest = -static_cast<int>(std::floor(inside_high ? outside : inside));
     const int highest = static_cast<int>(std::floor(inside_high ? inside : outside));
-    const int count = std::max(2, static_cast<int>(std::lround(length)));
+    const double count = static_cast<double>(place->along.size());
     std::vector<double> samples(highest - lowest + 1, 0.0);
-    for (int k = 0; k < count; ++k) {
-        const Point c = point(a0 + (a1 - a0) * (k + 0.5) / count, 0);
+    for (const Point& c : place->along) {
         for (int j = lowest; j <= highest; ++j) {
             const double value = bilinear(capture, c.x + j * normal.x, c.y + j * normal.y);
             if (std::isnan(value))
@@ -431,15 +448,7 @@ std::optional<LinePiece> measure_border(const Plane& capture, const Frame& frame
     if (profile.band < std::max(profile.low, profile.high) + 8 ||
         std::fabs(measured) > outside - 2 || profile.blur > 3 * scale + 1)
         return std::nullopt;
-    LinePiece found;
-    found.axis = piece.axis;
-    found.line = piece.line;
-    found.centre = piece.centre;
-    found.along = middle;
-    found.measured = {mid.x + measured * normal.x, mid.y + measured * normal.y};
-    found.normal = normal;
-    found.weight = count;
-    return found;
+    return place->found(piece, measured);
 }
 
 // ---- the fit ----
